@@ -1,0 +1,15 @@
+// The single place that decides how a store file is encrypted. The builder and every reader key their
+// connection through here, so the two can never disagree.
+#pragma once
+
+#include <QByteArray>
+
+namespace store {
+
+class SqlDatabase;
+
+// Keys a freshly opened connection with the store password and applies the cipher settings. Must run before
+// the first statement on the connection. The password never leaves this call in any message.
+void unlockStore(SqlDatabase &db, const QByteArray &password);
+
+} // namespace store

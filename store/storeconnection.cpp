@@ -1,0 +1,65 @@
+#include "store/storeconnection.h"
+
+#include "store/cipher.h"
+#include "store/dataset.h"
+#include "store/schema.h"
+
+#include <sqlite3.h>
+
+namespace store {
+
+namespace {
+// How long a read waits for another process's write lock before the store counts as busy.
+constexpr int kBusyTimeoutMs = 250;
+
+StoreError mapOpenError(const StoreError &e) {
+    switch (e.code()) {
+    case SQLITE_NOTADB:
+        // An encrypted file read with the wrong key is indistinguishable from noise.
+        return StoreError(kBadLogin, e.text());
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreError(kStoreBusy, e.text());
+    default:
+        return e;
+    }
+}
+} // namespace
+
+StoreConnection::StoreConnection(QObject *parent) : QObject(parent) {
+    setObjectName(QStringLiteral("AdsCn"));
+    m_user = QString::fromLatin1(kStoreUserDefault);
+}
+
+// Datasets may already be gone here; the engine keeps the file open until their statements are finalised.
+StoreConnection::~StoreConnection() = default;
+
+void StoreConnection::connectStore() {
+    disconnectStore();
+    SqlDatabase db = SqlDatabase::open(m_path, SqlDatabase::Mode::ReadWriteExisting);
+    try {
+        unlockStore(db, m_password);
+        sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
+        SqlStatement user = db.prepare("SELECT blocked FROM Users WHERE name = ?1");
+        user.bindText(1, m_user);
+        if (!user.step())
+            throw StoreError(kBadLogin, QStringLiteral("Unknown user %1").arg(m_user));
+        if (user.int64(0) != 0)
+            throw StoreError(kUserBlocked, QStringLiteral("User %1 is blocked").arg(m_user));
+    } catch (const StoreError &e) {
+        if (e.code() == kBadLogin || e.code() == kUserBlocked)
+            throw;
+        throw mapOpenError(e);
+    }
+    m_db = std::move(db);
+}
+
+void StoreConnection::disconnectStore() {
+    if (!m_db.isOpen())
+        return;
+    for (Dataset *d : m_datasets)
+        d->close();
+    m_db.close();
+}
+
+} // namespace store

@@ -1,0 +1,37 @@
+// The article card's read-only viewer: shows the card document, keeps the selection highlighted
+// while unfocused, copies selections as RTF, HTML and Unicode plain text, and reports every key
+// that goes down before handling it. Keys never leave it: nothing it receives is typed elsewhere.
+#pragma once
+
+#include <QTextEdit>
+
+class QPainter;
+
+class ArticleViewer : public QTextEdit {
+    Q_OBJECT
+
+public:
+    explicit ArticleViewer(QWidget* parent = nullptr);
+
+    // Removes every item and the selection and goes back to the top.
+    void clearContents();
+
+    // The palette the document is drawn with: the rule takes the text colour.
+    QPalette documentPalette() const;
+
+signals:
+    // Sent for every key press before the viewer acts on it.
+    void keyWentDown(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    QPoint scrollOffset() const;
+    void drawPageBreakMarks(QPainter& painter, const QRectF& clip) const;
+};

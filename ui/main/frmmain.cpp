@@ -1,0 +1,220 @@
+#include "ui/main/frmmain.h"
+
+#include "app/settings.h"
+#include "store/connectstore.h"
+#include "store/dmain.h"
+#include "store/keyfile.h"
+#include "ui/common/messages.h"
+#include "ui/card/cardform.h"
+#include "ui/common/windoworder.h"
+#include "ui/main/datamodulearticles.h"
+#include "ui/main/searchedit.h"
+#include "ui/main/searchflags.h"
+#include "ui/main/wordgrid.h"
+#include "ui/main/wordlistmodel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+BarManager::BarManager(QObject *parent) : QObject(parent) {
+    setObjectName(QStringLiteral("dxBarManager1"));
+    m_categories = {QStringLiteral("Default"), QStringLiteral("Сервис"), QStringLiteral("Справка"),
+                    QStringLiteral("Menus")};
+}
+
+Tfrmmain::Tfrmmain(TDMain *dataModule, const AppSettings &settings, QWidget *parent)
+    : QMainWindow(parent), m_dm(dataModule), m_settings(settings),
+      m_articles(std::make_unique<DataModuleArticles>(dataModule)) {
+    setObjectName(QStringLiteral("frmmain"));
+    setWindowTitle(QStringLiteral("Словарь"));
+    setProperty("Tag", 0);
+    setContextMenuPolicy(Qt::PreventContextMenu); // the bars cannot be closed or customised
+    resize(276, 584);
+
+    dxBarManager1 = new BarManager(this);
+    acTrans = new QAction(this);
+    acTrans->setObjectName(QStringLiteral("acTrans"));
+    connect(acTrans, &QAction::triggered, this, [this] { runGuarded([this] { acTransExecute(); }); });
+
+    buildMenus();
+    buildBars();
+    buildCentre();
+    setTabOrder(TntDBGrid1, TEdit);
+    WindowOrder::instance().registerWindow(this);
+}
+
+Tfrmmain::~Tfrmmain() = default;
+
+void Tfrmmain::buildMenus() {
+    dxBarManager1Bar1 = menuBar();
+    dxBarManager1Bar1->setObjectName(QStringLiteral("dxBarManager1Bar1"));
+    dxBarManager1Bar1->setWindowTitle(QStringLiteral("Main Menu"));
+
+    N2 = dxBarManager1Bar1->addMenu(QStringLiteral("Сервис"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N4 = N2->addAction(QStringLiteral("Перевести"));
+    N4->setObjectName(QStringLiteral("N4"));
+    N4->setProperty("sorbekAction", QVariant::fromValue<QObject *>(acTrans));
+    connect(N4, &QAction::triggered, acTrans, &QAction::trigger);
+    dxBarSubItem1 = N2->addMenu(QStringLiteral("Язык"));
+    dxBarSubItem1->setObjectName(QStringLiteral("dxBarSubItem1"));
+    dxBarButton3 = dxBarSubItem1->addAction(QStringLiteral("Русский"));
+    dxBarButton3->setObjectName(QStringLiteral("dxBarButton3"));
+    dxBarButton3->setToolTip(QStringLiteral("Русский"));
+    dxBarButton4 = dxBarSubItem1->addAction(QStringLiteral("English"));
+    dxBarButton4->setObjectName(QStringLiteral("dxBarButton4"));
+    dxBarButton4->setToolTip(QStringLiteral("English"));
+
+    N3 = dxBarManager1Bar1->addMenu(QStringLiteral("Справка"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N5 = N3->addAction(QStringLiteral("О программе"));
+    N5->setObjectName(QStringLiteral("N5"));
+}
+
+void Tfrmmain::buildBars() {
+    dxbrManager1Bar = new QToolBar(QStringLiteral("trans"), this);
+    dxbrManager1Bar->setObjectName(QStringLiteral("dxbrManager1Bar"));
+    dxbrManager1Bar->setMovable(false);
+    dxbrManager1Bar->setFloatable(false);
+    auto *spacer = new QWidget(dxbrManager1Bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    dxbrManager1Bar->addWidget(spacer);
+    dxNaprPerev = new QComboBox(dxbrManager1Bar);
+    dxNaprPerev->setObjectName(QStringLiteral("dxNaprPerev"));
+    dxNaprPerev->setFixedWidth(231);
+    dxNaprPerev->setMaxVisibleItems(8);
+    dxNaprPerev->addItems({QStringLiteral("Русско-таджикский"), QStringLiteral("Таджикско-русский"),
+                           QStringLiteral("Russian-to-Tajik"), QStringLiteral("Tajik-to-Russian")});
+    dxNaprPerev->setCurrentIndex(1);
+    dxNaprPerev->setProperty("Caption", QStringLiteral("New Item"));
+    dxNaprPerev->setToolTip(QStringLiteral("New Item"));
+    dxNaprPerev->setFocusPolicy(Qt::ClickFocus);
+    dxbrManager1Bar->addWidget(dxNaprPerev);
+    connect(dxNaprPerev, &QComboBox::activated, this, [this] { runGuarded([this] { dxNaprPerevChange(); }); });
+    addToolBar(Qt::TopToolBarArea, dxbrManager1Bar);
+}
+
+void Tfrmmain::buildCentre() {
+    auto *centre = new QWidget(this);
+    auto *layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_model = new WordListModel(m_dm->srWd, this);
+    TntDBGrid1 = new WordGrid(m_model, centre);
+    layout->addWidget(TntDBGrid1, 1);
+    connect(TntDBGrid1, &WordGrid::keyDown, this, [this] { TntDBGrid1KeyDown(); });
+    connect(TntDBGrid1, &WordGrid::keyPressed, this,
+            [this](const QString &key) { runGuarded([&] { TntDBGrid1KeyPress(key); }); });
+    connect(TntDBGrid1, &WordGrid::cellClicked, this, [this] { runGuarded([this] { TntDBGrid1CellClick(); }); });
+    connect(TntDBGrid1, &WordGrid::wheelUp, this, [this] { runGuarded([this] { TntDBGrid1MouseWheelUp(); }); });
+    connect(TntDBGrid1, &WordGrid::doubleClicked, acTrans, &QAction::trigger);
+
+    Panel2 = new QFrame(centre);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameShape(QFrame::NoFrame);
+    Panel2->setFixedHeight(30);
+    Panel2->installEventFilter(this);
+    TEdit = new SearchEdit(Panel2);
+    TEdit->setGeometry(-1, 0, 227, 26);
+    connect(TEdit, &QLineEdit::textChanged, this, [this] { runGuarded([this] { TEditChange(); }); });
+    connect(TEdit, &SearchEdit::keyPressed, this,
+            [this](const QString &key) { runGuarded([&] { TEditKeyPress(key); }); });
+    tntspr = new QLineEdit(Panel2);
+    tntspr->setObjectName(QStringLiteral("tntspr"));
+    tntspr->setGeometry(121, 1, 149, 24);
+    tntspr->setText(QStringLiteral("ӯҷқӣҳғ"));
+    tntspr->hide();
+    layout->addWidget(Panel2);
+
+    dxBarDockControl1 = new QWidget(centre);
+    dxBarDockControl1->setObjectName(QStringLiteral("dxBarDockControl1"));
+    dxBarDockControl1->setFixedHeight(68);
+    auto *dockLayout = new QVBoxLayout(dxBarDockControl1);
+    dockLayout->setContentsMargins(0, 0, 0, 0);
+    dxBarManager1Bar2 = new QToolBar(QStringLiteral("play"), dxBarDockControl1);
+    dxBarManager1Bar2->setObjectName(QStringLiteral("dxBarManager1Bar2"));
+    dxBarManager1Bar2->setMovable(false);
+    dxBarManager1Bar2->setIconSize(QSize(48, 48));
+    dxBarManager1Bar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    dockLayout->addWidget(dxBarManager1Bar2);
+    auto makeLargeButton = [this](const char *name, const QString &caption) {
+        auto *b = new QToolButton(dxBarManager1Bar2);
+        b->setObjectName(QLatin1String(name));
+        b->setText(caption);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(48, 48));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        dxBarManager1Bar2->addWidget(b);
+        return b;
+    };
+    dxBarLargeButton2 = makeLargeButton("dxBarLargeButton2", QStringLiteral("Перевести"));
+    dxBarLargeButton2->setProperty("sorbekAction", QVariant::fromValue<QObject *>(acTrans));
+    connect(dxBarLargeButton2, &QToolButton::clicked, acTrans, &QAction::trigger);
+    dxBTJKb = makeLargeButton("dxBTJKb", QStringLiteral("Тадж..."));
+    dxBTJKb->setCheckable(true);
+    dxBTJKb->setToolTip(QStringLiteral("Таджикская клавиатура"));
+    dxBarLargeButton1 = makeLargeButton("dxBarLargeButton1", QStringLiteral("Google"));
+    dxBarLargeButton1->setToolTip(QStringLiteral("Поиск в Google"));
+    layout->addWidget(dxBarDockControl1);
+
+    setCentralWidget(centre);
+    TntDBGrid1->setFocus();
+}
+
+bool Tfrmmain::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Panel2 && event->type() == QEvent::Resize)
+        Panel2Resize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tfrmmain::Panel2Resize() {
+    TEdit->resize(Panel2->width() - 1, TEdit->height());
+    TntDBGrid1->setColumnWidth(0, Panel2->width() - 15);
+}
+
+void Tfrmmain::runGuarded(const std::function<void()> &handler) {
+    // An error that ends a handler is shown in the application's error box; the program goes on.
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        messages::showError(QString::fromStdString(e.what()), this);
+    }
+}
+
+bool Tfrmmain::FormCreate() {
+    TSetup &setup = Setup();
+    setup.DbfPath = m_settings.dbfPath();
+    const QByteArray password = store::readKeyFile(m_settings.keyFilePath()).value_or(QByteArray());
+    if (!store::ConnectStore(*m_dm->AdsCn, setup.DbfPath, password,
+                             [this](const QString &text) { messages::showMessage(text, this); }))
+        return false;
+    try {
+        m_dm->openDatasets();
+    } catch (const std::exception &e) {
+        messages::showMessage(QString::fromStdString(e.what()), this);
+    }
+    LastLocateFound = false;
+    SkipNextSearch = false;
+    return true;
+}
+
+void Tfrmmain::keyPressEvent(QKeyEvent *event) {
+    // FormKeyDown: a key while the window itself has the focus sends the focus to the search box.
+    focusSearchBox();
+    QMainWindow::keyPressEvent(event);
+}
+
+void Tfrmmain::focusSearchBox() {
+    activateWindow();
+    if (TEdit->hasFocus())
+        return;
+    TEdit->setFocus(Qt::OtherFocusReason);
+}

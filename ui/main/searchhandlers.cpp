@@ -1,0 +1,122 @@
+// Tfrmmain's lookup handlers: incremental search, list picks, focus rules, translation and the direction switch.
+#include "ui/main/frmmain.h"
+
+#include "store/dmain.h"
+#include "store/locate.h"
+#include "ui/card/articleviewer.h"
+#include "ui/card/cardform.h"
+#include "ui/common/messages.h"
+#include "ui/common/windoworder.h"
+#include "ui/main/datamodulearticles.h"
+#include "ui/main/searchedit.h"
+#include "ui/main/searchflags.h"
+#include "ui/main/wordgrid.h"
+
+#include <QComboBox>
+
+namespace {
+// The text in single quotes, every single quote inside it doubled.
+QString quoted(const QString &text) {
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+QVariant currentWordValue(TDMain *dm, const char *field) {
+    return dm->srWd->dataset()->fieldByName(QLatin1String(field))->value();
+}
+} // namespace
+
+void Tfrmmain::TEditChange() {
+    store::Dataset &list = *m_dm->srWd->dataset();
+    const QString text = TEdit->text();
+    if (!SkipNextSearch)
+        LastLocateFound = store::LocateKey(list, QStringLiteral("text"), text, true);
+    if (!LastLocateFound)
+        LastLocateFound = store::LocateKey(list, QStringLiteral("text"), text.toLower(), true);
+    SkipNextSearch = false;
+}
+
+void Tfrmmain::TEditKeyPress(const QString &key) {
+    if (key == QLatin1String("\r"))
+        acTransExecute();
+}
+
+void Tfrmmain::listPick() {
+    SkipNextSearch = true;
+    LastLocateFound = true;
+    const QVariant value = currentWordValue(m_dm, "Text");
+    const QString text = value.isValid() ? value.toString() : QString();
+    if (TEdit->text() == text) {
+        // Setting the same text raises no change event, so nothing else would clear the flag.
+        SkipNextSearch = false;
+        return;
+    }
+    TEdit->setText(text);
+}
+
+void Tfrmmain::TntDBGrid1CellClick() { listPick(); }
+
+void Tfrmmain::TntDBGrid1MouseWheelUp() { listPick(); }
+
+void Tfrmmain::TntDBGrid1KeyPress(const QString &key) {
+    if (key == QLatin1String("\r"))
+        acTransExecute();
+}
+
+void Tfrmmain::TntDBGrid1KeyDown() { focusSearchBox(); }
+
+TCardFrm *Tfrmmain::chooseCard() {
+    // The window that had the focus before this one: reuse it when it is a card.
+    QWidget *previous = WindowOrder::instance().entry(1);
+    if (previous && previous->property("Tag").toInt() == 1) {
+        auto *card = static_cast<TCardFrm *>(previous);
+        card->clearViewer();
+        return card;
+    }
+    auto card = std::make_unique<TCardFrm>();
+    card->setArticleSource(m_articles.get());
+    connect(card.get(), &TCardFrm::focusSearchBoxRequested, this, &Tfrmmain::focusSearchBox);
+    WindowOrder::instance().registerWindow(card.get());
+    m_cards.push_back(std::move(card));
+    return m_cards.back().get();
+}
+
+std::vector<TCardFrm *> Tfrmmain::cards() const {
+    std::vector<TCardFrm *> out;
+    for (const auto &c : m_cards)
+        out.push_back(c.get());
+    return out;
+}
+
+void Tfrmmain::acTransExecute() {
+    if (!LastLocateFound) {
+        messages::showMessage(QStringLiteral("Нет перевода для ") + quoted(TEdit->text()) + QStringLiteral(" c ") +
+                                  dxNaprPerev->currentText(),
+                              this);
+        return;
+    }
+    SkipNextSearch = false;
+    const QVariant code = currentWordValue(m_dm, "code");
+    if (!code.isValid() || !store::LocateKey(*m_dm->dsTxt->dataset(), QStringLiteral("code"), code, true))
+        return;
+    TCardFrm *card = chooseCard();
+    // A null headword gives an empty title rather than an error.
+    const QVariant headword = currentWordValue(m_dm, "Text");
+    card->setWindowTitle(headword.isValid() ? headword.toString() : QString());
+    card->show();
+    card->raise();
+    card->activateWindow();
+    card->viewer()->setFocus(Qt::ActiveWindowFocusReason);
+    card->FillinRv(QString::number(code.toLongLong()));
+}
+
+void Tfrmmain::dxNaprPerevChange() {
+    // Entries 0 and 2 name the Russian-to-Tajik direction, 1 and 3 the Tajik-to-Russian one.
+    const int index = dxNaprPerev->currentIndex();
+    if (index < 0)
+        return;
+    const bool russianTajik = index == 0 || index == 2;
+    m_dm->srWd->setDataset(russianTajik ? static_cast<store::Dataset *>(m_dm->TbtxtTJ) : m_dm->Tbtxt);
+    m_dm->dsTxt->setDataset(russianTajik ? static_cast<store::Dataset *>(m_dm->tbRUtext) : m_dm->tbtjtext);
+}
