@@ -18,6 +18,7 @@ public:
     static qint64 windowTop(qint64 row, qint64 rowCount, int visible);
     int topRow() const;
     int rowHeightPx() const;
+    void keyboardSearch(const QString &search) override;
 
 signals:
     void keyDown(QKeyEvent *event);       // before the grid handles the key
@@ -25,8 +26,6 @@ signals:
     void wheelUp();                       // before the grid scrolls one step up
     void cellClicked();                   // a click on a cell, after it became current
     void doubleClicked();
-
-    void keyboardSearch(const QString &search) override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
