@@ -15,9 +15,12 @@ constexpr const char *kCipherSettings = "PRAGMA kdf_iter = 4000;"
 } // namespace
 
 void unlockStore(SqlDatabase &db, const QByteArray &password) {
+    // An empty key would leave the file unencrypted; no store of ours is made that way.
+    if (password.isEmpty())
+        throw StoreError(SQLITE_NOTADB, QStringLiteral("no store password"));
     const int rc = sqlite3_key(db.handle(), password.constData(), static_cast<int>(password.size()));
     if (rc != SQLITE_OK)
-        throw db.lastError();
+        throw StoreError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
     db.exec(kCipherSettings);
 }
 

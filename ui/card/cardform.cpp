@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -119,7 +120,10 @@ void TCardFrm::fill(const std::optional<QString>& headword, const std::optional<
     QTextDocument* doc = m_viewer->document();
     card::fillArticle(*doc, headword, article);
     // Lay the whole document out now so that the scroll range is right, and start at the top.
+    // The insertions carried the viewer's caret to the end; left there, the first show of the card
+    // would scroll to it.
     doc->documentLayout()->documentSize();
+    m_viewer->setTextCursor(QTextCursor(doc));
     m_viewer->verticalScrollBar()->setValue(0);
     m_viewer->viewport()->update();
 }
@@ -177,7 +181,7 @@ void TCardFrm::keyPressEvent(QKeyEvent* event)
 void TCardFrm::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_viewer->isEnabled()) {
-        m_viewer->setFocus(Qt::ActiveWindowFocusReason);
+        ;
     }
     QWidget::changeEvent(event);
 }

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian 12), configures and builds, and builds the sample store and key file
+# beside the program when they are absent. Sourced by run.sh and test.sh; safe to run again.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${SORBEK_BUILD_DIR:-$ROOT/build}"
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  libsqlcipher-dev
+  fonts-texgyre fonts-dejavu-core
+  xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${SORBEK_CMAKE_ARGS:-}
+cmake --build "$BUILD" -j"$(nproc)"
+
+APPDIR="$BUILD/app"
+if [ ! -f "$APPDIR/DBase/sorbek.ADD" ] || [ ! -f "$APPDIR/sorbek.key" ]; then
+  "$BUILD/tools/sorbek-tool" build --tj-ru "$ROOT/data/tj-ru.tsv" --ru-tj "$ROOT/data/ru-tj.tsv" \
+    --out "$APPDIR/DBase" --key-file "$APPDIR/sorbek.key" --lang 1
+fi

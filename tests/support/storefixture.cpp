@@ -1,0 +1,52 @@
+#include "tests/support/storefixture.h"
+
+#include "store/cipher.h"
+#include "store/keyfile.h"
+#include "store/storebuilder.h"
+
+#include <QFile>
+#include <stdexcept>
+
+StoreFixture::StoreFixture(const Entries &ruEntries, const Entries &tjEntries, std::optional<int> lang) {
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary directory");
+    store::BuildOptions options;
+    options.ruSource = writeTsv(dir() + QStringLiteral("ru.tsv"), ruEntries);
+    options.tjSource = writeTsv(dir() + QStringLiteral("tj.tsv"), tjEntries);
+    options.targetDirectory = dbfPath();
+    options.keyFile = keyFile();
+    options.lang = lang;
+    options.allowDuplicates = true;
+    store::buildStore(options);
+}
+
+QString StoreFixture::writeTsv(const QString &path, const Entries &entries) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write a fixture source");
+    for (const auto &[headword, article] : entries)
+        file.write(headword + '\t' + article + '\n');
+    return path;
+}
+
+QByteArray StoreFixture::password() const { return store::readKeyFile(keyFile()).value_or(QByteArray()); }
+
+store::SqlDatabase StoreFixture::openRaw() const {
+    store::SqlDatabase db = store::SqlDatabase::open(storePath(), store::SqlDatabase::Mode::ReadWriteExisting);
+    store::unlockStore(db, password());
+    return db;
+}
+
+void StoreFixture::insertRaw(const char *table, const std::optional<QByteArray> &wrd,
+                             const std::optional<QByteArray> &text) {
+    store::SqlDatabase db = openRaw();
+    store::SqlStatement q = db.prepare(QByteArray("INSERT INTO ") + table + " (wrd, text) VALUES (?1, ?2)");
+    wrd ? q.bindBlob(1, *wrd) : q.bindNull(1);
+    text ? q.bindBlob(2, *text) : q.bindNull(2);
+    q.step();
+}
+
+void StoreFixture::exec(const QByteArray &sql) {
+    store::SqlDatabase db = openRaw();
+    db.exec(sql);
+}

@@ -1,0 +1,36 @@
+// Test stores made by the project's own builder in a temporary directory, plus raw access for planting rows
+// the builder would refuse (invalid UTF-8, trailing blanks, nulls).
+#pragma once
+
+#include "store/sqlite.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTemporaryDir>
+#include <optional>
+
+using Entries = QList<QPair<QByteArray, QByteArray>>; // headword, article (escaped TSV form)
+
+class StoreFixture {
+public:
+    // Builds <tmp>/DBase/sorbek.ADD and <tmp>/sorbek.key from the entries of each table.
+    StoreFixture(const Entries &ruEntries, const Entries &tjEntries, std::optional<int> lang = std::nullopt);
+
+    QString dir() const { return m_dir.path() + QLatin1Char('/'); }
+    QString dbfPath() const { return dir() + QStringLiteral("DBase/"); }
+    QString storePath() const { return dbfPath() + QStringLiteral("sorbek.ADD"); }
+    QString keyFile() const { return dir() + QStringLiteral("sorbek.key"); }
+    QByteArray password() const;
+
+    // A connection of its own to the store, keyed, for planting or inspecting rows.
+    store::SqlDatabase openRaw() const;
+    // Inserts a row as given: nullopt is a null value.
+    void insertRaw(const char *table, const std::optional<QByteArray> &wrd, const std::optional<QByteArray> &text);
+    void exec(const QByteArray &sql);
+
+    static QString writeTsv(const QString &path, const Entries &entries);
+
+private:
+    QTemporaryDir m_dir;
+};
