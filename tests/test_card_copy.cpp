@@ -169,6 +169,11 @@ ParsedRtf readRtf(const QByteArray& rtf)
         } else if (name == "page") {
             out.structure += QStringLiteral("<page>");
         } else if (name == "u" && parameter) {
+            if (*parameter < -32768 || *parameter > 32767) {
+                out.ok = false;
+                out.error = QStringLiteral("\\u%1 is not a signed 16-bit number").arg(*parameter);
+                return out;
+            }
             const int unit = *parameter < 0 ? *parameter + 0x10000 : *parameter;
             addChar(QChar(char16_t(unit)));
             skipFallback = 1;

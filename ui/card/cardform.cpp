@@ -181,7 +181,7 @@ void TCardFrm::keyPressEvent(QKeyEvent* event)
 void TCardFrm::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_viewer->isEnabled()) {
-        ;
+        m_viewer->setFocus(Qt::ActiveWindowFocusReason);
     }
     QWidget::changeEvent(event);
 }

@@ -213,8 +213,12 @@ void Tfrmmain::keyPressEvent(QKeyEvent *event) {
 }
 
 void Tfrmmain::focusSearchBox() {
+    const bool hadFocus = TEdit->hasFocus();
     activateWindow();
-    if (TEdit->hasFocus())
+    if (hadFocus)
         return;
     TEdit->setFocus(Qt::OtherFocusReason);
+    // The window may only become active later, and then the box gets the focus "by activation"; coming from
+    // another control it still selects its whole text, so the next letter typed starts a new word.
+    TEdit->selectAll();
 }
