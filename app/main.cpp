@@ -1,7 +1,10 @@
 // The program entry: the data module, the main window (whose creation runs the start-up sequence), then the
 // event loop until the main window closes.
 #include "app/settings.h"
+#include "lang/languagemanager.h"
 #include "store/dmain.h"
+#include "ui/about/fabout.h"
+#include "ui/common/windoworder.h"
 #include "ui/main/frmmain.h"
 
 #include <QApplication>
@@ -37,6 +40,13 @@ int main(int argc, char *argv[]) {
     Tfrmmain mainWindow(&dataModule, settings);
     if (!mainWindow.FormCreate())
         return 1;
+    TfrmAbout about({settings.aboutSite(), settings.supportEmail(), settings.developerEmail()},
+                    [&] {
+                        WindowOrder::instance().registerWindow(&about);
+                        mainWindow.CnLangManager1->RefreshLanguage();
+                    },
+                    &mainWindow);
+    mainWindow.setAboutWindow(&about);
     mainWindow.show();
     return QApplication::exec();
 }

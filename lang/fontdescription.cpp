@@ -8,22 +8,22 @@
 namespace {
 
 struct NamedColour {
-    const char* name;
+    const char *name;
     QRgb rgb; // as #RRGGBB
 };
 
 // The fixed colours a description may name; "cl" plus the name, as translators know them.
 constexpr std::array<NamedColour, 22> kNamedColours = {{
-    {"clBlack", 0x000000},   {"clMaroon", 0x800000}, {"clGreen", 0x008000},     {"clOlive", 0x808000},
-    {"clNavy", 0x000080},    {"clPurple", 0x800080}, {"clTeal", 0x008080},      {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},  {"clRed", 0xFF0000},    {"clLime", 0x00FF00},      {"clYellow", 0xFFFF00},
-    {"clBlue", 0x0000FF},    {"clFuchsia", 0xFF00FF}, {"clAqua", 0x00FFFF},     {"clWhite", 0xFFFFFF},
+    {"clBlack", 0x000000},      {"clMaroon", 0x800000},  {"clGreen", 0x008000}, {"clOlive", 0x808000},
+    {"clNavy", 0x000080},       {"clPurple", 0x800080},  {"clTeal", 0x008080},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},     {"clRed", 0xFF0000},     {"clLime", 0x00FF00},  {"clYellow", 0xFFFF00},
+    {"clBlue", 0x0000FF},       {"clFuchsia", 0xFF00FF}, {"clAqua", 0x00FFFF},  {"clWhite", 0xFFFFFF},
     {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0}, {"clCream", 0xFFFBF0}, {"clMedGray", 0xA0A0A4},
-    {"clLtGray", 0xC0C0C0},  {"clDkGray", 0x808080},
+    {"clLtGray", 0xC0C0C0},     {"clDkGray", 0x808080},
 }};
 
 struct SchemeColour {
-    const char* name;
+    const char *name;
     SystemColour colour;
     QPalette::ColorGroup group;
     QPalette::ColorRole role;
@@ -64,7 +64,7 @@ constexpr std::array<SchemeColour, 30> kSchemeColours = {{
 }};
 
 struct NamedCharset {
-    const char* name;
+    const char *name;
     int value;
 };
 
@@ -91,14 +91,12 @@ constexpr std::array<NamedCharset, 20> kCharsets = {{
     {"OEM_CHARSET", kOemCharset},
 }};
 
-bool sameName(QStringView text, const char* name)
-{
+bool sameName(QStringView text, const char *name) {
     return text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-const SchemeColour* schemeColour(SystemColour colour)
-{
-    for (const SchemeColour& entry : kSchemeColours)
+const SchemeColour *schemeColour(SystemColour colour) {
+    for (const SchemeColour &entry : kSchemeColours)
         if (entry.colour == colour)
             return &entry;
     return nullptr;
@@ -108,33 +106,29 @@ constexpr int kLargestPointSize = 0xFFFF;
 
 } // namespace
 
-FontColour FontColour::fromRgb(QRgb rgb)
-{
+FontColour FontColour::fromRgb(QRgb rgb) {
     FontColour c;
     c.m_isSystem = false;
     c.m_value = rgb & 0xFFFFFFu;
     return c;
 }
 
-FontColour FontColour::fromSystem(SystemColour colour)
-{
+FontColour FontColour::fromSystem(SystemColour colour) {
     FontColour c;
     c.m_isSystem = true;
     c.m_value = static_cast<unsigned>(colour);
     return c;
 }
 
-QColor FontColour::resolve(const QPalette& palette) const
-{
+QColor FontColour::resolve(const QPalette &palette) const {
     if (!m_isSystem)
         return QColor(rgb());
-    if (const SchemeColour* entry = schemeColour(system()))
+    if (const SchemeColour *entry = schemeColour(system()))
         return palette.color(entry->group, entry->role);
     return palette.color(QPalette::Active, QPalette::WindowText);
 }
 
-FontSpec FontSpec::fromQFont(const QFont& font, FontColour colour, int charset)
-{
+FontSpec FontSpec::fromQFont(const QFont &font, FontColour colour, int charset) {
     FontSpec spec;
     spec.face = font.family();
     if (font.pointSize() > 0)
@@ -151,8 +145,7 @@ FontSpec FontSpec::fromQFont(const QFont& font, FontColour colour, int charset)
     return spec;
 }
 
-QFont FontSpec::toQFont() const
-{
+QFont FontSpec::toQFont() const {
     QFont font;
     if (!face.isEmpty())
         font.setFamily(face);
@@ -165,8 +158,7 @@ QFont FontSpec::toQFont() const
     return font;
 }
 
-std::optional<qint64> parseDescriptionInteger(QStringView text)
-{
+std::optional<qint64> parseDescriptionInteger(QStringView text) {
     if (text.isEmpty())
         return std::nullopt;
     bool ok = false;
@@ -191,17 +183,17 @@ std::optional<qint64> parseDescriptionInteger(QStringView text)
     return value;
 }
 
-std::optional<FontColour> parseFontColour(QStringView text)
-{
-    for (const NamedColour& entry : kNamedColours)
+std::optional<FontColour> parseFontColour(QStringView text) {
+    for (const NamedColour &entry : kNamedColours)
         if (sameName(text, entry.name))
             return FontColour::fromRgb(entry.rgb);
-    for (const SchemeColour& entry : kSchemeColours)
+    for (const SchemeColour &entry : kSchemeColours)
         if (sameName(text, entry.name))
             return FontColour::fromSystem(entry.colour);
 
     const std::optional<qint64> number = parseDescriptionInteger(text);
-    if (!number || *number < std::numeric_limits<qint32>::min() || *number > std::numeric_limits<quint32>::max())
+    if (!number || *number < std::numeric_limits<qint32>::min() ||
+        *number > std::numeric_limits<quint32>::max())
         return std::nullopt;
     const auto value = static_cast<quint32>(*number);
     if ((value >> 24) == 0xFF) {
@@ -214,9 +206,8 @@ std::optional<FontColour> parseFontColour(QStringView text)
     return FontColour::fromRgb(qRgb(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF));
 }
 
-std::optional<int> parseFontCharset(QStringView text)
-{
-    for (const NamedCharset& entry : kCharsets)
+std::optional<int> parseFontCharset(QStringView text) {
+    for (const NamedCharset &entry : kCharsets)
         if (sameName(text, entry.name))
             return entry.value;
     const std::optional<qint64> number = parseDescriptionInteger(text);
@@ -225,8 +216,7 @@ std::optional<int> parseFontCharset(QStringView text)
     return static_cast<int>(*number);
 }
 
-void applyFontDescription(FontSpec& font, QStringView description)
-{
+void applyFontDescription(FontSpec &font, QStringView description) {
     QList<QStringView> fields;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= description.size() && fields.size() < 6; ++i) {

@@ -58,8 +58,7 @@ enum class SystemColour {
 
 // A text colour: either a fixed RGB value or a colour of the desktop scheme, resolved against a palette
 // only when it is used, so that "window text" follows the current style.
-class FontColour
-{
+class FontColour {
 public:
     FontColour() = default; // the scheme's window-text colour
     static FontColour fromRgb(QRgb rgb);
@@ -69,9 +68,9 @@ public:
     SystemColour system() const { return static_cast<SystemColour>(m_value); }
     QRgb rgb() const { return qRgb(qRed(m_value), qGreen(m_value), qBlue(m_value)); }
 
-    QColor resolve(const QPalette& palette) const;
+    QColor resolve(const QPalette &palette) const;
 
-    bool operator==(const FontColour&) const = default;
+    bool operator==(const FontColour &) const = default;
 
 private:
     bool m_isSystem = true;
@@ -93,12 +92,12 @@ struct FontSpec {
 
     // Takes face, size (pixel sizes converted at 96 dpi), style and pitch from a QFont. Qt has no
     // "variable pitch" request, so a font that does not ask for fixed pitch reads as Default.
-    static FontSpec fromQFont(const QFont& font, FontColour colour = {}, int charset = kDefaultCharset);
+    static FontSpec fromQFont(const QFont &font, FontColour colour = {}, int charset = kDefaultCharset);
 
     // A QFont that resolves every attribute held here (it inherits nothing from a parent widget).
     QFont toQFont() const;
 
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontSpec &) const = default;
 };
 
 // Applies up to six fields separated by "," or ";" (blanks trimmed; later fields ignored):
@@ -106,9 +105,9 @@ struct FontSpec {
 // character set. Empty or missing fields change nothing; an unreadable size, pitch or character set
 // leaves that attribute unchanged; an unreadable colour stops reading there, so neither it nor the
 // character set is applied.
-void applyFontDescription(FontSpec& font, QStringView description);
+void applyFontDescription(FontSpec &font, QStringView description);
 
 // The pieces, for callers that need one field alone. Names are matched without regard to letter case.
-std::optional<FontColour> parseFontColour(QStringView text); // clWindowText, clNavy, 8388608, $800000
-std::optional<int> parseFontCharset(QStringView text);       // RUSSIAN_CHARSET or 0..255
+std::optional<FontColour> parseFontColour(QStringView text);     // clWindowText, clNavy, 8388608, $800000
+std::optional<int> parseFontCharset(QStringView text);           // RUSSIAN_CHARSET or 0..255
 std::optional<qint64> parseDescriptionInteger(QStringView text); // decimal with sign, or "$" + hex

@@ -11,8 +11,7 @@
 
 namespace {
 
-bool isTranslatableWindow(const QWidget* widget)
-{
+bool isTranslatableWindow(const QWidget *widget) {
     switch (widget->windowType()) {
     case Qt::Window:
     case Qt::Dialog:
@@ -26,16 +25,14 @@ bool isTranslatableWindow(const QWidget* widget)
 }
 
 // |index - 1| with the wrap-around of 32-bit arithmetic, so that no index is undefined behaviour.
-int distanceFromOne(int index)
-{
+int distanceFromOne(int index) {
     const int less = static_cast<int>(static_cast<unsigned>(index) - 1u);
     return less == INT_MIN ? less : std::abs(less);
 }
 
 } // namespace
 
-const QList<LanguageEntry>& LanguageManager::languages()
-{
+const QList<LanguageEntry> &LanguageManager::languages() {
     static const QList<LanguageEntry> table = {
         {QStringLiteral("English (United States)"), 1033, QStringLiteral("ENU")},
         {QStringLiteral("Russian"), 1049, QStringLiteral("RUS")},
@@ -43,20 +40,16 @@ const QList<LanguageEntry>& LanguageManager::languages()
     return table;
 }
 
-LanguageManager::LanguageManager(const QString& languageDirectory, QObject* parent)
-    : QObject(parent), m_directory(languageDirectory)
-{
-}
+LanguageManager::LanguageManager(const QString &languageDirectory, QObject *parent)
+    : QObject(parent), m_directory(languageDirectory) {}
 
-QString LanguageManager::languageFilePath(int index) const
-{
+QString LanguageManager::languageFilePath(int index) const {
     if (index < 0 || index >= languages().size())
         return {};
     return TranslationTable::languageFilePath(m_directory, languages().at(index).fileName);
 }
 
-void LanguageManager::setCurrentLanguageIndex(int index)
-{
+void LanguageManager::setCurrentLanguageIndex(int index) {
     if (index == m_current)
         return;
     m_current = index;
@@ -64,27 +57,25 @@ void LanguageManager::setCurrentLanguageIndex(int index)
         readLanguage(index);
 
     QList<QPointer<QWidget>> windowsToPass;
-    for (QWidget* window : windows())
+    for (QWidget *window : windows())
         windowsToPass.append(window);
-    for (const QPointer<QWidget>& window : windowsToPass)
+    for (const QPointer<QWidget> &window : windowsToPass)
         if (window)
             translateWindow(window);
     const QList<QPointer<QObject>> modules = m_dataModules;
-    for (const QPointer<QObject>& module : modules)
+    for (const QPointer<QObject> &module : modules)
         if (module)
             applyTranslationToDataModule(m_table, module);
 
     emit languageSwitched(index);
 }
 
-void LanguageManager::RefreshLanguage()
-{
+void LanguageManager::RefreshLanguage() {
     setCurrentLanguageIndex(distanceFromOne(CurrentLanguageIndex()));
     setCurrentLanguageIndex(distanceFromOne(CurrentLanguageIndex()));
 }
 
-void LanguageManager::readLanguage(int index)
-{
+void LanguageManager::readLanguage(int index) {
     m_loaded = index;
     if (!m_table.readFile(languageFilePath(index)))
         return;
@@ -95,8 +86,7 @@ void LanguageManager::readLanguage(int index)
     m_defaultFontSet = true;
 }
 
-void LanguageManager::translateWindow(QWidget* window)
-{
+void LanguageManager::translateWindow(QWidget *window) {
     // One repaint per window instead of one per changed text.
     const bool suspend = window->updatesEnabled();
     if (suspend)
@@ -110,31 +100,28 @@ void LanguageManager::translateWindow(QWidget* window)
     }
 }
 
-void LanguageManager::setWindowSource(WindowSource source)
-{
+void LanguageManager::setWindowSource(WindowSource source) {
     m_windowSource = std::move(source);
 }
 
-QList<QWidget*> LanguageManager::windows() const
-{
+QList<QWidget *> LanguageManager::windows() const {
     if (m_windowSource)
         return m_windowSource();
 
     const QWidgetList topLevel = QApplication::topLevelWidgets();
-    m_knownWindows.removeIf([](const QPointer<QWidget>& w) { return w.isNull(); });
-    for (QWidget* widget : topLevel) {
+    m_knownWindows.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+    for (QWidget *widget : topLevel) {
         if (isTranslatableWindow(widget) && !m_knownWindows.contains(widget))
             m_knownWindows.append(widget);
     }
-    QList<QWidget*> result;
-    for (const QPointer<QWidget>& window : m_knownWindows)
+    QList<QWidget *> result;
+    for (const QPointer<QWidget> &window : m_knownWindows)
         if (window->isWindow() && isTranslatableWindow(window) && topLevel.contains(window))
             result.append(window);
     return result;
 }
 
-void LanguageManager::addDataModule(QObject* module)
-{
+void LanguageManager::addDataModule(QObject *module) {
     if (module && !m_dataModules.contains(module))
         m_dataModules.append(module);
 }

@@ -22,8 +22,7 @@ struct LanguageEntry {
     QString fileName;
 };
 
-class LanguageManager : public QObject
-{
+class LanguageManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(int CurrentLanguageIndex READ CurrentLanguageIndex WRITE setCurrentLanguageIndex)
 
@@ -33,13 +32,13 @@ public:
     static constexpr int kRussian = 1;
 
     // The windows a translation pass visits, in the order given.
-    using WindowSource = std::function<QList<QWidget*>()>;
+    using WindowSource = std::function<QList<QWidget *>()>;
 
     // 0 "ENU" 1033, 1 "RUS" 1049.
-    static const QList<LanguageEntry>& languages();
+    static const QList<LanguageEntry> &languages();
 
     // languageDirectory: where "<fileName>.txt" are looked for (the program passes the executable's).
-    explicit LanguageManager(const QString& languageDirectory, QObject* parent = nullptr);
+    explicit LanguageManager(const QString &languageDirectory, QObject *parent = nullptr);
 
     int CurrentLanguageIndex() const { return m_current; }
 
@@ -54,12 +53,12 @@ public:
 
     // The language whose file was read, or tried, last (kNoLanguage before the first read).
     int loadedLanguageIndex() const { return m_loaded; }
-    const TranslationTable& translationTable() const { return m_table; }
+    const TranslationTable &translationTable() const { return m_table; }
 
     // Set from the system UI font and the file's "!TranslationDefaultFont" on each successful read;
     // never unset afterwards.
     bool isDefaultFontSet() const { return m_defaultFontSet; }
-    const FontSpec& defaultFont() const { return m_defaultFont; }
+    const FontSpec &defaultFont() const { return m_defaultFont; }
 
     QString languageDirectory() const { return m_directory; }
     // Path of a language's file; empty for an index outside the table.
@@ -69,10 +68,10 @@ public:
     // screens), those met at an earlier pass first; Qt keeps no creation order, so a program that needs one
     // passes its own list.
     void setWindowSource(WindowSource source);
-    QList<QWidget*> windows() const;
+    QList<QWidget *> windows() const;
 
     // Data modules are translated after the windows, in the order added; each is added once.
-    void addDataModule(QObject* module);
+    void addDataModule(QObject *module);
 
 signals:
     // After every switch that ran a translation pass (not after a switch to the current index).
@@ -80,7 +79,7 @@ signals:
 
 private:
     void readLanguage(int index);
-    void translateWindow(QWidget* window);
+    void translateWindow(QWidget *window);
 
     QString m_directory;
     int m_current = kNoLanguage;

@@ -11,8 +11,7 @@
 #include <QToolBar>
 #include <QWidget>
 
-const QList<TextBinding>& textBindings()
-{
+const QList<TextBinding> &textBindings() {
     static const QList<TextBinding> bindings = {
         {&QWidget::staticMetaObject, "Caption", TextTarget::Property, "windowTitle", true},
         {&QWidget::staticMetaObject, "Hint", TextTarget::Property, "toolTip"},

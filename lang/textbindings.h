@@ -17,13 +17,13 @@ enum class TextTarget {
 };
 
 struct TextBinding {
-    const QMetaObject* type;  // applies to this class and every class that inherits it
-    const char* fileName;     // the name in the key: "Caption", "Items", "!Font"
+    const QMetaObject *type; // applies to this class and every class that inherits it
+    const char *fileName;    // the name in the key: "Caption", "Items", "!Font"
     TextTarget target;
-    const char* property;     // the Qt or dynamic property written (Property, DynamicProperty, FontProperty)
+    const char *property;     // the Qt or dynamic property written (Property, DynamicProperty, FontProperty)
     bool windowsOnly = false; // only for widgets that are windows
 };
 
 // The declared mapping, base classes before the classes that refine them. Where several entries match
 // an object for the same file name, the one of the most derived class wins.
-const QList<TextBinding>& textBindings();
+const QList<TextBinding> &textBindings();

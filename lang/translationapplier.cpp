@@ -22,13 +22,12 @@ enum class SlotKind { Text, List, Font };
 struct TextSlot {
     QString name;
     SlotKind kind = SlotKind::Text;
-    const TextBinding* binding = nullptr; // the declared mapping, or
+    const TextBinding *binding = nullptr; // the declared mapping, or
     QMetaProperty property;               // an own Q_PROPERTY, or
     QByteArray dynamicName;               // an own dynamic property
 };
 
-SlotKind kindOf(TextTarget target)
-{
+SlotKind kindOf(TextTarget target) {
     switch (target) {
     case TextTarget::ComboItems:
         return SlotKind::List;
@@ -43,31 +42,26 @@ SlotKind kindOf(TextTarget target)
     return SlotKind::Text;
 }
 
-bool isFileName(const char* name)
-{
+bool isFileName(const char *name) {
     return name[0] >= 'A' && name[0] <= 'Z' && qstrcmp(name, "Name") != 0;
 }
 
-bool hasWritableProperty(const QObject* object, const char* name)
-{
-    const QMetaObject* meta = object->metaObject();
+bool hasWritableProperty(const QObject *object, const char *name) {
+    const QMetaObject *meta = object->metaObject();
     const int index = meta->indexOfProperty(name);
     return index >= 0 && meta->property(index).isWritable();
 }
 
-bool isWindowWidget(const QObject* object)
-{
-    const auto* widget = qobject_cast<const QWidget*>(object);
+bool isWindowWidget(const QObject *object) {
+    const auto *widget = qobject_cast<const QWidget *>(object);
     return widget && widget->isWindow();
 }
 
-bool isObjectPointer(QMetaType type)
-{
+bool isObjectPointer(QMetaType type) {
     return type.flags().testFlag(QMetaType::PointerToQObject);
 }
 
-bool isObjectPointerList(QMetaType type)
-{
+bool isObjectPointerList(QMetaType type) {
     if (!QMetaType::canView(type, QMetaType::fromType<QSequentialIterable>()))
         return false;
     return type != QMetaType::fromType<QStringList>() && type != QMetaType::fromType<QVariantList>() &&
@@ -75,16 +69,14 @@ bool isObjectPointerList(QMetaType type)
 }
 
 // Entries of a list value: one per line; a final line break adds no empty entry.
-QStringList listEntries(const QString& text)
-{
+QStringList listEntries(const QString &text) {
     QStringList entries = text.split(QStringLiteral("\r\n"));
     if (entries.size() > 1 && entries.last().isEmpty())
         entries.removeLast();
     return entries;
 }
 
-void replaceComboItems(QComboBox* combo, const QStringList& entries)
-{
+void replaceComboItems(QComboBox *combo, const QStringList &entries) {
     const QSignalBlocker blocker(combo);
     const int selected = combo->currentIndex();
     const int count = static_cast<int>(entries.size());
@@ -100,22 +92,18 @@ void replaceComboItems(QComboBox* combo, const QStringList& entries)
     combo->setCurrentIndex(selected < count ? selected : -1);
 }
 
-class TableApplier
-{
+class TableApplier {
 public:
-    TableApplier(const TranslationTable& table, QObject* root, const QString& rootKey)
-        : m_table(table), m_root(root), m_rootKey(rootKey)
-    {
-    }
+    TableApplier(const TranslationTable &table, QObject *root, const QString &rootKey)
+        : m_table(table), m_root(root), m_rootKey(rootKey) {}
 
-    void run()
-    {
+    void run() {
         QList<QPointer<QObject>> components;
         collectComponents(m_root, components);
 
-        QSet<QObject*> held;
+        QSet<QObject *> held;
         visit(m_root, m_rootKey, fontBaseOf(m_root), held);
-        for (const QPointer<QObject>& component : components) {
+        for (const QPointer<QObject> &component : components) {
             if (!component)
                 continue;
             held.clear();
@@ -124,9 +112,8 @@ public:
     }
 
 private:
-    static void collectComponents(QObject* parent, QList<QPointer<QObject>>& out)
-    {
-        for (QObject* child : parent->children()) {
+    static void collectComponents(QObject *parent, QList<QPointer<QObject>> &out) {
+        for (QObject *child : parent->children()) {
             const QString name = child->objectName();
             if (name == QLatin1String("LStorage"))
                 continue;
@@ -137,17 +124,15 @@ private:
     }
 
     // The widget whose font a non-window font of this object starts from (nullptr: the application font).
-    const QWidget* fontBaseOf(QObject* object) const
-    {
-        if (auto* widget = qobject_cast<QWidget*>(object))
+    const QWidget *fontBaseOf(QObject *object) const {
+        if (auto *widget = qobject_cast<QWidget *>(object))
             return widget->isWindow() || !widget->parentWidget() ? widget : widget->parentWidget();
-        return qobject_cast<QWidget*>(m_root);
+        return qobject_cast<QWidget *>(m_root);
     }
 
-    QList<TextSlot> slotsOf(QObject* object) const
-    {
+    QList<TextSlot> slotsOf(QObject *object) const {
         QList<TextSlot> textSlots;
-        const QMetaObject* meta = object->metaObject();
+        const QMetaObject *meta = object->metaObject();
 
         QSet<QString> ownNames;
         QList<TextSlot> own;
@@ -174,15 +159,16 @@ private:
         }
 
         const bool isWindow = isWindowWidget(object);
-        for (const TextBinding& binding : textBindings()) {
+        for (const TextBinding &binding : textBindings()) {
             const QString name = QString::fromLatin1(binding.fileName);
-            if (ownNames.contains(name) || !meta->inherits(binding.type) || (binding.windowsOnly && !isWindow))
+            if (ownNames.contains(name) || !meta->inherits(binding.type) ||
+                (binding.windowsOnly && !isWindow))
                 continue;
             if ((binding.target == TextTarget::Property || binding.target == TextTarget::FontProperty) &&
                 !hasWritableProperty(object, binding.property))
                 continue;
             const auto same = std::find_if(textSlots.begin(), textSlots.end(),
-                                           [&](const TextSlot& s) { return s.name == name; });
+                                           [&](const TextSlot &s) { return s.name == name; });
             if (same != textSlots.end()) {
                 if (binding.type->inherits(same->binding->type)) {
                     same->binding = &binding;
@@ -198,11 +184,12 @@ private:
         }
         textSlots.append(own);
 
-        for (const QByteArray& dynamicName : object->dynamicPropertyNames()) {
+        for (const QByteArray &dynamicName : object->dynamicPropertyNames()) {
             if (!isFileName(dynamicName.constData()))
                 continue;
             const QString name = QString::fromLatin1(dynamicName);
-            if (std::any_of(textSlots.begin(), textSlots.end(), [&](const TextSlot& s) { return s.name == name; }))
+            if (std::any_of(textSlots.begin(), textSlots.end(),
+                            [&](const TextSlot &s) { return s.name == name; }))
                 continue;
             const QMetaType type = object->property(dynamicName.constData()).metaType();
             TextSlot slot;
@@ -219,10 +206,10 @@ private:
         return textSlots;
     }
 
-    static QString readText(QObject* object, const TextSlot& slot)
-    {
+    static QString readText(QObject *object, const TextSlot &slot) {
         if (slot.binding) {
-            if (slot.binding->target == TextTarget::Property || slot.binding->target == TextTarget::DynamicProperty)
+            if (slot.binding->target == TextTarget::Property ||
+                slot.binding->target == TextTarget::DynamicProperty)
                 return object->property(slot.binding->property).toString();
             return {};
         }
@@ -232,21 +219,20 @@ private:
     }
 
     // A component that shows its action's caption or hint leaves that text to the action's own key.
-    bool showsActionText(QObject* object, const TextSlot& slot) const
-    {
-        if (slot.kind != SlotKind::Text || (slot.name != QLatin1String("Caption") && slot.name != QLatin1String("Hint")))
+    bool showsActionText(QObject *object, const TextSlot &slot) const {
+        if (slot.kind != SlotKind::Text ||
+            (slot.name != QLatin1String("Caption") && slot.name != QLatin1String("Hint")))
             return false;
-        QObject* action = object->property(kBoundActionProperty).value<QObject*>();
+        QObject *action = object->property(kBoundActionProperty).value<QObject *>();
         if (!action || action == object)
             return false;
         const QList<TextSlot> actionSlots = slotsOf(action);
         const auto same = std::find_if(actionSlots.begin(), actionSlots.end(),
-                                       [&](const TextSlot& s) { return s.name == slot.name; });
+                                       [&](const TextSlot &s) { return s.name == slot.name; });
         return same != actionSlots.end() && readText(action, *same) == readText(object, slot);
     }
 
-    void writeText(QObject* object, const TextSlot& slot, const QString& text)
-    {
+    void writeText(QObject *object, const TextSlot &slot, const QString &text) {
         if (!slot.binding) {
             if (slot.property.isValid())
                 slot.property.write(object, text);
@@ -255,7 +241,7 @@ private:
             return;
         }
         if (slot.binding->target == TextTarget::ComboText) {
-            auto* combo = qobject_cast<QComboBox*>(object);
+            auto *combo = qobject_cast<QComboBox *>(object);
             if (combo->isEditable())
                 combo->setEditText(text);
             else
@@ -265,20 +251,19 @@ private:
         object->setProperty(slot.binding->property, text);
     }
 
-    void writeList(QObject* object, const TextSlot& slot, const QStringList& entries)
-    {
+    void writeList(QObject *object, const TextSlot &slot, const QStringList &entries) {
         if (slot.binding)
-            replaceComboItems(qobject_cast<QComboBox*>(object), entries);
+            replaceComboItems(qobject_cast<QComboBox *>(object), entries);
         else if (slot.property.isValid())
             slot.property.write(object, entries);
         else
             object->setProperty(slot.dynamicName.constData(), entries);
     }
 
-    void writeFont(QObject* object, const TextSlot& slot, const QString& description, const QWidget* fontBase)
-    {
+    void writeFont(QObject *object, const TextSlot &slot, const QString &description,
+                   const QWidget *fontBase) {
         if (slot.binding && slot.binding->target == TextTarget::WidgetFont) {
-            auto* widget = qobject_cast<QWidget*>(object);
+            auto *widget = qobject_cast<QWidget *>(object);
             const bool ownBase = widget == m_root || widget->isWindow() || !widget->parentWidget();
             if (!ownBase && !widget->testAttribute(Qt::WA_SetFont))
                 return; // follows its parent's font
@@ -289,9 +274,9 @@ private:
         }
 
         const QMetaProperty property =
-            slot.property.isValid()
-                ? slot.property
-                : object->metaObject()->property(object->metaObject()->indexOfProperty(slot.binding->property));
+            slot.property.isValid() ? slot.property
+                                    : object->metaObject()->property(
+                                          object->metaObject()->indexOfProperty(slot.binding->property));
         FontSpec font;
         if (object == m_root || isWindowWidget(object))
             font = FontSpec::fromQFont(property.read(object).value<QFont>());
@@ -303,9 +288,8 @@ private:
         property.write(object, font.toQFont());
     }
 
-    void visit(QObject* object, const QString& path, const QWidget* fontBase, QSet<QObject*>& held)
-    {
-        for (const TextSlot& slot : slotsOf(object)) {
+    void visit(QObject *object, const QString &path, const QWidget *fontBase, QSet<QObject *> &held) {
+        for (const TextSlot &slot : slotsOf(object)) {
             QString key = path + u'.' + slot.name;
             if (slot.kind == SlotKind::List)
                 key += QLatin1String(".Text");
@@ -327,9 +311,8 @@ private:
         visitHeld(object, path, fontBase, held);
     }
 
-    void visitHeld(QObject* object, const QString& path, const QWidget* fontBase, QSet<QObject*>& held)
-    {
-        const QMetaObject* meta = object->metaObject();
+    void visitHeld(QObject *object, const QString &path, const QWidget *fontBase, QSet<QObject *> &held) {
+        const QMetaObject *meta = object->metaObject();
         for (int i = 0; i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
             if (!isFileName(property.name()) || !property.isReadable())
@@ -337,50 +320,49 @@ private:
             const QMetaType type = property.metaType();
             const QString holder = path + u'.' + QString::fromLatin1(property.name());
             if (isObjectPointer(type)) {
-                visitHeldObject(property.read(object).value<QObject*>(), holder, fontBase, held);
+                visitHeldObject(property.read(object).value<QObject *>(), holder, fontBase, held);
             } else if (isObjectPointerList(type)) {
-                const QSequentialIterable items = property.read(object).value<QSequentialIterable>();
+                // The iterable points into the value, which must outlive it.
+                const QVariant value = property.read(object);
+                const QSequentialIterable items = value.value<QSequentialIterable>();
                 int index = 0;
-                for (const QVariant& item : items)
-                    visitHeldObject(item.value<QObject*>(), holder + QLatin1String(".Item") + QString::number(index++),
-                                    fontBase, held);
+                for (const QVariant &item : items)
+                    visitHeldObject(item.value<QObject *>(),
+                                    holder + QLatin1String(".Item") + QString::number(index++), fontBase,
+                                    held);
             }
         }
     }
 
-    void visitHeldObject(QObject* object, const QString& path, const QWidget* fontBase, QSet<QObject*>& held)
-    {
+    void visitHeldObject(QObject *object, const QString &path, const QWidget *fontBase,
+                         QSet<QObject *> &held) {
         if (!object || object == m_root || !object->objectName().isEmpty() || held.contains(object))
             return;
         held.insert(object);
         visit(object, path, fontBase, held);
     }
 
-    const TranslationTable& m_table;
-    QObject* m_root;
+    const TranslationTable &m_table;
+    QObject *m_root;
     QString m_rootKey;
 };
 
 } // namespace
 
-QString translationClassName(const QObject* object)
-{
+QString translationClassName(const QObject *object) {
     const QByteArray name = object->metaObject()->className();
     const qsizetype colons = name.lastIndexOf("::");
     return QString::fromLatin1(colons < 0 ? name : name.mid(colons + 2));
 }
 
-void applyTranslation(const TranslationTable& table, QObject* root, const QString& rootKey)
-{
+void applyTranslation(const TranslationTable &table, QObject *root, const QString &rootKey) {
     TableApplier(table, root, rootKey).run();
 }
 
-void applyTranslationToWindow(const TranslationTable& table, QWidget* window)
-{
+void applyTranslationToWindow(const TranslationTable &table, QWidget *window) {
     applyTranslation(table, window, translationClassName(window));
 }
 
-void applyTranslationToDataModule(const TranslationTable& table, QObject* module)
-{
+void applyTranslationToDataModule(const TranslationTable &table, QObject *module) {
     applyTranslation(table, module, translationClassName(module) + u'.' + module->objectName());
 }

@@ -5,7 +5,7 @@
 // Keys, for a root whose key is R (a window: its class name; a data module: class "." objectName):
 //   R.Prop                         a text of the root itself          Tfrmmain.Caption
 //   R.Component.Prop               a text of a named descendant       Tfrmmain.dxBarButton3.Hint
-//   <holder>.Prop.SubProp          a text of a held object            Tfrmmain.TntDBGrid1.Columns.Item0.Title.Caption
+//   <holder>.Prop.SubProp          a text of a held object Tfrmmain.TntDBGrid1.Columns.Item0.Title.Caption
 //   <holder>.List.Text             a whole string list, "<BR>"-joined Tfrmmain.dxNaprPerev.Items.Text
 //   <holder>.!Font                 a font description                 Tfrmmain.TEdit.!Font
 // Components are the descendants with a non-empty objectName, visited depth first in the order Qt keeps
@@ -40,8 +40,8 @@ class TranslationTable;
 inline constexpr char kBoundActionProperty[] = "sorbekAction";
 
 // An object's class name as keys spell it: the C++ class name without namespace qualification.
-QString translationClassName(const QObject* object);
+QString translationClassName(const QObject *object);
 
-void applyTranslation(const TranslationTable& table, QObject* root, const QString& rootKey);
-void applyTranslationToWindow(const TranslationTable& table, QWidget* window);
-void applyTranslationToDataModule(const TranslationTable& table, QObject* module);
+void applyTranslation(const TranslationTable &table, QObject *root, const QString &rootKey);
+void applyTranslationToWindow(const TranslationTable &table, QWidget *window);
+void applyTranslationToDataModule(const TranslationTable &table, QObject *module);

@@ -10,8 +10,7 @@ namespace {
 // Language files of a whole program stay well under this, so a read normally never rehashes.
 constexpr qsizetype kInitialSlots = 1024;
 
-void addLine(QHash<QString, QString>& entries, QStringView line)
-{
+void addLine(QHash<QString, QString> &entries, QStringView line) {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0)
         return;
@@ -20,21 +19,18 @@ void addLine(QHash<QString, QString>& entries, QStringView line)
 
 } // namespace
 
-TranslationTable::TranslationTable()
-{
+TranslationTable::TranslationTable() {
     m_entries.reserve(kInitialSlots);
 }
 
-QString TranslationTable::languageFilePath(const QString& directory, const QString& fileName)
-{
+QString TranslationTable::languageFilePath(const QString &directory, const QString &fileName) {
     QString path = directory;
     if (!path.isEmpty() && !path.endsWith(u'/') && !path.endsWith(u'\\'))
         path += u'/';
     return path + fileName + QStringLiteral(".txt");
 }
 
-bool TranslationTable::readFile(const QString& path)
-{
+bool TranslationTable::readFile(const QString &path) {
     clear();
     if (!QFileInfo(path).isFile())
         return false;
@@ -48,8 +44,7 @@ bool TranslationTable::readFile(const QString& path)
     return true;
 }
 
-void TranslationTable::parse(QByteArrayView bytes)
-{
+void TranslationTable::parse(QByteArrayView bytes) {
     const qsizetype zero = bytes.indexOf('\0');
     const QString text = decodeCp1251(zero < 0 ? bytes : bytes.first(zero));
     const QStringView all(text);
@@ -69,14 +64,12 @@ void TranslationTable::parse(QByteArrayView bytes)
         addLine(m_entries, all.sliced(start));
 }
 
-void TranslationTable::clear()
-{
+void TranslationTable::clear() {
     m_entries.clear();
     m_entries.reserve(kInitialSlots);
 }
 
-std::optional<QString> TranslationTable::lookup(const QString& key) const
-{
+std::optional<QString> TranslationTable::lookup(const QString &key) const {
     const auto it = m_entries.constFind(key);
     if (it == m_entries.constEnd() || it->isEmpty())
         return std::nullopt;

@@ -5,9 +5,8 @@
 
 #include <array>
 
-int widgetFontCharset(const QWidget* widget)
-{
-    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+int widgetFontCharset(const QWidget *widget) {
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
         const QVariant charset = w->property(kFontCharsetProperty);
         if (charset.isValid())
             return charset.toInt();
@@ -15,14 +14,12 @@ int widgetFontCharset(const QWidget* widget)
     return kDefaultCharset;
 }
 
-FontSpec widgetFontSpec(const QWidget* widget)
-{
+FontSpec widgetFontSpec(const QWidget *widget) {
     const QColor colour = widget->palette().color(widget->foregroundRole());
     return FontSpec::fromQFont(widget->font(), FontColour::fromRgb(colour.rgb()), widgetFontCharset(widget));
 }
 
-void applyWidgetFontSpec(QWidget* widget, const FontSpec& spec)
-{
+void applyWidgetFontSpec(QWidget *widget, const FontSpec &spec) {
     widget->setFont(spec.toQFont());
     widget->setProperty(kFontCharsetProperty, spec.charset);
 
@@ -44,8 +41,7 @@ void applyWidgetFontSpec(QWidget* widget, const FontSpec& spec)
         widget->setPalette(palette);
 }
 
-void applyWindowDefaultFont(QWidget* window, const FontSpec& spec)
-{
+void applyWindowDefaultFont(QWidget *window, const FontSpec &spec) {
     QFont font = window->font();
     if (!spec.face.isEmpty())
         font.setFamily(spec.face);

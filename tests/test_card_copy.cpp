@@ -39,8 +39,7 @@ struct ParsedRtf {
 
 // A reader for the subset of RTF the card writes: groups, control words with numeric parameters,
 // control symbols, \uN with one fallback character, the font and colour tables.
-ParsedRtf readRtf(const QByteArray& rtf)
-{
+ParsedRtf readRtf(const QByteArray &rtf) {
     ParsedRtf out;
     struct State {
         QString destination;
@@ -58,7 +57,7 @@ ParsedRtf readRtf(const QByteArray& rtf)
     bool groupStart = false;
 
     const auto addChar = [&](QChar ch) {
-        const State& state = stack.last();
+        const State &state = stack.last();
         if (state.destination == "fonttbl") {
             if (ch == u';') {
                 out.fonts << fontName;
@@ -143,7 +142,7 @@ ParsedRtf readRtf(const QByteArray& rtf)
             --i; // the delimiter belongs to what follows
         }
         const QString name = QString::fromLatin1(word);
-        State& state = stack.last();
+        State &state = stack.last();
         if (groupStart && (name == "fonttbl" || name == "colortbl")) {
             state.destination = name;
         }
@@ -199,8 +198,7 @@ ParsedRtf readRtf(const QByteArray& rtf)
 
 // The selection from the start of the first occurrence of `from` to the end of the first
 // occurrence of `to` after it; both empty: the whole document.
-QTextCursor selectionOf(QTextDocument& doc, const QString& from, const QString& to)
-{
+QTextCursor selectionOf(QTextDocument &doc, const QString &from, const QString &to) {
     QTextCursor cursor(&doc);
     if (from.isEmpty()) {
         cursor.select(QTextCursor::Document);
@@ -227,8 +225,7 @@ private slots:
     void mimeDataCarriesRtfHtmlAndUnicodeText();
 };
 
-void TestCardCopy::rtfStructure_data()
-{
+void TestCardCopy::rtfStructure_data() {
     QTest::addColumn<QString>("headword");
     QTest::addColumn<QString>("article");
     QTest::addColumn<QString>("from");
@@ -238,38 +235,43 @@ void TestCardCopy::rtfStructure_data()
     QTest::addColumn<int>("lines");
 
     QTest::newRow("whole card: line breaks, paragraphs, tab, page mark, rule")
-        << QString::fromUtf8("ӯҷқ\r\nx") << "a\r\nb\vc\td\fe" << "" << ""
-        << QString::fromUtf8("ӯҷқ<br>x|a|b<br>c<tab>d|<page>e|") << 4 << 2;
+        << QString::fromUtf8("ӯҷқ\r\nx") << "a\r\nb\vc\td\fe"
+        << ""
+        << "" << QString::fromUtf8("ӯҷқ<br>x|a|b<br>c<tab>d|<page>e|") << 4 << 2;
     QTest::newRow("line-break page mark") << "h"
                                           << "a\vb\fc"
-                                          << "" << ""
+                                          << ""
+                                          << ""
                                           << "h|a<br>b<br><page>c|" << 2 << 2;
     QTest::newRow("part of one line: no paragraph end") << "h"
                                                         << "alpha beta\r\ngamma"
-                                                        << "beta" << "beta"
+                                                        << "beta"
+                                                        << "beta"
                                                         << "beta" << 0 << 0;
     QTest::newRow("across a paragraph end") << "h"
                                             << "alpha beta\r\ngamma"
-                                            << "beta" << "gam"
+                                            << "beta"
+                                            << "gam"
                                             << "beta|gam" << 1 << 0;
     QTest::newRow("across a line break") << "h"
                                          << "alpha\vbeta"
-                                         << "pha" << "be"
+                                         << "pha"
+                                         << "be"
                                          << "pha<br>be" << 0 << 1;
     QTest::newRow("RTF specials are escaped") << "h"
                                               << "a{b}\\c"
-                                              << "" << ""
+                                              << ""
+                                              << ""
                                               << "h|a{b}\\c|" << 2 << 0;
     QTest::newRow("Tajik and Russian letters as \\u escapes")
-        << QString::fromUtf8("қадам") << QString::fromUtf8("шаг; ҳ ғ ӣ ҷ ӯ") << "" << ""
-        << QString::fromUtf8("қадам|шаг; ҳ ғ ӣ ҷ ӯ|") << 2 << 0;
+        << QString::fromUtf8("қадам") << QString::fromUtf8("шаг; ҳ ғ ӣ ҷ ӯ") << ""
+        << "" << QString::fromUtf8("қадам|шаг; ҳ ғ ӣ ҷ ӯ|") << 2 << 0;
     QTest::newRow("a character outside the BMP: two escapes")
-        << "h" << QString::fromUtf8("x\U0001D11Ey") << "" << ""
-        << QString::fromUtf8("h|x\U0001D11Ey|") << 2 << 0;
+        << "h" << QString::fromUtf8("x\U0001D11Ey") << ""
+        << "" << QString::fromUtf8("h|x\U0001D11Ey|") << 2 << 0;
 }
 
-void TestCardCopy::rtfStructure()
-{
+void TestCardCopy::rtfStructure() {
     QFETCH(QString, headword);
     QFETCH(QString, article);
     QFETCH(QString, from);
@@ -296,8 +298,7 @@ void TestCardCopy::rtfStructure()
     QCOMPARE(parsed.bodyWords.value("u"), nonAscii);
 }
 
-void TestCardCopy::rtfRunsKeepColourBoldFontAndSize()
-{
+void TestCardCopy::rtfRunsKeepColourBoldFontAndSize() {
     QTextDocument doc;
     card::fillArticle(doc, QString::fromUtf8("ӯҷ"), QStringLiteral("ab"));
     QTextCursor all(&doc);
@@ -307,7 +308,7 @@ void TestCardCopy::rtfRunsKeepColourBoldFontAndSize()
 
     QCOMPARE(parsed.chars.size(), 4);
     for (int i = 0; i < parsed.chars.size(); ++i) {
-        const RtfChar& c = parsed.chars.at(i);
+        const RtfChar &c = parsed.chars.at(i);
         const bool headword = i < 2;
         QVERIFY(c.colour > 0 && c.colour < parsed.colours.size());
         QCOMPARE(parsed.colours.at(c.colour), headword ? QColor(0, 0, 128) : kWindowText);
@@ -320,8 +321,7 @@ void TestCardCopy::rtfRunsKeepColourBoldFontAndSize()
     QVERIFY(!parsed.colours.first().isValid()); // entry 0 stays the reader's automatic colour
 }
 
-void TestCardCopy::rtfRuleIsABorderedParagraph()
-{
+void TestCardCopy::rtfRuleIsABorderedParagraph() {
     QTextDocument doc;
     card::fillArticle(doc, QStringLiteral("h"), QStringLiteral("a"));
     QTextCursor all(&doc);
@@ -334,8 +334,7 @@ void TestCardCopy::rtfRuleIsABorderedParagraph()
     QCOMPARE(withoutRule.structure, QStringLiteral("h|a"));
 }
 
-void TestCardCopy::emptySelectionIsAnEmptyDocument()
-{
+void TestCardCopy::emptySelectionIsAnEmptyDocument() {
     QTextDocument doc;
     card::fillArticle(doc, QStringLiteral("h"), QStringLiteral("a"));
     const ParsedRtf parsed = readRtf(card::selectionToRtf(QTextCursor(&doc), kWindowText));
@@ -343,8 +342,7 @@ void TestCardCopy::emptySelectionIsAnEmptyDocument()
     QVERIFY(parsed.structure.isEmpty());
 }
 
-void TestCardCopy::mimeDataCarriesRtfHtmlAndUnicodeText()
-{
+void TestCardCopy::mimeDataCarriesRtfHtmlAndUnicodeText() {
     QTextDocument doc;
     card::fillArticle(doc, QString::fromUtf8("ӯҷқ\r\nx"), QStringLiteral("a\r\nb\vc\td"));
     QTextCursor all(&doc);

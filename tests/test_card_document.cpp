@@ -15,16 +15,14 @@
 
 namespace {
 
-std::optional<QString> optionalText(const QVariant& value)
-{
+std::optional<QString> optionalText(const QVariant &value) {
     if (!value.isValid()) {
         return std::nullopt;
     }
     return value.toString();
 }
 
-int styleOf(const QTextFormat& format)
-{
+int styleOf(const QTextFormat &format) {
     return format.hasProperty(card::TextStyleProperty) ? format.intProperty(card::TextStyleProperty) : -1;
 }
 
@@ -32,8 +30,7 @@ int styleOf(const QTextFormat& format)
 // style in brackets; <br> is a line separator inside the block, <br+page> one whose next line has a
 // page-break mark, <page> a block with a page-break mark, <tab> a tab; <rule> is the rule block.
 // A run whose style differs from its block's is shown as {sN:text}.
-QString describe(const QTextDocument& doc)
-{
+QString describe(const QTextDocument &doc) {
     QStringList blocks;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat blockFormat = block.blockFormat();
@@ -69,8 +66,7 @@ QString describe(const QTextDocument& doc)
     return blocks.join(u'|');
 }
 
-QString swappedBytes(const QString& text)
-{
+QString swappedBytes(const QString &text) {
     QString swapped;
     for (const QChar ch : text) {
         swapped += QChar(char16_t((ch.unicode() << 8) | (ch.unicode() >> 8)));
@@ -104,8 +100,7 @@ private slots:
     void ruleIsInsetAndSpacedBelowTheText();
 };
 
-void TestCardDocument::textStyles_data()
-{
+void TestCardDocument::textStyles_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("pointSize");
@@ -115,20 +110,21 @@ void TestCardDocument::textStyles_data()
     QTest::addColumn<QColor>("colour");
 
     // An invalid colour: the style has no colour of its own and is painted in the text colour.
-    QTest::newRow("normal text: article, window text") << 0 << "Normal text" << 10 << false << false << false
-                                                       << QColor();
-    QTest::newRow("heading: 11 pt bold black") << 1 << "Heading" << 11 << true << false << false
-                                               << QColor(0, 0, 0);
-    QTest::newRow("subheading: headword, bold navy") << 2 << "Subheading" << 10 << true << false << false
-                                                     << QColor(0, 0, 128);
-    QTest::newRow("keywords: italic maroon") << 3 << "Keywords" << 10 << false << true << false
-                                             << QColor(128, 0, 0);
-    QTest::newRow("jump 1: underlined green") << 4 << "Jump 1" << 10 << false << false << true << QColor(0, 128, 0);
-    QTest::newRow("jump 2: underlined green") << 5 << "Jump 2" << 10 << false << false << true << QColor(0, 128, 0);
+    QTest::newRow("normal text: article, window text")
+        << 0 << "Normal text" << 10 << false << false << false << QColor();
+    QTest::newRow("heading: 11 pt bold black")
+        << 1 << "Heading" << 11 << true << false << false << QColor(0, 0, 0);
+    QTest::newRow("subheading: headword, bold navy")
+        << 2 << "Subheading" << 10 << true << false << false << QColor(0, 0, 128);
+    QTest::newRow("keywords: italic maroon")
+        << 3 << "Keywords" << 10 << false << true << false << QColor(128, 0, 0);
+    QTest::newRow("jump 1: underlined green")
+        << 4 << "Jump 1" << 10 << false << false << true << QColor(0, 128, 0);
+    QTest::newRow("jump 2: underlined green")
+        << 5 << "Jump 2" << 10 << false << false << true << QColor(0, 128, 0);
 }
 
-void TestCardDocument::textStyles()
-{
+void TestCardDocument::textStyles() {
     QFETCH(int, index);
     QFETCH(QString, name);
     QFETCH(int, pointSize);
@@ -154,8 +150,7 @@ void TestCardDocument::textStyles()
     QCOMPARE(format.intProperty(card::TextStyleProperty), index);
 }
 
-void TestCardDocument::paragraphStyles()
-{
+void TestCardDocument::paragraphStyles() {
     QCOMPARE(card::paragraphStyleName(0), QStringLiteral("Paragraph Style"));
     QCOMPARE(card::paragraphStyleName(1), QStringLiteral("Centered"));
     for (int index = 0; index < card::kParagraphStyleCount; ++index) {
@@ -173,8 +168,7 @@ void TestCardDocument::paragraphStyles()
     }
 }
 
-void TestCardDocument::breakTable_data()
-{
+void TestCardDocument::breakTable_data() {
     QTest::addColumn<QVariant>("headword"); // invalid: the store's null
     QTest::addColumn<QVariant>("article");
     QTest::addColumn<QString>("expected");
@@ -189,19 +183,24 @@ void TestCardDocument::breakTable_data()
     QTest::newRow("LF CR makes two paragraphs") << h << QVariant("a\n\rb") << "[2]h|[0]a|[0]b|<rule>";
     QTest::newRow("lone CR") << h << QVariant("a\rb") << "[2]h|[0]a|[0]b|<rule>";
     QTest::newRow("lone LF") << h << QVariant("a\nb") << "[2]h|[0]a|[0]b|<rule>";
-    QTest::newRow("CR CR gives an empty middle line") << h << QVariant("a\r\rb") << "[2]h|[0]a|[0]|[0]b|<rule>";
-    QTest::newRow("LF LF gives an empty middle line") << h << QVariant("a\n\nb") << "[2]h|[0]a|[0]|[0]b|<rule>";
+    QTest::newRow("CR CR gives an empty middle line")
+        << h << QVariant("a\r\rb") << "[2]h|[0]a|[0]|[0]b|<rule>";
+    QTest::newRow("LF LF gives an empty middle line")
+        << h << QVariant("a\n\nb") << "[2]h|[0]a|[0]|[0]b|<rule>";
     QTest::newRow("CR LF CR LF is two breaks") << h << QVariant("a\r\n\r\nb") << "[2]h|[0]a|[0]|[0]b|<rule>";
-    QTest::newRow("LF CR LF is a pair and a single") << h << QVariant("a\n\r\nb") << "[2]h|[0]a|[0]|[0]b|<rule>";
+    QTest::newRow("LF CR LF is a pair and a single")
+        << h << QVariant("a\n\r\nb") << "[2]h|[0]a|[0]|[0]b|<rule>";
     QTest::newRow("trailing CR LF leaves an empty line above the rule")
         << h << QVariant("a\r\n") << "[2]h|[0]a|[0]|<rule>";
-    QTest::newRow("leading CR LF leaves an empty first line") << h << QVariant("\r\na") << "[2]h|[0]|[0]a|<rule>";
+    QTest::newRow("leading CR LF leaves an empty first line")
+        << h << QVariant("\r\na") << "[2]h|[0]|[0]a|<rule>";
     QTest::newRow("only a break gives two empty lines") << h << QVariant("\r\n") << "[2]h|[0]|[0]|<rule>";
     QTest::newRow("VT is a line break") << h << QVariant("a\vb") << "[2]h|[0]a<br>b|<rule>";
     QTest::newRow("U+2028 is a line break") << h << QVariant("a" + kLineSep + "b") << "[2]h|[0]a<br>b|<rule>";
-    QTest::newRow("U+2029 is a new paragraph") << h << QVariant("a" + kParaSep + "b") << "[2]h|[0]a|[0]b|<rule>";
-    QTest::newRow("trailing VT leaves an empty line in the paragraph") << h << QVariant("a\v")
-                                                                       << "[2]h|[0]a<br>|<rule>";
+    QTest::newRow("U+2029 is a new paragraph")
+        << h << QVariant("a" + kParaSep + "b") << "[2]h|[0]a|[0]b|<rule>";
+    QTest::newRow("trailing VT leaves an empty line in the paragraph")
+        << h << QVariant("a\v") << "[2]h|[0]a<br>|<rule>";
     QTest::newRow("TAB stays inside the line") << h << QVariant("a\tb") << "[2]h|[0]a<tab>b|<rule>";
     QTest::newRow("Tajik letters pass unchanged")
         << h << QVariant(QString::fromUtf8("ӯ ҷ қ ӣ ҳ ғ")) << QString::fromUtf8("[2]h|[0]ӯ ҷ қ ӣ ҳ ғ|<rule>");
@@ -232,7 +231,8 @@ void TestCardDocument::breakTable_data()
     QTest::newRow("headword with CR LF: two lines of one paragraph")
         << QVariant("x\r\ny") << QVariant("a") << "[2]x<br>y|[0]a|<rule>";
     QTest::newRow("headword with LF CR") << QVariant("x\n\ry") << QVariant("a") << "[2]x<br>y|[0]a|<rule>";
-    QTest::newRow("headword with CR CR") << QVariant("x\r\ry") << QVariant("a") << "[2]x<br><br>y|[0]a|<rule>";
+    QTest::newRow("headword with CR CR")
+        << QVariant("x\r\ry") << QVariant("a") << "[2]x<br><br>y|[0]a|<rule>";
     QTest::newRow("headword with VT") << QVariant("x\vy") << QVariant("a") << "[2]x<br>y|[0]a|<rule>";
     QTest::newRow("headword with U+2029: new paragraph")
         << QVariant("x" + kParaSep + "y") << QVariant("a") << "[2]x|[2]y|[0]a|<rule>";
@@ -248,14 +248,15 @@ void TestCardDocument::breakTable_data()
         << QVariant("x\r\n") << QVariant("a") << "[2]x<br>|[0]a|<rule>";
 
     // Byte-order marks
-    QTest::newRow("leading U+FEFF is dropped") << h << QVariant(QString(QChar(0xFEFF)) + "a") << "[2]h|[0]a|<rule>";
-    QTest::newRow("U+FEFF after the start is kept")
-        << h << QVariant("a" + QString(QChar(0xFEFF)) + "b") << "[2]h|[0]a" + QString(QChar(0xFEFF)) + "b|<rule>";
+    QTest::newRow("leading U+FEFF is dropped")
+        << h << QVariant(QString(QChar(0xFEFF)) + "a") << "[2]h|[0]a|<rule>";
+    QTest::newRow("U+FEFF after the start is kept") << h << QVariant("a" + QString(QChar(0xFEFF)) + "b")
+                                                    << "[2]h|[0]a" + QString(QChar(0xFEFF)) + "b|<rule>";
     QTest::newRow("leading U+FFFE swaps every unit before cutting")
         << h << QVariant(QString(QChar(0xFFFE)) + swappedBytes(QString::fromUtf8("ӯ\r\nb")))
         << QString::fromUtf8("[2]h|[0]ӯ|[0]b|<rule>");
-    QTest::newRow("headword with U+FEFF") << QVariant(QString(QChar(0xFEFF)) + "x") << QVariant("a")
-                                          << "[2]x|[0]a|<rule>";
+    QTest::newRow("headword with U+FEFF")
+        << QVariant(QString(QChar(0xFEFF)) + "x") << QVariant("a") << "[2]x|[0]a|<rule>";
 
     // Missing values read as empty text
     QTest::newRow("null article: empty line, then the rule") << h << null << "[2]h|[0]|<rule>";
@@ -264,8 +265,7 @@ void TestCardDocument::breakTable_data()
     QTest::newRow("both null") << null << null << "[2]|[0]|<rule>";
 }
 
-void TestCardDocument::breakTable()
-{
+void TestCardDocument::breakTable() {
     QFETCH(QVariant, headword);
     QFETCH(QVariant, article);
     QFETCH(QString, expected);
@@ -275,8 +275,7 @@ void TestCardDocument::breakTable()
     QCOMPARE(describe(doc), expected);
 }
 
-void TestCardDocument::headwordRunsAreBoldNavyAndArticleRunsPlain()
-{
+void TestCardDocument::headwordRunsAreBoldNavyAndArticleRunsPlain() {
     QTextDocument doc;
     card::fillArticle(doc, QStringLiteral("x\r\ny"), QStringLiteral("a\r\nb"));
     int headwordRuns = 0;
@@ -301,8 +300,7 @@ void TestCardDocument::headwordRunsAreBoldNavyAndArticleRunsPlain()
     QCOMPARE(doc.begin().text(), QString("x" + kLineSep + "y"));
 }
 
-void TestCardDocument::ruleIsLastAndAlone_data()
-{
+void TestCardDocument::ruleIsLastAndAlone_data() {
     QTest::addColumn<QString>("article");
     QTest::newRow("one line") << "a";
     QTest::newRow("ends with a break") << "a\r\n";
@@ -310,8 +308,7 @@ void TestCardDocument::ruleIsLastAndAlone_data()
     QTest::newRow("empty") << "";
 }
 
-void TestCardDocument::ruleIsLastAndAlone()
-{
+void TestCardDocument::ruleIsLastAndAlone() {
     QFETCH(QString, article);
     QTextDocument doc;
     card::fillArticle(doc, QStringLiteral("h"), article);
@@ -338,8 +335,7 @@ void TestCardDocument::ruleIsLastAndAlone()
     QCOMPARE(width.rawValue(), 100.0);
 }
 
-void TestCardDocument::appendingTwiceKeepsEachTextInItsOwnParagraph()
-{
+void TestCardDocument::appendingTwiceKeepsEachTextInItsOwnParagraph() {
     QTextDocument doc;
     card::prepareArticleDocument(doc);
     card::appendText(doc, QStringLiteral("a"), card::Subheading, card::BreakMode::SingleParagraph);
@@ -348,8 +344,7 @@ void TestCardDocument::appendingTwiceKeepsEachTextInItsOwnParagraph()
     QCOMPARE(describe(doc), QStringLiteral("[2]a|[3]b<br>c|[0]d"));
 }
 
-void TestCardDocument::clearedDocumentStartsWithoutAnExtraParagraph()
-{
+void TestCardDocument::clearedDocumentStartsWithoutAnExtraParagraph() {
     QTextDocument doc;
     card::fillArticle(doc, QStringLiteral("old"), QStringLiteral("old article"));
     doc.clear();
@@ -359,8 +354,7 @@ void TestCardDocument::clearedDocumentStartsWithoutAnExtraParagraph()
     QCOMPARE(doc.defaultTextOption().tabStopDistance(), 48.0);
 }
 
-void TestCardDocument::tabStopsEvery48Pixels_data()
-{
+void TestCardDocument::tabStopsEvery48Pixels_data() {
     QTest::addColumn<QString>("beforeTab");
     QTest::addColumn<qreal>("atLeast");
     QTest::newRow("short text: first stop") << "a" << 48.0;
@@ -368,8 +362,7 @@ void TestCardDocument::tabStopsEvery48Pixels_data()
     QTest::newRow("text past the first stop: a later stop") << "abcdefghijklmnop" << 96.0;
 }
 
-void TestCardDocument::tabStopsEvery48Pixels()
-{
+void TestCardDocument::tabStopsEvery48Pixels() {
     QFETCH(QString, beforeTab);
     QFETCH(qreal, atLeast);
 
@@ -378,7 +371,7 @@ void TestCardDocument::tabStopsEvery48Pixels()
     doc.setTextWidth(600);
     doc.documentLayout()->documentSize();
     const QTextBlock block = doc.begin().next();
-    const QTextLayout* layout = block.layout();
+    const QTextLayout *layout = block.layout();
     QVERIFY(layout != nullptr && layout->lineCount() == 1);
     const QTextLine line = layout->lineAt(0);
     const int afterTab = int(beforeTab.size()) + 1;
@@ -389,20 +382,26 @@ void TestCardDocument::tabStopsEvery48Pixels()
     QVERIFY(nextStop >= atLeast);
 }
 
-void TestCardDocument::ruleIsInsetAndSpacedBelowTheText()
-{
+void TestCardDocument::ruleIsInsetAndSpacedBelowTheText() {
     QTextDocument doc;
     card::fillArticle(doc, QStringLiteral("h"), QStringLiteral("a"));
     const qreal textWidth = 300;
     doc.setTextWidth(textWidth);
-    const QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const QAbstractTextDocumentLayout *layout = doc.documentLayout();
     layout->documentSize();
 
     const QTextBlock rule = doc.lastBlock();
     const QRectF above = layout->blockBoundingRect(rule.previous());
     const QRectF ruleRect = layout->blockBoundingRect(rule);
     QCOMPARE(ruleRect.top() - above.bottom(), 5.0);
-    QVERIFY2(ruleRect.height() <= 1.5, "the rule's line must stay about one pixel high");
+    // The layout draws the rule of an empty block through the middle of its line box; with the
+    // one-pixel line box that is 5 to 6 pixels below the text above, whatever font stands in for
+    // the article font.
+    const QRectF lineBox = rule.layout()->boundingRect().translated(rule.layout()->position());
+    const qreal drawnAt = lineBox.top() + lineBox.height() / 2;
+    QVERIFY2(drawnAt - above.bottom() >= 5.0 && drawnAt - above.bottom() <= 6.5,
+             qPrintable(QStringLiteral("rule drawn %1 px below the text").arg(drawnAt - above.bottom())));
+    QVERIFY2(ruleRect.height() <= 2.0, "the rule's block must stay a line of a pixel or two");
 
     const QTextLine line = rule.layout()->lineAt(0);
     const qreal margin = doc.documentMargin();

@@ -25,8 +25,7 @@
 
 namespace {
 
-QString longArticle()
-{
+QString longArticle() {
     QStringList lines;
     for (int i = 0; i < 80; ++i) {
         lines << QStringLiteral("alpha line %1").arg(i);
@@ -37,8 +36,7 @@ QString longArticle()
 // Stands in for the data module: a few rows by code, and a log of the codes asked for.
 class FakeArticleSource : public ArticleSource {
 public:
-    std::optional<ArticleRecord> locateByCode(const QString& code) override
-    {
+    std::optional<ArticleRecord> locateByCode(const QString &code) override {
         asked << code;
         const auto it = rows.find(code);
         if (it == rows.end()) {
@@ -54,18 +52,17 @@ public:
 // Records what the card would have shown in message boxes.
 class MessageRecorder {
 public:
-    MessageRecorder()
-    {
-        m_previous = TCardFrm::setMessageBoxHook([this](QWidget* parent, const QString& text) {
+    MessageRecorder() {
+        m_previous = TCardFrm::setMessageBoxHook([this](QWidget *parent, const QString &text) {
             parents << parent;
             texts << text;
         });
     }
     ~MessageRecorder() { TCardFrm::setMessageBoxHook(m_previous); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
 
-    QList<QWidget*> parents;
+    QList<QWidget *> parents;
     QStringList texts;
 
 private:
@@ -74,10 +71,9 @@ private:
 
 // A stand-in main window: a search box that takes the focus when the card asks for it.
 struct SearchWindow {
-    SearchWindow()
-    {
+    SearchWindow() {
         window.setObjectName(QStringLiteral("searchWindow"));
-        auto* layout = new QVBoxLayout(&window);
+        auto *layout = new QVBoxLayout(&window);
         searchBox = new QLineEdit(&window);
         layout->addWidget(searchBox);
         window.move(20, 20);
@@ -85,24 +81,21 @@ struct SearchWindow {
         window.show();
     }
 
-    void takeFocus()
-    {
+    void takeFocus() {
         window.activateWindow();
         searchBox->setFocus(Qt::OtherFocusReason);
     }
 
     QWidget window;
-    QLineEdit* searchBox = nullptr;
+    QLineEdit *searchBox = nullptr;
 };
 
-bool clipboardHasCopy()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+bool clipboardHasCopy() {
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     return data != nullptr && data->hasFormat(QStringLiteral("text/rtf"));
 }
 
-void selectText(ArticleViewer* viewer, const QString& text)
-{
+void selectText(ArticleViewer *viewer, const QString &text) {
     QTextCursor found = viewer->document()->find(text);
     QVERIFY(!found.isNull());
     viewer->setTextCursor(found);
@@ -138,8 +131,7 @@ private slots:
     void closeOnlyHides();
 };
 
-void TestCardWindow::designValues()
-{
+void TestCardWindow::designValues() {
     TCardFrm card;
     QCOMPARE(QString::fromLatin1(card.metaObject()->className()), QStringLiteral("TCardFrm"));
     QCOMPARE(card.objectName(), QStringLiteral("CardFrm"));
@@ -153,29 +145,28 @@ void TestCardWindow::designValues()
     QVERIFY(!(card.windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(!card.isModal());
 
-    auto* toolBar = card.findChild<QToolBar*>(QStringLiteral("TntToolBar1"));
+    auto *toolBar = card.findChild<QToolBar *>(QStringLiteral("TntToolBar1"));
     QVERIFY(toolBar != nullptr);
     QVERIFY(!toolBar->isMovable());
-    auto* toggle = card.findChild<QToolButton*>(QStringLiteral("TntToolButton1"));
-    auto* push = card.findChild<QToolButton*>(QStringLiteral("TntToolButton2"));
+    auto *toggle = card.findChild<QToolButton *>(QStringLiteral("TntToolButton1"));
+    auto *push = card.findChild<QToolButton *>(QStringLiteral("TntToolButton2"));
     QVERIFY(toggle != nullptr && push != nullptr);
     QVERIFY(toggle->isCheckable());
     QVERIFY(!push->isCheckable());
-    for (QToolButton* button : {toggle, push}) {
+    for (QToolButton *button : {toggle, push}) {
         QVERIFY(button->text().isEmpty());
         QVERIFY(button->icon().isNull());
         QVERIFY(button->toolTip().isEmpty());
         QVERIFY(button->defaultAction() == nullptr);
         QVERIFY(button->autoRaise());
     }
-    auto* viewer = card.findChild<ArticleViewer*>(QStringLiteral("RV"));
+    auto *viewer = card.findChild<ArticleViewer *>(QStringLiteral("RV"));
     QVERIFY(viewer != nullptr);
     QCOMPARE(viewer, card.viewer());
     QCOMPARE(card.document(), viewer->document());
 }
 
-void TestCardWindow::geometryOnScreen()
-{
+void TestCardWindow::geometryOnScreen() {
     TCardFrm card;
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
@@ -183,16 +174,15 @@ void TestCardWindow::geometryOnScreen()
     QVERIFY2(!frame.isNull(), "the offscreen platform reports a frame; without one the client size is used");
     QCOMPARE(card.frameGeometry(), QRect(240, 279, 407, 254));
 
-    auto* toolBar = card.findChild<QToolBar*>(QStringLiteral("TntToolBar1"));
+    auto *toolBar = card.findChild<QToolBar *>(QStringLiteral("TntToolBar1"));
     QCOMPARE(toolBar->geometry(), QRect(0, 0, card.width(), 29));
-    for (const char* name : {"TntToolButton1", "TntToolButton2"}) {
-        QCOMPARE(card.findChild<QToolButton*>(QString::fromLatin1(name))->width(), 23);
+    for (const char *name : {"TntToolButton1", "TntToolButton2"}) {
+        QCOMPARE(card.findChild<QToolButton *>(QString::fromLatin1(name))->width(), 23);
     }
     QCOMPARE(card.viewer()->geometry(), QRect(0, 29, card.width(), card.height() - 29));
 }
 
-void TestCardWindow::viewerFollowsResize()
-{
+void TestCardWindow::viewerFollowsResize() {
     TCardFrm card;
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
@@ -200,10 +190,9 @@ void TestCardWindow::viewerFollowsResize()
     QCOMPARE(card.viewer()->geometry(), QRect(0, 29, 600, 391));
 }
 
-void TestCardWindow::viewerSettings()
-{
+void TestCardWindow::viewerSettings() {
     TCardFrm card;
-    ArticleViewer* viewer = card.viewer();
+    ArticleViewer *viewer = card.viewer();
     QVERIFY(viewer->isReadOnly());
     QCOMPARE(viewer->textInteractionFlags(), Qt::TextSelectableByMouse);
     QCOMPARE(viewer->frameShadow(), QFrame::Sunken);
@@ -215,16 +204,17 @@ void TestCardWindow::viewerSettings()
     QCOMPARE(card.document()->defaultTextOption().tabStopDistance(), 48.0);
 
     const QPalette colours = viewer->palette();
-    QCOMPARE(colours.color(QPalette::Inactive, QPalette::Highlight), colours.color(QPalette::Active, QPalette::Highlight));
+    QCOMPARE(colours.color(QPalette::Inactive, QPalette::Highlight),
+             colours.color(QPalette::Active, QPalette::Highlight));
     QCOMPARE(colours.color(QPalette::Inactive, QPalette::HighlightedText),
              colours.color(QPalette::Active, QPalette::HighlightedText));
     // The rule is drawn through the layout's dark shade, which the viewer maps to the text colour.
     const QPalette documentColours = viewer->documentPalette();
-    QCOMPARE(documentColours.color(QPalette::Active, QPalette::Dark), colours.color(QPalette::Active, QPalette::Text));
+    QCOMPARE(documentColours.color(QPalette::Active, QPalette::Dark),
+             colours.color(QPalette::Active, QPalette::Text));
 }
 
-void TestCardWindow::viewerIsTheOnlyFocusStopAndTakesFocusOnActivation()
-{
+void TestCardWindow::viewerIsTheOnlyFocusStopAndTakesFocusOnActivation() {
     SearchWindow search;
     TCardFrm card;
     card.show();
@@ -232,13 +222,13 @@ void TestCardWindow::viewerIsTheOnlyFocusStopAndTakesFocusOnActivation()
     QVERIFY(QTest::qWaitForWindowActive(&card));
     QCOMPARE(QApplication::focusWidget(), card.viewer());
 
-    QList<QWidget*> stops;
-    for (QWidget* child : card.findChildren<QWidget*>()) {
+    QList<QWidget *> stops;
+    for (QWidget *child : card.findChildren<QWidget *>()) {
         if (child->isVisibleTo(&card) && (child->focusPolicy() & Qt::TabFocus)) {
             stops << child;
         }
     }
-    QCOMPARE(stops, QList<QWidget*>{card.viewer()});
+    QCOMPARE(stops, QList<QWidget *>{card.viewer()});
 
     search.takeFocus();
     QVERIFY(QTest::qWaitForWindowActive(&search.window));
@@ -248,8 +238,7 @@ void TestCardWindow::viewerIsTheOnlyFocusStopAndTakesFocusOnActivation()
     QCOMPARE(QApplication::focusWidget(), card.viewer());
 }
 
-void TestCardWindow::toolbarButtonsAreInert()
-{
+void TestCardWindow::toolbarButtonsAreInert() {
     TCardFrm card;
     card.fill(QStringLiteral("head"), QStringLiteral("alpha beta"));
     card.show();
@@ -259,8 +248,8 @@ void TestCardWindow::toolbarButtonsAreInert()
     const QString before = card.document()->toRawText();
     QSignalSpy requests(&card, &TCardFrm::focusSearchBoxRequested);
 
-    auto* toggle = card.findChild<QToolButton*>(QStringLiteral("TntToolButton1"));
-    auto* push = card.findChild<QToolButton*>(QStringLiteral("TntToolButton2"));
+    auto *toggle = card.findChild<QToolButton *>(QStringLiteral("TntToolButton1"));
+    auto *push = card.findChild<QToolButton *>(QStringLiteral("TntToolButton2"));
     QTest::mouseClick(toggle, Qt::LeftButton);
     QVERIFY(toggle->isChecked());
     QTest::mouseClick(toggle, Qt::LeftButton);
@@ -275,8 +264,7 @@ void TestCardWindow::toolbarButtonsAreInert()
     QVERIFY(card.isVisible());
 }
 
-void TestCardWindow::keysGoBackToTheSearchBox_data()
-{
+void TestCardWindow::keysGoBackToTheSearchBox_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<int>("requests"); // modifier keys go down first and count as keys of their own
@@ -287,8 +275,8 @@ void TestCardWindow::keysGoBackToTheSearchBox_data()
     QTest::newRow("letter") << int(Qt::Key_A) << none << 1 << false << false;
     QTest::newRow("digit") << int(Qt::Key_7) << none << 1 << false << false;
     QTest::newRow("Enter does not reach the window") << int(Qt::Key_Return) << none << 1 << false << false;
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1 << false
-                                  << false;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1
+                                  << false << false;
     QTest::newRow("Escape keeps the card open") << int(Qt::Key_Escape) << none << 1 << false << false;
     QTest::newRow("Tab is a key, not a focus move") << int(Qt::Key_Tab) << none << 1 << false << false;
     QTest::newRow("Shift alone") << int(Qt::Key_Shift) << none << 1 << false << false;
@@ -298,16 +286,16 @@ void TestCardWindow::keysGoBackToTheSearchBox_data()
     QTest::newRow("Page Down scrolls") << int(Qt::Key_PageDown) << none << 1 << false << true;
     QTest::newRow("End scrolls") << int(Qt::Key_End) << none << 1 << false << true;
     QTest::newRow("Up at the top stays") << int(Qt::Key_Up) << none << 1 << false << false;
-    QTest::newRow("Ctrl+C copies") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << true
-                                   << false;
-    QTest::newRow("Ctrl+Insert copies") << int(Qt::Key_Insert) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1
-                                        << true << false;
+    QTest::newRow("Ctrl+C copies") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1
+                                   << true << false;
+    QTest::newRow("Ctrl+Insert copies")
+        << int(Qt::Key_Insert) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << true << false;
     QTest::newRow("Ctrl+Alt+C does not copy")
-        << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << 2 << false << false;
+        << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << 2 << false
+        << false;
 }
 
-void TestCardWindow::keysGoBackToTheSearchBox()
-{
+void TestCardWindow::keysGoBackToTheSearchBox() {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(int, requests);
@@ -323,7 +311,7 @@ void TestCardWindow::keysGoBackToTheSearchBox()
     QVERIFY(QTest::qWaitForWindowActive(&card));
     QCOMPARE(QApplication::focusWidget(), card.viewer());
     selectText(card.viewer(), QStringLiteral("alpha line 0"));
-    QScrollBar* scrollBar = card.viewer()->verticalScrollBar();
+    QScrollBar *scrollBar = card.viewer()->verticalScrollBar();
     QVERIFY(scrollBar->maximum() > 0);
     QCOMPARE(scrollBar->value(), 0);
 
@@ -356,16 +344,14 @@ void TestCardWindow::keysGoBackToTheSearchBox()
     }
 }
 
-void TestCardWindow::windowKeysGoBackToTheSearchBox_data()
-{
+void TestCardWindow::windowKeysGoBackToTheSearchBox_data() {
     QTest::addColumn<int>("key");
     QTest::newRow("letter") << int(Qt::Key_A);
     QTest::newRow("Enter") << int(Qt::Key_Return);
     QTest::newRow("Ctrl counts here") << int(Qt::Key_Control);
 }
 
-void TestCardWindow::windowKeysGoBackToTheSearchBox()
-{
+void TestCardWindow::windowKeysGoBackToTheSearchBox() {
     QFETCH(int, key);
     TCardFrm card;
     // A viewer that cannot take the focus leaves it with the window itself.
@@ -382,8 +368,7 @@ void TestCardWindow::windowKeysGoBackToTheSearchBox()
     QCOMPARE(requests.count(), 1);
 }
 
-void TestCardWindow::copyPutsUnicodeAndRtfOnTheClipboard()
-{
+void TestCardWindow::copyPutsUnicodeAndRtfOnTheClipboard() {
     QGuiApplication::clipboard()->clear();
     TCardFrm card;
     const QString headword = QString::fromUtf8("ҷӯрғот");
@@ -397,7 +382,7 @@ void TestCardWindow::copyPutsUnicodeAndRtfOnTheClipboard()
 
     QTest::keyClick(card.windowHandle(), Qt::Key_C, Qt::ControlModifier);
 
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data != nullptr);
     QVERIFY(data->hasFormat(QStringLiteral("text/rtf")));
     QVERIFY(data->hasFormat(QStringLiteral("application/rtf")));
@@ -410,8 +395,7 @@ void TestCardWindow::copyPutsUnicodeAndRtfOnTheClipboard()
     QCOMPARE(rtf.count("\\line"), 1);
 }
 
-void TestCardWindow::rightClickRemovesTheSelectionWithoutAMenu()
-{
+void TestCardWindow::rightClickRemovesTheSelectionWithoutAMenu() {
     TCardFrm card;
     card.fill(QStringLiteral("head"), QStringLiteral("alpha beta gamma"));
     card.show();
@@ -425,13 +409,12 @@ void TestCardWindow::rightClickRemovesTheSelectionWithoutAMenu()
     QCOMPARE(card.document()->toPlainText(), QStringLiteral("head\nalpha beta gamma\n"));
 }
 
-void TestCardWindow::doubleClickSelectsAWord()
-{
+void TestCardWindow::doubleClickSelectsAWord() {
     TCardFrm card;
     card.fill(QStringLiteral("head"), QStringLiteral("alpha beta gamma"));
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
-    ArticleViewer* viewer = card.viewer();
+    ArticleViewer *viewer = card.viewer();
 
     QTextCursor inside(card.document());
     inside.setPosition(card.document()->find(QStringLiteral("beta")).selectionStart() + 2);
@@ -440,8 +423,7 @@ void TestCardWindow::doubleClickSelectsAWord()
     QCOMPARE(viewer->textCursor().selectedText(), QStringLiteral("beta"));
 }
 
-void TestCardWindow::selectionSurvivesLosingTheFocus()
-{
+void TestCardWindow::selectionSurvivesLosingTheFocus() {
     SearchWindow search;
     TCardFrm card;
     card.fill(QStringLiteral("head"), QStringLiteral("alpha beta"));
@@ -457,8 +439,7 @@ void TestCardWindow::selectionSurvivesLosingTheFocus()
     QCOMPARE(card.viewer()->textCursor().selectedText(), QStringLiteral("alpha"));
 }
 
-void TestCardWindow::fillLaysOutAtOnce()
-{
+void TestCardWindow::fillLaysOutAtOnce() {
     TCardFrm card;
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
@@ -468,13 +449,12 @@ void TestCardWindow::fillLaysOutAtOnce()
     QVERIFY(card.document()->size().height() > card.viewer()->viewport()->height());
 }
 
-void TestCardWindow::clearThenFillStartsAtTheTop()
-{
+void TestCardWindow::clearThenFillStartsAtTheTop() {
     TCardFrm card;
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     card.fill(QStringLiteral("first"), longArticle());
-    QScrollBar* scrollBar = card.viewer()->verticalScrollBar();
+    QScrollBar *scrollBar = card.viewer()->verticalScrollBar();
     scrollBar->setValue(scrollBar->maximum());
     QVERIFY(scrollBar->value() > 0);
     selectText(card.viewer(), QStringLiteral("alpha line 70"));
@@ -492,8 +472,7 @@ void TestCardWindow::clearThenFillStartsAtTheTop()
     QCOMPARE(card.document()->blockCount(), 1 + 80 + 1);
 }
 
-void TestCardWindow::fillinRv_data()
-{
+void TestCardWindow::fillinRv_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("withSource");
     QTest::addColumn<QStringList>("messages");
@@ -507,8 +486,7 @@ void TestCardWindow::fillinRv_data()
     QTest::newRow("no source: nothing located") << "17" << false << QStringList{" "} << none;
 }
 
-void TestCardWindow::fillinRv()
-{
+void TestCardWindow::fillinRv() {
     QFETCH(QString, code);
     QFETCH(bool, withSource);
     QFETCH(QStringList, messages);
@@ -530,7 +508,7 @@ void TestCardWindow::fillinRv()
     card.FillinRv(code);
 
     QCOMPARE(recorder.texts, messages);
-    for (QWidget* parent : recorder.parents) {
+    for (QWidget *parent : recorder.parents) {
         QCOMPARE(parent, &card);
     }
     QCOMPARE(source.asked, withSource ? QStringList{code} : QStringList{});
@@ -547,11 +525,11 @@ void TestCardWindow::fillinRv()
     }
     QCOMPARE(texts, blocks);
     QVERIFY(card::isRuleBlock(card.document()->lastBlock().blockFormat()));
-    QCOMPARE(card.document()->begin().charFormat().intProperty(card::TextStyleProperty), int(card::Subheading));
+    QCOMPARE(card.document()->begin().charFormat().intProperty(card::TextStyleProperty),
+             int(card::Subheading));
 }
 
-void TestCardWindow::closeOnlyHides()
-{
+void TestCardWindow::closeOnlyHides() {
     QPointer<TCardFrm> card = new TCardFrm;
     std::unique_ptr<TCardFrm> owner(card.data());
     card->fill(QStringLiteral("head"), QStringLiteral("body"));

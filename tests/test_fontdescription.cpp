@@ -8,14 +8,13 @@
 Q_DECLARE_METATYPE(FontSpec)
 Q_DECLARE_METATYPE(FontColour)
 
-char* toString(const FontColour& colour)
-{
-    return QTest::toString(colour.isSystem() ? QStringLiteral("system %1").arg(static_cast<int>(colour.system()))
-                                             : QColor(colour.rgb()).name());
+char *toString(const FontColour &colour) {
+    return QTest::toString(colour.isSystem()
+                               ? QStringLiteral("system %1").arg(static_cast<int>(colour.system()))
+                               : QColor(colour.rgb()).name());
 }
 
-char* toString(const FontSpec& f)
-{
+char *toString(const FontSpec &f) {
     return QTest::toString(QStringLiteral("%1 %2pt %3%4%5%6 pitch %7 colour %8 charset %9")
                                .arg(f.face)
                                .arg(f.pointSize)
@@ -24,8 +23,9 @@ char* toString(const FontSpec& f)
                                .arg(f.underline ? "U" : "")
                                .arg(f.strikeOut ? "S" : "")
                                .arg(static_cast<int>(f.pitch))
-                               .arg(f.colour.isSystem() ? QStringLiteral("system %1").arg(static_cast<int>(f.colour.system()))
-                                                        : QColor(f.colour.rgb()).name())
+                               .arg(f.colour.isSystem()
+                                        ? QStringLiteral("system %1").arg(static_cast<int>(f.colour.system()))
+                                        : QColor(f.colour.rgb()).name())
                                .arg(f.charset));
 }
 
@@ -34,8 +34,7 @@ namespace {
 constexpr int kBalticCharset = 186;
 
 // A base where every attribute differs from what the descriptions below set.
-FontSpec base()
-{
+FontSpec base() {
     FontSpec f;
     f.face = QStringLiteral("Palatino Linotype");
     f.pointSize = 12;
@@ -48,8 +47,7 @@ FontSpec base()
 
 } // namespace
 
-class TestFontDescription : public QObject
-{
+class TestFontDescription : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,8 +64,7 @@ private slots:
     void pixelSizedFontReadsAsPoints();
 };
 
-void TestFontDescription::describe_data()
-{
+void TestFontDescription::describe_data() {
     QTest::addColumn<QString>("description");
     QTest::addColumn<FontSpec>("expected");
 
@@ -159,8 +156,7 @@ void TestFontDescription::describe_data()
     QTest::newRow("charset ANSI is zero") << ",,B,,,ANSI_CHARSET" << f;
 }
 
-void TestFontDescription::describe()
-{
+void TestFontDescription::describe() {
     QFETCH(QString, description);
     QFETCH(FontSpec, expected);
 
@@ -169,8 +165,7 @@ void TestFontDescription::describe()
     QCOMPARE(font, expected);
 }
 
-void TestFontDescription::colours_data()
-{
+void TestFontDescription::colours_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<FontColour>("colour");
@@ -184,25 +179,24 @@ void TestFontDescription::colours_data()
     QTest::newRow("clBlue") << "clBlue" << true << FontColour::fromRgb(qRgb(0, 0, 0xFF));
     QTest::newRow("clSkyBlue") << "clSkyBlue" << true << FontColour::fromRgb(qRgb(0xA6, 0xCA, 0xF0));
     QTest::newRow("name without regard to case") << "CLNAVY" << true << FontColour::fromRgb(qRgb(0, 0, 0x80));
-    QTest::newRow("clWindowText is the scheme colour") << "clWindowText" << true
-                                                      << FontColour::fromSystem(SystemColour::WindowText);
+    QTest::newRow("clWindowText is the scheme colour")
+        << "clWindowText" << true << FontColour::fromSystem(SystemColour::WindowText);
     QTest::newRow("clBtnFace") << "clBtnFace" << true << FontColour::fromSystem(SystemColour::ButtonFace);
     QTest::newRow("decimal: lowest byte red") << "255" << true << FontColour::fromRgb(qRgb(0xFF, 0, 0));
     QTest::newRow("decimal: third byte blue") << "8388608" << true << FontColour::fromRgb(qRgb(0, 0, 0x80));
     QTest::newRow("hexadecimal after $") << "$00FF00" << true << FontColour::fromRgb(qRgb(0, 0xFF, 0));
     QTest::newRow("hexadecimal in lower case") << "$0000ff" << true << FontColour::fromRgb(qRgb(0xFF, 0, 0));
-    QTest::newRow("negative decimal names a scheme colour") << "-16777208" << true
-                                                            << FontColour::fromSystem(SystemColour::WindowText);
-    QTest::newRow("$FF high byte names a scheme colour") << "$FF00000F" << true
-                                                         << FontColour::fromSystem(SystemColour::ButtonFace);
+    QTest::newRow("negative decimal names a scheme colour")
+        << "-16777208" << true << FontColour::fromSystem(SystemColour::WindowText);
+    QTest::newRow("$FF high byte names a scheme colour")
+        << "$FF00000F" << true << FontColour::fromSystem(SystemColour::ButtonFace);
     QTest::newRow("unknown name") << "clPink" << false << FontColour();
     QTest::newRow("0x prefix is not a number here") << "0xFF" << false << FontColour();
     QTest::newRow("$ alone") << "$" << false << FontColour();
     QTest::newRow("blank inside") << "25 5" << false << FontColour();
 }
 
-void TestFontDescription::colours()
-{
+void TestFontDescription::colours() {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(FontColour, colour);
@@ -213,8 +207,7 @@ void TestFontDescription::colours()
         QCOMPARE(*parsed, colour);
 }
 
-void TestFontDescription::charsets_data()
-{
+void TestFontDescription::charsets_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("charset"); // -1: not readable
 
@@ -231,15 +224,13 @@ void TestFontDescription::charsets_data()
     QTest::newRow("unknown name") << "CYRILLIC" << -1;
 }
 
-void TestFontDescription::charsets()
-{
+void TestFontDescription::charsets() {
     QFETCH(QString, text);
     QFETCH(int, charset);
     QCOMPARE(parseFontCharset(text).value_or(-1), charset);
 }
 
-void TestFontDescription::systemColourResolvesAgainstPalette()
-{
+void TestFontDescription::systemColourResolvesAgainstPalette() {
     QPalette palette;
     palette.setColor(QPalette::Active, QPalette::WindowText, QColor(1, 2, 3));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(4, 5, 6));
@@ -250,8 +241,7 @@ void TestFontDescription::systemColourResolvesAgainstPalette()
     QCOMPARE(FontColour::fromRgb(qRgb(10, 20, 30)).resolve(palette), QColor(10, 20, 30));
 }
 
-void TestFontDescription::qfontRoundTrip_data()
-{
+void TestFontDescription::qfontRoundTrip_data() {
     QTest::addColumn<FontSpec>("spec");
 
     FontSpec f;
@@ -267,8 +257,7 @@ void TestFontDescription::qfontRoundTrip_data()
     QTest::newRow("fixed pitch") << f;
 }
 
-void TestFontDescription::qfontRoundTrip()
-{
+void TestFontDescription::qfontRoundTrip() {
     QFETCH(FontSpec, spec);
     const QFont font = spec.toQFont();
     QCOMPARE(font.family(), spec.face);
@@ -277,8 +266,7 @@ void TestFontDescription::qfontRoundTrip()
     QCOMPARE(FontSpec::fromQFont(font, spec.colour, spec.charset), spec);
 }
 
-void TestFontDescription::pixelSizedFontReadsAsPoints_data()
-{
+void TestFontDescription::pixelSizedFontReadsAsPoints_data() {
     QTest::addColumn<int>("pixels");
     QTest::addColumn<int>("points");
     QTest::newRow("11 px is 8 pt") << 11 << 8;
@@ -286,8 +274,7 @@ void TestFontDescription::pixelSizedFontReadsAsPoints_data()
     QTest::newRow("1 px is at least 1 pt") << 1 << 1;
 }
 
-void TestFontDescription::pixelSizedFontReadsAsPoints()
-{
+void TestFontDescription::pixelSizedFontReadsAsPoints() {
     QFETCH(int, pixels);
     QFETCH(int, points);
     QFont font(QStringLiteral("MS Sans Serif"));

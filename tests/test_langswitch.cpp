@@ -24,34 +24,33 @@ struct WriteRecord {
     bool updatesEnabled;
 };
 
-QList<WriteRecord>& writes()
-{
+QList<WriteRecord> &writes() {
     static QList<WriteRecord> list;
     return list;
 }
 
-class Probe : public QObject
-{
+class Probe : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ caption WRITE setCaption)
 
 public:
-    explicit Probe(QWidget* window) : QObject(window), m_window(window) { setObjectName(QStringLiteral("Probe")); }
+    explicit Probe(QWidget *window) : QObject(window), m_window(window) {
+        setObjectName(QStringLiteral("Probe"));
+    }
     QString caption() const { return m_caption; }
-    void setCaption(const QString& caption)
-    {
+    void setCaption(const QString &caption) {
         m_caption = caption;
-        writes().append({QString::fromLatin1(m_window->metaObject()->className()), m_window->updatesEnabled()});
+        writes().append(
+            {QString::fromLatin1(m_window->metaObject()->className()), m_window->updatesEnabled()});
     }
 
 private:
-    QWidget* m_window;
+    QWidget *m_window;
     QString m_caption = QStringLiteral("probe design");
 };
 
 // Counts repaint passes (update requests) and paint events that arrive outside one.
-class PaintCounting : public QWidget
-{
+class PaintCounting : public QWidget {
     Q_OBJECT
 
 public:
@@ -60,8 +59,7 @@ public:
     int strayPaints = 0;
 
 protected:
-    bool event(QEvent* event) override
-    {
+    bool event(QEvent *event) override {
         if (event->type() != QEvent::UpdateRequest)
             return QWidget::event(event);
         ++updateRequests;
@@ -70,8 +68,7 @@ protected:
         m_inUpdate = false;
         return handled;
     }
-    void paintEvent(QPaintEvent* event) override
-    {
+    void paintEvent(QPaintEvent *event) override {
         ++paints;
         if (!m_inUpdate)
             ++strayPaints;
@@ -82,20 +79,17 @@ private:
     bool m_inUpdate = false;
 };
 
-QLabel* label(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
+QLabel *label(QWidget *parent, const char *name, const QString &text) {
+    auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     return l;
 }
 
-class Tfrmmain : public PaintCounting
-{
+class Tfrmmain : public PaintCounting {
     Q_OBJECT
 
 public:
-    Tfrmmain()
-    {
+    Tfrmmain() {
         setWindowTitle(QStringLiteral("Словарь"));
         QFont design(QStringLiteral("MS Sans Serif"));
         design.setPointSize(8);
@@ -111,59 +105,53 @@ public:
         probe = new Probe(this);
     }
 
-    QLabel* onlyEnglish;
-    QLabel* onlyRussian;
-    QLabel* follower;
-    QLabel* ownFont;
-    Probe* probe;
+    QLabel *onlyEnglish;
+    QLabel *onlyRussian;
+    QLabel *follower;
+    QLabel *ownFont;
+    Probe *probe;
 };
 
-class TfrmAbout : public PaintCounting
-{
+class TfrmAbout : public PaintCounting {
     Q_OBJECT
 
 public:
-    TfrmAbout()
-    {
+    TfrmAbout() {
         setWindowTitle(QStringLiteral("О программе..."));
         new Probe(this);
     }
 };
 
-class TCardFrm : public QWidget
-{
+class TCardFrm : public QWidget {
     Q_OBJECT
 
 public:
     TCardFrm() { setWindowTitle(QStringLiteral("CardFrm")); }
 };
 
-class TableSource : public QObject
-{
+class TableSource : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString DisplayLabel READ displayLabel WRITE setDisplayLabel)
 
 public:
     using QObject::QObject;
     QString displayLabel() const { return m_label; }
-    void setDisplayLabel(const QString& label) { m_label = label; }
+    void setDisplayLabel(const QString &label) { m_label = label; }
 
 private:
     QString m_label = QStringLiteral("Lang");
 };
 
-class TDMain : public QObject
-{
+class TDMain : public QObject {
     Q_OBJECT
 
 public:
-    TDMain()
-    {
+    TDMain() {
         setObjectName(QStringLiteral("DMain"));
         tbSetups = new TableSource(this);
         tbSetups->setObjectName(QStringLiteral("tbSetups"));
     }
-    TableSource* tbSetups;
+    TableSource *tbSetups;
 };
 
 } // namespace langtest
@@ -181,14 +169,12 @@ const QString kEnglishCaption = QStringLiteral("Dictionary");
 const QString kOnlyRussian = QStringLiteral("Только по-русски");
 const QString kOnlyEnglish = QStringLiteral("Only in English");
 
-QString fixture(const char* name)
-{
+QString fixture(const char *name) {
     return QStringLiteral(SORBEK_FIXTURES "/lang/switch/") + QLatin1String(name);
 }
 
-void runSteps(LanguageManager& manager, const QString& steps)
-{
-    for (const QString& step : steps.split(u',', Qt::SkipEmptyParts)) {
+void runSteps(LanguageManager &manager, const QString &steps) {
+    for (const QString &step : steps.split(u',', Qt::SkipEmptyParts)) {
         if (step == QLatin1String("R"))
             manager.RefreshLanguage();
         else
@@ -198,8 +184,7 @@ void runSteps(LanguageManager& manager, const QString& steps)
 
 } // namespace
 
-class TestLangSwitch : public QObject
-{
+class TestLangSwitch : public QObject {
     Q_OBJECT
 
 private slots:
@@ -224,14 +209,12 @@ private slots:
     void defaultWindowsAreRealWindows();
 
 private:
-    QString dirFile(const char* name) const { return m_dir->filePath(QLatin1String(name)); }
-    void install(const char* fixtureName, const char* asName)
-    {
+    QString dirFile(const char *name) const { return m_dir->filePath(QLatin1String(name)); }
+    void install(const char *fixtureName, const char *asName) {
         QFile::remove(dirFile(asName));
         QVERIFY(QFile::copy(fixture(fixtureName), dirFile(asName)));
     }
-    void writeFile(const char* name, const QByteArray& bytes)
-    {
+    void writeFile(const char *name, const QByteArray &bytes) {
         QFile file(dirFile(name));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
@@ -240,8 +223,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestLangSwitch::init()
-{
+void TestLangSwitch::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     install("ENU.txt", "ENU.txt");
@@ -249,21 +231,19 @@ void TestLangSwitch::init()
     langtest::writes().clear();
 }
 
-void TestLangSwitch::cleanup()
-{
+void TestLangSwitch::cleanup() {
     m_dir.reset();
     QCOMPARE(QApplication::topLevelWidgets().size(), 0); // each test cleans up its windows
 }
 
-void TestLangSwitch::startsWithNoLanguage()
-{
+void TestLangSwitch::startsWithNoLanguage() {
     LanguageManager manager(m_dir->path());
     QCOMPARE(manager.CurrentLanguageIndex(), LanguageManager::kNoLanguage);
     QCOMPARE(manager.loadedLanguageIndex(), LanguageManager::kNoLanguage);
     QVERIFY(manager.translationTable().isEmpty());
     QVERIFY(!manager.isDefaultFontSet());
 
-    const QList<LanguageEntry>& languages = LanguageManager::languages();
+    const QList<LanguageEntry> &languages = LanguageManager::languages();
     QCOMPARE(languages.size(), 2);
     QCOMPARE(languages[0].fileName, QStringLiteral("ENU"));
     QCOMPARE(languages[0].localeId, 1033);
@@ -275,8 +255,7 @@ void TestLangSwitch::startsWithNoLanguage()
     QVERIFY(manager.languageFilePath(-1).isEmpty());
 }
 
-void TestLangSwitch::sequences_data()
-{
+void TestLangSwitch::sequences_data() {
     QTest::addColumn<QString>("steps"); // indexes set in turn; R = RefreshLanguage
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("loaded");
@@ -288,29 +267,30 @@ void TestLangSwitch::sequences_data()
     const QString designRu = QStringLiteral("design RU");
 
     QTest::newRow("saved 1") << "1" << 1 << 1 << kRussianCaption << designEn << kOnlyRussian;
-    QTest::newRow("saved 1, About refresh passes English") << "1,R" << 1 << 1 << kRussianCaption << kOnlyEnglish
-                                                           << kOnlyRussian;
-    QTest::newRow("saved 0, About refresh passes Russian") << "0,R" << 0 << 0 << kEnglishCaption << kOnlyEnglish
-                                                           << kOnlyRussian;
+    QTest::newRow("saved 1, About refresh passes English")
+        << "1,R" << 1 << 1 << kRussianCaption << kOnlyEnglish << kOnlyRussian;
+    QTest::newRow("saved 0, About refresh passes Russian")
+        << "0,R" << 0 << 0 << kEnglishCaption << kOnlyEnglish << kOnlyRussian;
     QTest::newRow("saved 2 alone reads nothing") << "2" << 2 << -1 << kDesignCaption << designEn << designRu;
-    QTest::newRow("saved 2 ends on English") << "2,R" << 0 << 0 << kEnglishCaption << kOnlyEnglish << kOnlyRussian;
-    QTest::newRow("saved 3 ends on Russian") << "3,R" << 1 << 1 << kRussianCaption << designEn << kOnlyRussian;
+    QTest::newRow("saved 2 ends on English")
+        << "2,R" << 0 << 0 << kEnglishCaption << kOnlyEnglish << kOnlyRussian;
+    QTest::newRow("saved 3 ends on Russian")
+        << "3,R" << 1 << 1 << kRussianCaption << designEn << kOnlyRussian;
     QTest::newRow("saved 4 stays outside") << "4,R" << 2 << -1 << kDesignCaption << designEn << designRu;
     QTest::newRow("saved -5 stays outside") << "-5,R" << 5 << -1 << kDesignCaption << designEn << designRu;
-    QTest::newRow("nothing saved: refresh from -1 ends on Russian") << "R" << 1 << 1 << kRussianCaption << designEn
-                                                                   << kOnlyRussian;
-    QTest::newRow("English chosen while English is current") << "0,0" << 0 << 0 << kEnglishCaption << kOnlyEnglish
-                                                             << designRu;
-    QTest::newRow("back and forth keeps texts only one file has") << "1,0,1" << 1 << 1 << kRussianCaption
-                                                                  << kOnlyEnglish << kOnlyRussian;
-    QTest::newRow("outside and back to the loaded language") << "0,7,0" << 0 << 0 << kEnglishCaption
-                                                             << kOnlyEnglish << designRu;
+    QTest::newRow("nothing saved: refresh from -1 ends on Russian")
+        << "R" << 1 << 1 << kRussianCaption << designEn << kOnlyRussian;
+    QTest::newRow("English chosen while English is current")
+        << "0,0" << 0 << 0 << kEnglishCaption << kOnlyEnglish << designRu;
+    QTest::newRow("back and forth keeps texts only one file has")
+        << "1,0,1" << 1 << 1 << kRussianCaption << kOnlyEnglish << kOnlyRussian;
+    QTest::newRow("outside and back to the loaded language")
+        << "0,7,0" << 0 << 0 << kEnglishCaption << kOnlyEnglish << designRu;
     QTest::newRow("lowest index wraps instead of overflowing")
         << "-2147483648,R" << INT_MAX - 1 << -1 << kDesignCaption << designEn << designRu;
 }
 
-void TestLangSwitch::sequences()
-{
+void TestLangSwitch::sequences() {
     QFETCH(QString, steps);
     QFETCH(int, index);
     QFETCH(int, loaded);
@@ -328,8 +308,7 @@ void TestLangSwitch::sequences()
     QCOMPARE(window.onlyRussian->text(), onlyRussian);
 }
 
-void TestLangSwitch::sameIndexDoesNothing()
-{
+void TestLangSwitch::sameIndexDoesNothing() {
     Tfrmmain window;
     LanguageManager manager(m_dir->path());
     QSignalSpy switched(&manager, &LanguageManager::languageSwitched);
@@ -345,8 +324,7 @@ void TestLangSwitch::sameIndexDoesNothing()
     QCOMPARE(manager.translationTable().rawValue(QStringLiteral("Tfrmmain.Caption")), kEnglishCaption);
 }
 
-void TestLangSwitch::refreshReadsTheFilesAgain()
-{
+void TestLangSwitch::refreshReadsTheFilesAgain() {
     Tfrmmain window;
     LanguageManager manager(m_dir->path());
     QSignalSpy switched(&manager, &LanguageManager::languageSwitched);
@@ -360,8 +338,7 @@ void TestLangSwitch::refreshReadsTheFilesAgain()
     QCOMPARE(manager.CurrentLanguageIndex(), 0);
 }
 
-void TestLangSwitch::loadedLanguageIsNotReadAgain()
-{
+void TestLangSwitch::loadedLanguageIsNotReadAgain() {
     Tfrmmain window;
     LanguageManager manager(m_dir->path());
     manager.setCurrentLanguageIndex(0);
@@ -372,8 +349,7 @@ void TestLangSwitch::loadedLanguageIsNotReadAgain()
     QCOMPARE(window.windowTitle(), kEnglishCaption);
 }
 
-void TestLangSwitch::missingFileThenBack()
-{
+void TestLangSwitch::missingFileThenBack() {
     Tfrmmain window;
     LanguageManager manager(m_dir->path());
     QVERIFY(QFile::remove(dirFile("ENU.txt")));
@@ -403,8 +379,7 @@ void TestLangSwitch::missingFileThenBack()
     QCOMPARE(window.font().family(), QStringLiteral("Tahoma"));
 }
 
-void TestLangSwitch::noFileEverReadLeavesFontsAlone()
-{
+void TestLangSwitch::noFileEverReadLeavesFontsAlone() {
     Tfrmmain window;
     LanguageManager manager(m_dir->path());
     QVERIFY(QFile::remove(dirFile("ENU.txt")));
@@ -416,8 +391,7 @@ void TestLangSwitch::noFileEverReadLeavesFontsAlone()
     QCOMPARE(window.windowTitle(), kDesignCaption);
 }
 
-void TestLangSwitch::windowCreatedAfterTheSwitchKeepsDesignTexts()
-{
+void TestLangSwitch::windowCreatedAfterTheSwitchKeepsDesignTexts() {
     Tfrmmain window;
     LanguageManager manager(m_dir->path());
     manager.setCurrentLanguageIndex(0);
@@ -443,8 +417,7 @@ void TestLangSwitch::windowCreatedAfterTheSwitchKeepsDesignTexts()
     QCOMPARE(about.windowTitle(), QStringLiteral("О программе (RUS)"));
 }
 
-void TestLangSwitch::paintingSuspendedAndOneRepaint()
-{
+void TestLangSwitch::paintingSuspendedAndOneRepaint() {
     Tfrmmain window;
     window.resize(200, 200);
     window.show();
@@ -470,8 +443,7 @@ void TestLangSwitch::paintingSuspendedAndOneRepaint()
     QCOMPARE(window.strayPaints, 0);
 }
 
-void TestLangSwitch::windowWithPaintingOffStaysOff()
-{
+void TestLangSwitch::windowWithPaintingOffStaysOff() {
     Tfrmmain window;
     window.setUpdatesEnabled(false);
     LanguageManager manager(m_dir->path());
@@ -480,8 +452,7 @@ void TestLangSwitch::windowWithPaintingOffStaysOff()
     QVERIFY(!window.updatesEnabled());
 }
 
-void TestLangSwitch::defaultFontFromFile()
-{
+void TestLangSwitch::defaultFontFromFile() {
     Tfrmmain window;
     LanguageManager manager(m_dir->path());
     manager.setCurrentLanguageIndex(0);
@@ -506,8 +477,7 @@ void TestLangSwitch::defaultFontFromFile()
     QCOMPARE(widgetFontCharset(&window), kDefaultCharset);
 }
 
-void TestLangSwitch::defaultFontWithoutFileEntryIsSystemFont()
-{
+void TestLangSwitch::defaultFontWithoutFileEntryIsSystemFont() {
     install("NOFONT.txt", "ENU.txt");
     Tfrmmain window;
     LanguageManager manager(m_dir->path());
@@ -520,8 +490,7 @@ void TestLangSwitch::defaultFontWithoutFileEntryIsSystemFont()
     QCOMPARE(window.font().pointSize(), FontSpec::fromQFont(system).pointSize);
 }
 
-void TestLangSwitch::dataModulesTranslatedOnce()
-{
+void TestLangSwitch::dataModulesTranslatedOnce() {
     TDMain module;
     auto gone = std::make_unique<TDMain>();
     LanguageManager manager(m_dir->path());
@@ -536,13 +505,12 @@ void TestLangSwitch::dataModulesTranslatedOnce()
     QCOMPARE(module.tbSetups->displayLabel(), QStringLiteral("Язык"));
 }
 
-void TestLangSwitch::windowSourceSetsTheOrder()
-{
+void TestLangSwitch::windowSourceSetsTheOrder() {
     Tfrmmain window;
     TfrmAbout about;
     TCardFrm notListed;
     LanguageManager manager(m_dir->path());
-    manager.setWindowSource([&] { return QList<QWidget*>{&about, &window}; });
+    manager.setWindowSource([&] { return QList<QWidget *>{&about, &window}; });
     manager.setCurrentLanguageIndex(0);
 
     QCOMPARE(langtest::writes().size(), 2);
@@ -551,19 +519,18 @@ void TestLangSwitch::windowSourceSetsTheOrder()
     QCOMPARE(notListed.windowTitle(), QStringLiteral("CardFrm"));
 }
 
-void TestLangSwitch::defaultWindowsAreRealWindows()
-{
+void TestLangSwitch::defaultWindowsAreRealWindows() {
     Tfrmmain window;
     QMenu popup; // a top-level popup is no window of the program
     TfrmAbout about;
     LanguageManager manager(m_dir->path());
-    const QList<QWidget*> first = manager.windows();
+    const QList<QWidget *> first = manager.windows();
     QCOMPARE(first.size(), 2);
     QVERIFY(first.contains(&window));
     QVERIFY(first.contains(&about));
 
     TCardFrm card; // met later: listed after the ones met before
-    const QList<QWidget*> second = manager.windows();
+    const QList<QWidget *> second = manager.windows();
     QCOMPARE(second.size(), 3);
     QCOMPARE(second.mid(0, 2), first);
     QCOMPARE(second.at(2), &card);

@@ -16,7 +16,7 @@ namespace card {
 namespace {
 
 struct TextStyleSpec {
-    const char* name;
+    const char *name;
     int pointSize;
     bool bold;
     bool italic;
@@ -26,8 +26,7 @@ struct TextStyleSpec {
     QColor colour;
 };
 
-const std::array<TextStyleSpec, kTextStyleCount>& textStyleSpecs()
-{
+const std::array<TextStyleSpec, kTextStyleCount> &textStyleSpecs() {
     static const std::array<TextStyleSpec, kTextStyleCount> specs{{
         {"Normal text", 10, false, false, false, false, false, QColor()},
         {"Heading", 11, true, false, false, false, true, QColor(0, 0, 0)},
@@ -39,13 +38,11 @@ const std::array<TextStyleSpec, kTextStyleCount>& textStyleSpecs()
     return specs;
 }
 
-int validTextStyle(int textStyle)
-{
+int validTextStyle(int textStyle) {
     return textStyle >= 0 && textStyle < kTextStyleCount ? textStyle : NormalText;
 }
 
-int validParagraphStyle(int paragraphStyle)
-{
+int validParagraphStyle(int paragraphStyle) {
     return paragraphStyle >= 0 && paragraphStyle < kParagraphStyleCount ? paragraphStyle : LeftParagraph;
 }
 
@@ -73,13 +70,11 @@ constexpr char16_t kParagraphSeparator = 0x2029;
 constexpr char16_t kByteOrderMark = 0xFEFF;
 constexpr char16_t kSwappedByteOrderMark = 0xFFFE;
 
-LineStart startAfterCarriageReturn(BreakMode mode)
-{
+LineStart startAfterCarriageReturn(BreakMode mode) {
     return mode == BreakMode::SingleParagraph ? LineStart::LineBreak : LineStart::NewParagraph;
 }
 
-LineStart startAfterFormFeed(EarlierBreak earlier, BreakMode mode)
-{
+LineStart startAfterFormFeed(EarlierBreak earlier, BreakMode mode) {
     switch (earlier) {
     case EarlierBreak::CarriageReturnLike:
         return startAfterCarriageReturn(mode);
@@ -92,15 +87,14 @@ LineStart startAfterFormFeed(EarlierBreak earlier, BreakMode mode)
     return LineStart::NewParagraph;
 }
 
-QString withoutByteOrderMark(const QString& text)
-{
+QString withoutByteOrderMark(const QString &text) {
     if (text.startsWith(QChar(kByteOrderMark))) {
         return text.mid(1);
     }
     if (text.startsWith(QChar(kSwappedByteOrderMark))) {
         // The text was read with the wrong byte order; the mark says so.
         QString swapped = text.mid(1);
-        for (QChar& unit : swapped) {
+        for (QChar &unit : swapped) {
             unit = QChar(qbswap(unit.unicode()));
         }
         return swapped;
@@ -110,16 +104,14 @@ QString withoutByteOrderMark(const QString& text)
 
 // A fresh or cleared document has one empty block that nobody asked for; the first paragraph we
 // write takes it over instead of leaving it as an empty line at the top.
-bool isUntouched(const QTextDocument& doc)
-{
+bool isUntouched(const QTextDocument &doc) {
     const QTextBlock first = doc.begin();
-    return doc.blockCount() == 1 && first.length() == 1
-           && !first.blockFormat().hasProperty(ParagraphStyleProperty);
+    return doc.blockCount() == 1 && first.length() == 1 &&
+           !first.blockFormat().hasProperty(ParagraphStyleProperty);
 }
 
-void startParagraph(QTextCursor& cursor, const QTextBlockFormat& blockFormat,
-                    const QTextCharFormat& charFormat)
-{
+void startParagraph(QTextCursor &cursor, const QTextBlockFormat &blockFormat,
+                    const QTextCharFormat &charFormat) {
     if (isUntouched(*cursor.document())) {
         cursor.setBlockFormat(blockFormat);
         cursor.setBlockCharFormat(charFormat);
@@ -128,8 +120,7 @@ void startParagraph(QTextCursor& cursor, const QTextBlockFormat& blockFormat,
     }
 }
 
-void startLine(QTextCursor& cursor, LineStart start, bool pageBreak, const QTextCharFormat& charFormat)
-{
+void startLine(QTextCursor &cursor, LineStart start, bool pageBreak, const QTextCharFormat &charFormat) {
     if (start == LineStart::NewParagraph) {
         QTextBlockFormat blockFormat = paragraphStyleFormat(LeftParagraph);
         if (pageBreak) {
@@ -147,15 +138,13 @@ void startLine(QTextCursor& cursor, LineStart start, bool pageBreak, const QText
 
 } // namespace
 
-QString textStyleName(int textStyle)
-{
+QString textStyleName(int textStyle) {
     return QString::fromLatin1(textStyleSpecs()[validTextStyle(textStyle)].name);
 }
 
-QTextCharFormat textStyleFormat(int textStyle)
-{
+QTextCharFormat textStyleFormat(int textStyle) {
     const int index = validTextStyle(textStyle);
-    const TextStyleSpec& spec = textStyleSpecs()[index];
+    const TextStyleSpec &spec = textStyleSpecs()[index];
     QTextCharFormat format;
     format.setFontFamilies(QStringList{QString::fromLatin1(kArticleFontFamily)});
     format.setFontPointSize(spec.pointSize);
@@ -172,14 +161,12 @@ QTextCharFormat textStyleFormat(int textStyle)
     return format;
 }
 
-QString paragraphStyleName(int paragraphStyle)
-{
+QString paragraphStyleName(int paragraphStyle) {
     return validParagraphStyle(paragraphStyle) == CenteredParagraph ? QStringLiteral("Centered")
                                                                     : QStringLiteral("Paragraph Style");
 }
 
-QTextBlockFormat paragraphStyleFormat(int paragraphStyle)
-{
+QTextBlockFormat paragraphStyleFormat(int paragraphStyle) {
     const int index = validParagraphStyle(paragraphStyle);
     QTextBlockFormat format;
     format.setAlignment(index == CenteredParagraph ? Qt::AlignHCenter : Qt::AlignLeft);
@@ -194,8 +181,7 @@ QTextBlockFormat paragraphStyleFormat(int paragraphStyle)
     return format;
 }
 
-void prepareArticleDocument(QTextDocument& doc)
-{
+void prepareArticleDocument(QTextDocument &doc) {
     doc.setUndoRedoEnabled(false);
     doc.setDocumentMargin(kDocumentMarginPx);
     QTextOption option = doc.defaultTextOption();
@@ -206,8 +192,7 @@ void prepareArticleDocument(QTextDocument& doc)
     doc.setDefaultFont(font);
 }
 
-void appendText(QTextDocument& doc, const QString& text, int textStyle, BreakMode mode)
-{
+void appendText(QTextDocument &doc, const QString &text, int textStyle, BreakMode mode) {
     const QString source = withoutByteOrderMark(text);
     const QTextCharFormat charFormat = textStyleFormat(textStyle);
     QTextCursor cursor(&doc);
@@ -272,8 +257,7 @@ void appendText(QTextDocument& doc, const QString& text, int textStyle, BreakMod
     writeLine();
 }
 
-void appendRule(QTextDocument& doc)
-{
+void appendRule(QTextDocument &doc) {
     QTextBlockFormat blockFormat = paragraphStyleFormat(LeftParagraph);
     blockFormat.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                             QTextLength(QTextLength::PercentageLength, 100));
@@ -293,17 +277,15 @@ void appendRule(QTextDocument& doc)
     startParagraph(cursor, blockFormat, charFormat);
 }
 
-void fillArticle(QTextDocument& doc, const std::optional<QString>& headword,
-                 const std::optional<QString>& article)
-{
+void fillArticle(QTextDocument &doc, const std::optional<QString> &headword,
+                 const std::optional<QString> &article) {
     prepareArticleDocument(doc);
     appendText(doc, headword.value_or(QString()), Subheading, BreakMode::SingleParagraph);
     appendText(doc, article.value_or(QString()), NormalText, BreakMode::Paragraph);
     appendRule(doc);
 }
 
-bool isRuleBlock(const QTextBlockFormat& format)
-{
+bool isRuleBlock(const QTextBlockFormat &format) {
     return format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
 }
 

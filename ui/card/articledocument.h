@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QString>
-#include <QTextCharFormat>
 #include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextFormat>
 
 #include <optional>
@@ -54,7 +54,7 @@ constexpr int kDefaultTabStopPx = 48;
 constexpr int kDocumentMarginPx = 5;
 constexpr int kRuleInsetPx = 5;
 constexpr int kRuleSpaceAbovePx = 5;
-inline constexpr const char* kArticleFontFamily = "Palatino Linotype";
+inline constexpr const char *kArticleFontFamily = "Palatino Linotype";
 
 // The style sheet. Style 0 carries no foreground colour: it is painted in the viewer's text
 // colour, the system's window-text colour, and so follows the desktop's colour scheme.
@@ -65,24 +65,24 @@ QTextBlockFormat paragraphStyleFormat(int paragraphStyle);
 
 // Puts the document-wide settings in place: 5 px margin, default tab stops every 48 px, the
 // article font as default, no undo history. Idempotent; the fill functions call it themselves.
-void prepareArticleDocument(QTextDocument& doc);
+void prepareArticleDocument(QTextDocument &doc);
 
 // Appends a text in the given text style and paragraph style 0. Its first line starts a new
 // paragraph; the break characters inside it become line breaks (U+2028 inside the block) or new
 // blocks according to mode; a form feed marks the next line with a page break. A leading U+FEFF is
 // dropped; a leading U+FFFE is dropped and every following UTF-16 unit is byte-swapped.
-void appendText(QTextDocument& doc, const QString& text, int textStyle, BreakMode mode);
+void appendText(QTextDocument &doc, const QString &text, int textStyle, BreakMode mode);
 
 // Appends the closing horizontal rule as a block of its own: a 1 px line from 5 px inside the
 // left edge of the text area to 5 px inside its right edge, 5 px below the line above it.
-void appendRule(QTextDocument& doc);
+void appendRule(QTextDocument &doc);
 
 // Appends the whole card: the headword in the subheading style, single-paragraph mode; the article
 // in the normal style, paragraph mode; the rule. A missing value is shown as an empty text.
-void fillArticle(QTextDocument& doc, const std::optional<QString>& headword,
-                 const std::optional<QString>& article);
+void fillArticle(QTextDocument &doc, const std::optional<QString> &headword,
+                 const std::optional<QString> &article);
 
 // True when the block is the card's horizontal rule.
-bool isRuleBlock(const QTextBlockFormat& format);
+bool isRuleBlock(const QTextBlockFormat &format);
 
 } // namespace card

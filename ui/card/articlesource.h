@@ -18,10 +18,10 @@ public:
 
     // The article row whose code matches the given decimal text (a partial-key, case-exact
     // search of the current article query), or nothing when no row matches.
-    virtual std::optional<ArticleRecord> locateByCode(const QString& code) = 0;
+    virtual std::optional<ArticleRecord> locateByCode(const QString &code) = 0;
 
 protected:
     ArticleSource() = default;
-    ArticleSource(const ArticleSource&) = default;
-    ArticleSource& operator=(const ArticleSource&) = default;
+    ArticleSource(const ArticleSource &) = default;
+    ArticleSource &operator=(const ArticleSource &) = default;
 };

@@ -17,18 +17,15 @@
 
 namespace {
 
-bool isCopyKey(const QKeyEvent& event)
-{
+bool isCopyKey(const QKeyEvent &event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
-    return (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)
-           && (event.key() == Qt::Key_C || event.key() == Qt::Key_Insert);
+    return (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) &&
+           (event.key() == Qt::Key_C || event.key() == Qt::Key_Insert);
 }
 
 } // namespace
 
-ArticleViewer::ArticleViewer(QWidget* parent)
-    : QTextEdit(parent)
-{
+ArticleViewer::ArticleViewer(QWidget *parent) : QTextEdit(parent) {
     setObjectName(QStringLiteral("RV"));
     setReadOnly(true);
     // Mouse selection only: the arrow and page keys scroll the view instead of moving a caret.
@@ -47,14 +44,14 @@ ArticleViewer::ArticleViewer(QWidget* parent)
 
     // A selection stays in the highlight colours when the focus has gone back to the search box.
     QPalette colours = palette();
-    colours.setBrush(QPalette::Inactive, QPalette::Highlight, colours.brush(QPalette::Active, QPalette::Highlight));
+    colours.setBrush(QPalette::Inactive, QPalette::Highlight,
+                     colours.brush(QPalette::Active, QPalette::Highlight));
     colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      colours.brush(QPalette::Active, QPalette::HighlightedText));
     setPalette(colours);
 }
 
-void ArticleViewer::clearContents()
-{
+void ArticleViewer::clearContents() {
     document()->clear();
     card::prepareArticleDocument(*document());
     setTextCursor(QTextCursor(document()));
@@ -62,8 +59,7 @@ void ArticleViewer::clearContents()
     horizontalScrollBar()->setValue(0);
 }
 
-QPalette ArticleViewer::documentPalette() const
-{
+QPalette ArticleViewer::documentPalette() const {
     // The text layout draws a rule in the palette's dark shade; ours is in the text colour.
     QPalette colours = palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -72,8 +68,7 @@ QPalette ArticleViewer::documentPalette() const
     return colours;
 }
 
-bool ArticleViewer::event(QEvent* event)
-{
+bool ArticleViewer::event(QEvent *event) {
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         // While the viewer has the focus every key is its own; no shortcut elsewhere fires.
@@ -82,15 +77,14 @@ bool ArticleViewer::event(QEvent* event)
     case QEvent::KeyPress:
         // Straight to the key handler, so Tab and Shift+Tab are keys like any other rather than
         // focus moves inside the card.
-        keyPressEvent(static_cast<QKeyEvent*>(event));
+        keyPressEvent(static_cast<QKeyEvent *>(event));
         return true;
     default:
         return QTextEdit::event(event);
     }
 }
 
-void ArticleViewer::keyPressEvent(QKeyEvent* event)
-{
+void ArticleViewer::keyPressEvent(QKeyEvent *event) {
     emit keyWentDown(event->key(), event->modifiers());
     if (isCopyKey(*event)) {
         copy();
@@ -101,8 +95,7 @@ void ArticleViewer::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void ArticleViewer::mousePressEvent(QMouseEvent* event)
-{
+void ArticleViewer::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::RightButton) {
         QTextCursor cursor = textCursor();
         cursor.clearSelection();
@@ -113,26 +106,22 @@ void ArticleViewer::mousePressEvent(QMouseEvent* event)
     QTextEdit::mousePressEvent(event);
 }
 
-void ArticleViewer::contextMenuEvent(QContextMenuEvent* event)
-{
+void ArticleViewer::contextMenuEvent(QContextMenuEvent *event) {
     // No context menu: a right click only drops the selection.
     event->accept();
 }
 
-QMimeData* ArticleViewer::createMimeDataFromSelection() const
-{
+QMimeData *ArticleViewer::createMimeDataFromSelection() const {
     return card::mimeDataForSelection(textCursor(), palette().color(QPalette::Text)).release();
 }
 
-QPoint ArticleViewer::scrollOffset() const
-{
-    const QScrollBar* horizontal = horizontalScrollBar();
+QPoint ArticleViewer::scrollOffset() const {
+    const QScrollBar *horizontal = horizontalScrollBar();
     const int x = isRightToLeft() ? horizontal->maximum() - horizontal->value() : horizontal->value();
     return {x, verticalScrollBar()->value()};
 }
 
-void ArticleViewer::paintEvent(QPaintEvent* event)
-{
+void ArticleViewer::paintEvent(QPaintEvent *event) {
     // Drawn here rather than by the base class so that the rule takes the text colour and the
     // selection keeps the active highlight whether or not the viewer has the focus.
     QPainter painter(viewport());
@@ -157,10 +146,9 @@ void ArticleViewer::paintEvent(QPaintEvent* event)
     drawPageBreakMarks(painter, clip);
 }
 
-void ArticleViewer::drawPageBreakMarks(QPainter& painter, const QRectF& clip) const
-{
-    const QTextDocument* doc = document();
-    const QAbstractTextDocumentLayout* layout = doc->documentLayout();
+void ArticleViewer::drawPageBreakMarks(QPainter &painter, const QRectF &clip) const {
+    const QTextDocument *doc = document();
+    const QAbstractTextDocumentLayout *layout = doc->documentLayout();
     const qreal margin = doc->documentMargin();
     const qreal left = margin;
     const qreal right = doc->textWidth() > 0 ? doc->textWidth() - margin : viewport()->width() - margin;
@@ -183,7 +171,7 @@ void ArticleViewer::drawPageBreakMarks(QPainter& painter, const QRectF& clip) co
         if (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
             mark(blockRect.top());
         }
-        const QTextLayout* lines = block.layout();
+        const QTextLayout *lines = block.layout();
         for (QTextBlock::iterator it = block.begin(); lines != nullptr && !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.charFormat().boolProperty(card::PageBreakLineProperty)) {

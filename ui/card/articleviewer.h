@@ -11,7 +11,7 @@ class ArticleViewer : public QTextEdit {
     Q_OBJECT
 
 public:
-    explicit ArticleViewer(QWidget* parent = nullptr);
+    explicit ArticleViewer(QWidget *parent = nullptr);
 
     // Removes every item and the selection and goes back to the top.
     void clearContents();
@@ -24,14 +24,14 @@ signals:
     void keyWentDown(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    QMimeData* createMimeDataFromSelection() const override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     QPoint scrollOffset() const;
-    void drawPageBreakMarks(QPainter& painter, const QRectF& clip) const;
+    void drawPageBreakMarks(QPainter &painter, const QRectF &clip) const;
 };

@@ -27,15 +27,13 @@ constexpr QSize kClientSize(399, 220);
 constexpr int kToolBarHeight = 29;
 constexpr int kToolButtonWidth = 23;
 
-TCardFrm::MessageBoxHook& messageBoxHook()
-{
+TCardFrm::MessageBoxHook &messageBoxHook() {
     static TCardFrm::MessageBoxHook hook;
     return hook;
 }
 
-QToolButton* blankToolButton(const QString& name, bool toggle, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
+QToolButton *blankToolButton(const QString &name, bool toggle, QWidget *parent) {
+    auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setCheckable(toggle);
     button->setAutoRaise(true);
@@ -47,15 +45,12 @@ QToolButton* blankToolButton(const QString& name, bool toggle, QWidget* parent)
 
 } // namespace
 
-TCardFrm::TCardFrm(QWidget* parent)
-    : QWidget(parent, Qt::Window)
-{
+TCardFrm::TCardFrm(QWidget *parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("CardFrm"));
     setWindowTitle(QStringLiteral("CardFrm"));
     // Closing hides the card for reuse, and a card never ends the program.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
-    setBackgroundRole(QPalette::Button);
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("TntToolBar1"));
@@ -72,7 +67,7 @@ TCardFrm::TCardFrm(QWidget* parent)
     m_viewer = new ArticleViewer(this);
     connect(m_viewer, &ArticleViewer::keyWentDown, this, &TCardFrm::RVKeyDown);
 
-    auto* layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
@@ -81,11 +76,10 @@ TCardFrm::TCardFrm(QWidget* parent)
     placeAtDesignedGeometry();
 }
 
-void TCardFrm::placeAtDesignedGeometry()
-{
+void TCardFrm::placeAtDesignedGeometry() {
     // move() places a window by its frame; the size is the client's, so take the frame off it.
     move(kFramePosition);
-    const QWindow* window = windowHandle();
+    const QWindow *window = windowHandle();
     const QMargins frame = window != nullptr ? window->frameMargins() : QMargins();
     if (frame.isNull()) {
         resize(kClientSize);
@@ -94,8 +88,7 @@ void TCardFrm::placeAtDesignedGeometry()
     }
 }
 
-void TCardFrm::showEvent(QShowEvent* event)
-{
+void TCardFrm::showEvent(QShowEvent *event) {
     // The native window exists from the first show on; if its platform reports the frame now,
     // fit the outer size exactly. Later shows keep whatever the user made of the card.
     if (!m_placedForFrame && !event->spontaneous()) {
@@ -105,19 +98,16 @@ void TCardFrm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-QTextDocument* TCardFrm::document() const
-{
+QTextDocument *TCardFrm::document() const {
     return m_viewer->document();
 }
 
-void TCardFrm::clearViewer()
-{
+void TCardFrm::clearViewer() {
     m_viewer->clearContents();
 }
 
-void TCardFrm::fill(const std::optional<QString>& headword, const std::optional<QString>& article)
-{
-    QTextDocument* doc = m_viewer->document();
+void TCardFrm::fill(const std::optional<QString> &headword, const std::optional<QString> &article) {
+    QTextDocument *doc = m_viewer->document();
     card::fillArticle(*doc, headword, article);
     // Lay the whole document out now so that the scroll range is right, and start at the top.
     // The insertions carried the viewer's caret to the end; left there, the first show of the card
@@ -128,8 +118,7 @@ void TCardFrm::fill(const std::optional<QString>& headword, const std::optional<
     m_viewer->viewport()->update();
 }
 
-void TCardFrm::FillinRv(const QString& code)
-{
+void TCardFrm::FillinRv(const QString &code) {
     std::optional<ArticleRecord> record;
     if (m_source != nullptr) {
         record = m_source->locateByCode(code);
@@ -141,45 +130,40 @@ void TCardFrm::FillinRv(const QString& code)
     fill(record->wrd, record->text);
 }
 
-void TCardFrm::showNoArticleMessage()
-{
+void TCardFrm::showNoArticleMessage() {
     const QString text = QStringLiteral(" ");
-    if (const MessageBoxHook& hook = messageBoxHook()) {
+    if (const MessageBoxHook &hook = messageBoxHook()) {
         hook(this, text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    this);
     box.exec();
 }
 
-TCardFrm::MessageBoxHook TCardFrm::setMessageBoxHook(MessageBoxHook hook)
-{
+TCardFrm::MessageBoxHook TCardFrm::setMessageBoxHook(MessageBoxHook hook) {
     MessageBoxHook previous = std::move(messageBoxHook());
     messageBoxHook() = std::move(hook);
     return previous;
 }
 
-void TCardFrm::RVKeyDown(int key, Qt::KeyboardModifiers /*modifiers*/)
-{
+void TCardFrm::RVKeyDown(int key, Qt::KeyboardModifiers /*modifiers*/) {
     // Ctrl alone stays, so that the C of a following Ctrl+C still reaches the viewer.
     if (key != Qt::Key_Control) {
         emit focusSearchBoxRequested();
     }
 }
 
-void TCardFrm::TntFormKeyDown(int /*key*/, Qt::KeyboardModifiers /*modifiers*/)
-{
+void TCardFrm::TntFormKeyDown(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) {
     emit focusSearchBoxRequested();
 }
 
-void TCardFrm::keyPressEvent(QKeyEvent* event)
-{
+void TCardFrm::keyPressEvent(QKeyEvent *event) {
     TntFormKeyDown(event->key(), event->modifiers());
     event->accept();
 }
 
-void TCardFrm::changeEvent(QEvent* event)
-{
+void TCardFrm::changeEvent(QEvent *event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_viewer->isEnabled()) {
         m_viewer->setFocus(Qt::ActiveWindowFocusReason);
     }

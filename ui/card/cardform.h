@@ -24,33 +24,33 @@ public:
     static constexpr int kCardTag = 1;
 
     // Shows a message to the user; replaced in tests so that nothing waits for a click.
-    using MessageBoxHook = std::function<void(QWidget* parent, const QString& text)>;
+    using MessageBoxHook = std::function<void(QWidget *parent, const QString &text)>;
 
-    explicit TCardFrm(QWidget* parent = nullptr);
+    explicit TCardFrm(QWidget *parent = nullptr);
 
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
     // The card does not own the source; it must outlive the card or be reset first.
-    void setArticleSource(ArticleSource* source) { m_source = source; }
-    ArticleSource* articleSource() const { return m_source; }
+    void setArticleSource(ArticleSource *source) { m_source = source; }
+    ArticleSource *articleSource() const { return m_source; }
 
     // Removes every item and the selection; the next fill starts at the top.
     void clearViewer();
 
     // Appends the headword, the article and the rule, lays the document out and repaints.
     // A missing headword or article is shown as empty text.
-    void fill(const std::optional<QString>& headword, const std::optional<QString>& article);
+    void fill(const std::optional<QString> &headword, const std::optional<QString> &article);
 
     // Looks the article up by the headword's code and fills the card; when there is none, shows
     // the blank message and leaves the viewer as it is. Errors of the source reach the caller.
-    void FillinRv(const QString& code);
+    void FillinRv(const QString &code);
 
     // The message for a code without an article: a plain box whose text is a single space.
     void showNoArticleMessage();
 
-    QTextDocument* document() const;
-    ArticleViewer* viewer() const { return m_viewer; }
+    QTextDocument *document() const;
+    ArticleViewer *viewer() const { return m_viewer; }
 
     // Replaces the message-box display for every card; returns the previous hook. An empty hook
     // restores the real message box.
@@ -67,18 +67,18 @@ public slots:
     void TntFormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void placeAtDesignedGeometry();
 
     int m_tag = kCardTag;
-    ArticleSource* m_source = nullptr;
+    ArticleSource *m_source = nullptr;
     bool m_placedForFrame = false;
-    QToolBar* m_toolBar = nullptr;
-    QToolButton* m_toggleButton = nullptr;
-    QToolButton* m_pushButton = nullptr;
-    ArticleViewer* m_viewer = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QToolButton *m_toggleButton = nullptr;
+    QToolButton *m_pushButton = nullptr;
+    ArticleViewer *m_viewer = nullptr;
 };

@@ -23,11 +23,10 @@ constexpr double kDefaultPointSize = 10.0;
 
 class RtfWriter {
 public:
-    explicit RtfWriter(const QColor& windowText) { m_colours.append(windowText); }
+    explicit RtfWriter(const QColor &windowText) { m_colours.append(windowText); }
 
-    QByteArray write(const QTextCursor& selection)
-    {
-        const QTextDocument* doc = selection.document();
+    QByteArray write(const QTextCursor &selection) {
+        const QTextDocument *doc = selection.document();
         if (doc != nullptr && selection.hasSelection()) {
             writeBody(*doc, selection.selectionStart(), selection.selectionEnd());
         }
@@ -40,8 +39,7 @@ public:
     }
 
 private:
-    void writeBody(const QTextDocument& doc, int start, int end)
-    {
+    void writeBody(const QTextDocument &doc, int start, int end) {
         bool firstParagraph = true;
         for (QTextBlock block = doc.findBlock(start); block.isValid() && block.position() <= end;
              block = block.next()) {
@@ -62,8 +60,7 @@ private:
         }
     }
 
-    void writeParagraphProperties(const QTextBlock& block, bool wholeStartSelected)
-    {
+    void writeParagraphProperties(const QTextBlock &block, bool wholeStartSelected) {
         const QTextBlockFormat format = block.blockFormat();
         m_body += "\\pard\\plain";
         const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
@@ -77,9 +74,10 @@ private:
             m_body += "\\ql";
         }
         if (isRuleBlock(format)) {
-            m_body += "\\li" + twips(format.leftMargin()) + "\\ri" + twips(format.rightMargin()) + "\\sb"
-                      + twips(format.topMargin()) + "\\brdrb\\brdrs\\brdrw" + QByteArray::number(kTwipsPerPixel)
-                      + "\\brdrcf" + QByteArray::number(colourIndex(m_colours.first()));
+            m_body += "\\li" + twips(format.leftMargin()) + "\\ri" + twips(format.rightMargin()) + "\\sb" +
+                      twips(format.topMargin()) + "\\brdrb\\brdrs\\brdrw" +
+                      QByteArray::number(kTwipsPerPixel) + "\\brdrcf" +
+                      QByteArray::number(colourIndex(m_colours.first()));
         }
         if (wholeStartSelected && (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
             m_body += "\\page";
@@ -87,12 +85,11 @@ private:
         m_body += ' ';
     }
 
-    void writeRun(const QString& text, const QTextCharFormat& format)
-    {
+    void writeRun(const QString &text, const QTextCharFormat &format) {
         m_body += "{\\f" + QByteArray::number(fontIndex(familyOf(format)));
         m_body += "\\fs" + QByteArray::number(halfPoints(format));
         const QColor colour = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
-                                                                                : m_colours.first();
+                                                                               : m_colours.first();
         m_body += "\\cf" + QByteArray::number(colourIndex(colour));
         if (format.fontWeight() >= QFont::DemiBold) {
             m_body += "\\b";
@@ -110,8 +107,7 @@ private:
         m_body += '}';
     }
 
-    void writeChar(QChar ch, const QTextCharFormat& format)
-    {
+    void writeChar(QChar ch, const QTextCharFormat &format) {
         const char16_t unit = ch.unicode();
         if (unit == QChar::LineSeparator) {
             m_body += format.boolProperty(PageBreakLineProperty) ? "\\line\\page " : "\\line ";
@@ -130,8 +126,7 @@ private:
         // Other control characters have no place in the card's text and are left out.
     }
 
-    static QString familyOf(const QTextCharFormat& format)
-    {
+    static QString familyOf(const QTextCharFormat &format) {
         const QStringList families = format.fontFamilies().toStringList();
         if (!families.isEmpty() && !families.first().isEmpty()) {
             return families.first();
@@ -139,8 +134,7 @@ private:
         return QString::fromLatin1(kArticleFontFamily);
     }
 
-    static int halfPoints(const QTextCharFormat& format)
-    {
+    static int halfPoints(const QTextCharFormat &format) {
         double points = kDefaultPointSize;
         if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0) {
             points = format.fontPointSize();
@@ -150,10 +144,11 @@ private:
         return std::max(1, int(std::lround(points * 2)));
     }
 
-    static QByteArray twips(double pixels) { return QByteArray::number(int(std::lround(pixels * kTwipsPerPixel))); }
+    static QByteArray twips(double pixels) {
+        return QByteArray::number(int(std::lround(pixels * kTwipsPerPixel)));
+    }
 
-    int fontIndex(const QString& family)
-    {
+    int fontIndex(const QString &family) {
         qsizetype index = m_fonts.indexOf(family);
         if (index < 0) {
             m_fonts.append(family);
@@ -163,8 +158,7 @@ private:
     }
 
     // Index 0 of an RTF colour table is the reader's automatic colour; ours start at 1.
-    int colourIndex(const QColor& colour)
-    {
+    int colourIndex(const QColor &colour) {
         const QRgb rgb = colour.rgb();
         for (qsizetype i = 0; i < m_colours.size(); ++i) {
             if (m_colours.at(i).rgb() == rgb) {
@@ -175,8 +169,7 @@ private:
         return int(m_colours.size());
     }
 
-    QByteArray fontTable()
-    {
+    QByteArray fontTable() {
         if (m_fonts.isEmpty()) {
             m_fonts.append(QString::fromLatin1(kArticleFontFamily));
         }
@@ -184,8 +177,8 @@ private:
         for (qsizetype i = 0; i < m_fonts.size(); ++i) {
             table += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
             for (const QChar ch : m_fonts.at(i)) {
-                if (ch.unicode() < 0x80 && ch.unicode() >= 0x20 && ch != u'\\' && ch != u'{' && ch != u'}'
-                    && ch != u';') {
+                if (ch.unicode() < 0x80 && ch.unicode() >= 0x20 && ch != u'\\' && ch != u'{' && ch != u'}' &&
+                    ch != u';') {
                     table += char(ch.unicode());
                 } else if (ch.unicode() >= 0x80) {
                     const int unit = ch.unicode();
@@ -198,12 +191,11 @@ private:
         return table;
     }
 
-    QByteArray colourTable() const
-    {
+    QByteArray colourTable() const {
         QByteArray table = "{\\colortbl;";
-        for (const QColor& colour : m_colours) {
-            table += "\\red" + QByteArray::number(colour.red()) + "\\green" + QByteArray::number(colour.green())
-                     + "\\blue" + QByteArray::number(colour.blue()) + ';';
+        for (const QColor &colour : m_colours) {
+            table += "\\red" + QByteArray::number(colour.red()) + "\\green" +
+                     QByteArray::number(colour.green()) + "\\blue" + QByteArray::number(colour.blue()) + ';';
         }
         table += "}\n";
         return table;
@@ -216,14 +208,12 @@ private:
 
 } // namespace
 
-QByteArray selectionToRtf(const QTextCursor& selection, const QColor& windowText)
-{
+QByteArray selectionToRtf(const QTextCursor &selection, const QColor &windowText) {
     RtfWriter writer(windowText);
     return writer.write(selection);
 }
 
-std::unique_ptr<QMimeData> mimeDataForSelection(const QTextCursor& selection, const QColor& windowText)
-{
+std::unique_ptr<QMimeData> mimeDataForSelection(const QTextCursor &selection, const QColor &windowText) {
     auto data = std::make_unique<QMimeData>();
     const QByteArray rtf = selectionToRtf(selection, windowText);
     data->setData(QString::fromLatin1(kRtfMimeType), rtf);

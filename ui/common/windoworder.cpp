@@ -18,6 +18,7 @@ void WindowOrder::registerWindow(QWidget *window) {
     if (!window || m_windows.contains(window))
         return;
     m_windows.append(window);
+    m_created.append(window);
     connect(window, &QObject::destroyed, this, &WindowOrder::remove);
 }
 
@@ -48,6 +49,16 @@ QList<QWidget *> WindowOrder::windows() const {
     return out;
 }
 
+QList<QWidget *> WindowOrder::creationOrder() const {
+    QList<QWidget *> out;
+    for (const auto &w : m_created)
+        if (w)
+            out.append(w);
+    return out;
+}
+
 void WindowOrder::remove(QObject *window) {
-    m_windows.removeIf([window](const QPointer<QWidget> &w) { return !w || w.data() == window; });
+    const auto gone = [window](const QPointer<QWidget> &w) { return !w || w.data() == window; };
+    m_windows.removeIf(gone);
+    m_created.removeIf(gone);
 }

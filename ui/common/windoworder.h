@@ -18,10 +18,13 @@ public:
     void windowFocused(QWidget *window);
     QWidget *entry(int index) const;
     QList<QWidget *> windows() const;
+    // The registered windows that still exist, in the order they were created.
+    QList<QWidget *> creationOrder() const;
 
 private:
     WindowOrder();
     void remove(QObject *window);
 
     QList<QPointer<QWidget>> m_windows;
+    QList<QPointer<QWidget>> m_created;
 };

@@ -7,6 +7,7 @@
 #include "ui/common/messages.h"
 #include "ui/card/cardform.h"
 #include "ui/common/windoworder.h"
+#include "lang/languagemanager.h"
 #include "ui/main/datamodulearticles.h"
 #include "ui/main/searchedit.h"
 #include "ui/main/searchflags.h"
@@ -38,6 +39,11 @@ Tfrmmain::Tfrmmain(TDMain *dataModule, const AppSettings &settings, QWidget *par
     resize(276, 584);
 
     dxBarManager1 = new BarManager(this);
+    CnLangManager1 = new LanguageManager(settings.exeDir(), this);
+    CnLangManager1->setObjectName(QStringLiteral("CnLangManager1"));
+    CnLangManager1->setWindowSource([] { return WindowOrder::instance().creationOrder(); });
+    CnLangManager1->addDataModule(dataModule);
+
     acTrans = new QAction(this);
     acTrans->setObjectName(QStringLiteral("acTrans"));
     connect(acTrans, &QAction::triggered, this, [this] { runGuarded([this] { acTransExecute(); }); });
@@ -75,6 +81,10 @@ void Tfrmmain::buildMenus() {
     N3->setObjectName(QStringLiteral("N3"));
     N5 = N3->addAction(QStringLiteral("О программе"));
     N5->setObjectName(QStringLiteral("N5"));
+
+    connect(dxBarButton3, &QAction::triggered, this, [this] { runGuarded([this] { dxBarButton3Click(); }); });
+    connect(dxBarButton4, &QAction::triggered, this, [this] { runGuarded([this] { dxBarButton4Click(); }); });
+    connect(N5, &QAction::triggered, this, [this] { runGuarded([this] { N5Click(); }); });
 }
 
 void Tfrmmain::buildBars() {
@@ -203,6 +213,7 @@ bool Tfrmmain::FormCreate() {
     }
     LastLocateFound = false;
     SkipNextSearch = false;
+    runGuarded([this] { RestoreSavedLanguage(); });
     return true;
 }
 

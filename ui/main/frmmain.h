@@ -23,6 +23,8 @@ class WordListModel;
 class SearchEdit;
 class AppSettings;
 class DataModuleArticles;
+class LanguageManager;
+class TfrmAbout;
 
 // Holds the command categories of the bars (shown nowhere but kept for the language files).
 class BarManager : public QObject {
@@ -65,6 +67,7 @@ public:
     QToolButton *dxBTJKb = nullptr;
     QToolButton *dxBarLargeButton1 = nullptr;
     BarManager *dxBarManager1 = nullptr;
+    LanguageManager *CnLangManager1 = nullptr;
 
     // Handlers.
     void TEditChange();
@@ -76,6 +79,13 @@ public:
     void acTransExecute();
     void dxNaprPerevChange();
     void Panel2Resize();
+    void RestoreSavedLanguage();
+    void dxBarButton3Click();
+    void dxBarButton4Click();
+    void N5Click();
+
+    // The About window, created after this one; "О программе" shows it.
+    void setAboutWindow(TfrmAbout *about) { m_about = about; }
 
     // Moves the keyboard focus to the search box, activating this window; the box selects its whole text.
     void focusSearchBox();
@@ -96,10 +106,12 @@ private:
     void listPick();
     void runGuarded(const std::function<void()> &handler);
     TCardFrm *chooseCard();
+    void switchAndSaveLanguage(int index);
 
     TDMain *m_dm;
     const AppSettings &m_settings;
     WordListModel *m_model = nullptr;
     std::unique_ptr<DataModuleArticles> m_articles;
+    TfrmAbout *m_about = nullptr;
     std::vector<std::unique_ptr<TCardFrm>> m_cards;
 };

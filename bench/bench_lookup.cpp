@@ -1,0 +1,234 @@
+// sorbek-bench-lookup: times what a user waits for in the lookup window, in one process on the offscreen
+// platform with the real data module and main window over a store the scripts built:
+//   keystroke — a key into the search box: the change handler, the location in the word list, the list's current
+//               row and visible window updated, then the posted events (repaint) processed;
+//   translate — Enter in the search box until the article card is shown, filled and repainted.
+// Prints median, p99 and max of each, with the share of a keystroke spent before and after the event queue.
+//
+// usage: sorbek-bench-lookup DATADIR [WORDS] [TRANSLATIONS]
+//   DATADIR holds DBase/sorbek.ADD, sorbek.key and the sources tj-ru.tsv / ru-tj.tsv (bench/prepare.sh).
+//   WORDS words are typed and deleted letter by letter (default 250, about 4000 keystrokes); TRANSLATIONS
+//   words are translated (default 300).
+#include "app/settings.h"
+#include "store/dmain.h"
+#include "store/wordlistquery.h"
+#include "ui/card/cardform.h"
+#include "ui/common/messages.h"
+#include "ui/main/frmmain.h"
+#include "ui/main/searchedit.h"
+#include "ui/main/searchflags.h"
+#include "ui/main/wordgrid.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Stats {
+    std::vector<double> samples;
+
+    void add(double ms) { samples.push_back(ms); }
+    double quantile(double q) const {
+        if (samples.empty())
+            return 0;
+        std::vector<double> s = samples;
+        std::sort(s.begin(), s.end());
+        // Nearest rank: the smallest sample with at least q of all samples at or below it.
+        const auto rank = std::size_t(std::max(1.0, std::ceil(q * double(s.size()))));
+        return s[std::min(rank, s.size()) - 1];
+    }
+    double mean() const {
+        double sum = 0;
+        for (double v : samples)
+            sum += v;
+        return samples.empty() ? 0 : sum / double(samples.size());
+    }
+    void print(const char *name) const {
+        std::printf("%-22s n=%-6zu median %7.3f ms   p99 %7.3f ms   max %7.3f ms   mean %7.3f ms\n", name,
+                    samples.size(), quantile(0.5), quantile(0.99), quantile(1.0), mean());
+    }
+};
+
+// The headwords of a builder source, in file order.
+std::vector<QString> readHeadwords(const QString &path) {
+    std::vector<QString> words;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "sorbek-bench-lookup: cannot read %s\n", qPrintable(path));
+        return words;
+    }
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0)
+            words.push_back(QString::fromUtf8(line.left(tab)));
+    }
+    return words;
+}
+
+// One key as a user types it: press and release, delivered as the window system would.
+void pressKey(QWidget *target, QChar ch) {
+    const auto key = Qt::Key(ch.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Press, target, key, QString(ch), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, target, key, QString(ch), Qt::NoModifier);
+}
+
+void pressSpecial(QWidget *target, Qt::Key key) { QTest::keyClick(target, key); }
+
+QString currentListText(Tfrmmain &window) {
+    return window.TntDBGrid1->model()->data(window.TntDBGrid1->currentIndex()).toString();
+}
+
+int fail(const char *what) {
+    std::fprintf(stderr, "sorbek-bench-lookup: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2 || args.size() > 4)
+        return fail("usage: sorbek-bench-lookup DATADIR [WORDS] [TRANSLATIONS]");
+    const QString dataDir = args[1] + QLatin1Char('/');
+    const int wordCount = args.size() > 2 ? args[2].toInt() : 250;
+    const int translateCount = args.size() > 3 ? args[3].toInt() : 300;
+
+    QStringList boxes;
+    messages::setInterceptor([&](messages::Kind, const QString &text) { boxes << text; });
+    TCardFrm::setMessageBoxHook([&](QWidget *, const QString &text) { boxes << text; });
+
+    // No settings file in DATADIR: the defaults name DATADIR/DBase/ and DATADIR/sorbek.key.
+    const AppSettings settings = AppSettings::load(dataDir);
+    TDMain dm;
+    Tfrmmain window(&dm, settings);
+    const auto startOpen = Clock::now();
+    if (!window.FormCreate())
+        return fail(qPrintable(QStringLiteral("the store did not open: ") + boxes.join(QStringLiteral(" | "))));
+    const double openMs = msSince(startOpen);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window))
+        return fail("the main window was not shown");
+    window.focusSearchBox();
+    QCoreApplication::processEvents();
+
+    auto *list = qobject_cast<store::WordListQuery *>(dm.srWd->dataset());
+    if (!list)
+        return fail("the word list is not bound");
+    const bool tajikList = list == dm.Tbtxt;
+    const std::vector<QString> all =
+        readHeadwords(dataDir + (tajikList ? QStringLiteral("tj-ru.tsv") : QStringLiteral("ru-tj.tsv")));
+    if (all.empty())
+        return fail("no headwords in the source");
+
+    std::mt19937_64 rng(20240611);
+    auto pick = [&] { return all[std::size_t(rng() % all.size())]; };
+    const QString typoLetters = tajikList ? QStringLiteral("ӯҷқӣҳғщыъ") : QStringLiteral("щыъэюжфц");
+
+    std::printf("store: %lld rows in the word list (%s), start-up sequence %.1f ms, %d rows visible\n",
+                qlonglong(list->rowCount()), tajikList ? "Tajik–Russian" : "Russian–Tajik", openMs,
+                window.TntDBGrid1->visibleRowCount());
+
+    // --- keystrokes: type a word letter by letter, then delete it letter by letter ---
+    Stats keystroke, typing, deleting, handler, queue;
+    int wrongPlace = 0;
+    SearchEdit *box = window.TEdit;
+    for (int w = 0; w < wordCount; ++w) {
+        QString word = pick();
+        // One word in ten is mistyped at its end, so the search also misses (and retries in lower case).
+        const bool typo = w % 10 == 9 && word.size() > 3;
+        if (typo)
+            word = word.left(word.size() - 2) + typoLetters[int(rng() % typoLetters.size())] +
+                   typoLetters[int(rng() % typoLetters.size())];
+        for (int i = 0; i <= 2 * int(word.size()) - 1; ++i) {
+            const bool typingNow = i < word.size();
+            const auto t0 = Clock::now();
+            if (typingNow)
+                pressKey(box, word[i]);
+            else
+                pressSpecial(box, Qt::Key_Backspace);
+            const double sent = msSince(t0);
+            QCoreApplication::processEvents();
+            const double total = msSince(t0);
+            keystroke.add(total);
+            (typingNow ? typing : deleting).add(total);
+            handler.add(sent);
+            queue.add(total - sent);
+            if (typingNow && i == word.size() - 1 && !typo) {
+                // The whole word typed: the list must stand on it with the match placed in the window.
+                const qint64 row = list->currentRow();
+                const qint64 top = WordGrid::windowTop(row, list->rowCount(), window.TntDBGrid1->visibleRowCount());
+                if (box->text() != word || !LastLocateFound || currentListText(window) != word ||
+                    window.TntDBGrid1->topRow() != top)
+                    ++wrongPlace;
+            }
+        }
+        if (!box->text().isEmpty())
+            return fail("the search box did not empty after the deletions");
+    }
+    if (wrongPlace)
+        std::printf("WARNING: after %d of %d whole words the list was not on the word or not placed as expected\n",
+                    wrongPlace, wordCount);
+
+    // --- translate: Enter in the search box until the card shows the article ---
+    Stats translate;
+    double firstCard = -1;
+    int wrongCard = 0;
+    for (int t = 0; t < translateCount; ++t) {
+        const QString word = pick();
+        box->setText(word); // untimed: the search runs as for a paste
+        QCoreApplication::processEvents();
+        const auto t0 = Clock::now();
+        pressSpecial(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const double ms = msSince(t0);
+        if (t == 0)
+            firstCard = ms; // creates the card window; reported apart
+        else
+            translate.add(ms);
+        const std::vector<TCardFrm *> cards = window.cards();
+        if (std::none_of(cards.begin(), cards.end(), [&](TCardFrm *card) {
+                return card->isVisible() && card->document()->toPlainText().startsWith(word);
+            }))
+            ++wrongCard;
+        // Back to the search box, as a key typed in the card does; the next Enter reuses the card.
+        window.focusSearchBox();
+        QCoreApplication::processEvents();
+    }
+    if (wrongCard)
+        std::printf("WARNING: %d of %d cards did not show the word's article\n", wrongCard, translateCount);
+    if (!boxes.isEmpty())
+        std::printf("WARNING: %lld message boxes, first: %s\n", qlonglong(boxes.size()), qPrintable(boxes.first()));
+
+    keystroke.print("keystroke");
+    typing.print("  typing a letter");
+    deleting.print("  deleting a letter");
+    handler.print("  in the key handler");
+    queue.print("  in the event queue");
+    translate.print("translate");
+    std::printf("%-22s %.3f ms (creates the card window), cards made: %zu\n", "  first translate", firstCard,
+                window.cards().size());
+    messages::setInterceptor({});
+    TCardFrm::setMessageBoxHook({});
+    return (wrongPlace || wrongCard || !boxes.isEmpty()) ? 1 : 0;
+}

@@ -1,0 +1,73 @@
+// The families the windows ask for by name draw Cyrillic and every Tajik letter once the substitutes are in.
+#include "ui/common/fonts.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QRawFont>
+#include <QTest>
+
+class TestFonts : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void requestedFamilyDrawsTajik_data();
+    void requestedFamilyDrawsTajik();
+    void serifStaysSerif();
+    void repeatedInstallChangesNothing();
+    void familyWithoutCyrillicIsNoCandidate();
+};
+
+void TestFonts::initTestCase() { fonts::installFontSubstitutes(); }
+
+void TestFonts::requestedFamilyDrawsTajik_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("Palatino Linotype, word list") << QStringLiteral("Palatino Linotype") << 13 << false;
+    QTest::newRow("Palatino Linotype, keyboard bold") << QStringLiteral("Palatino Linotype") << 18 << true;
+    QTest::newRow("MS Sans Serif, window default") << QStringLiteral("MS Sans Serif") << 11 << false;
+    QTest::newRow("Tahoma, bars") << QStringLiteral("Tahoma") << 11 << false;
+}
+
+void TestFonts::requestedFamilyDrawsTajik() {
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    const QString resolved = QFontInfo(font).family();
+    QVERIFY2(fonts::coversTajik(resolved), qPrintable(family + QStringLiteral(" resolves to ") + resolved));
+
+    // The face Qt actually draws with for this request has every letter itself, without falling back.
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Cyrillic);
+    QVERIFY(raw.isValid());
+    const QString letters = fonts::tajikLetters();
+    QCOMPARE(letters.size(), 12);
+    for (const QChar letter : letters)
+        QVERIFY2(raw.supportsCharacter(letter), qPrintable(raw.familyName() + QStringLiteral(" lacks ") + letter));
+}
+
+void TestFonts::serifStaysSerif() {
+    // The word list's face is a serif: its substitute must not fall through to a sans family.
+    const QString resolved = QFontInfo(QFont(QStringLiteral("Palatino Linotype"))).family();
+    QVERIFY2(!resolved.contains(QStringLiteral("Sans")), qPrintable(resolved));
+    QVERIFY(fonts::substituteCandidates(QStringLiteral("Palatino Linotype")).contains(resolved));
+}
+
+void TestFonts::repeatedInstallChangesNothing() {
+    const QStringList before = QFont::substitutes(QStringLiteral("Palatino Linotype"));
+    fonts::installFontSubstitutes();
+    QCOMPARE(QFont::substitutes(QStringLiteral("Palatino Linotype")), before);
+}
+
+void TestFonts::familyWithoutCyrillicIsNoCandidate() {
+    if (!QFontDatabase::hasFamily(QStringLiteral("TeX Gyre Pagella")))
+        QSKIP("TeX Gyre Pagella is not installed");
+    QVERIFY(!fonts::coversTajik(QStringLiteral("TeX Gyre Pagella")));
+}
+
+QTEST_MAIN(TestFonts)
+#include "test_fonts.moc"
