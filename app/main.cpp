@@ -1,22 +1,16 @@
-// The program entry: the data module, the main window (whose creation runs the start-up sequence), then the
-// event loop until the main window closes.
-#include "app/settings.h"
-#include "lang/languagemanager.h"
-#include "store/dmain.h"
-#include "ui/about/fabout.h"
-#include "ui/common/windoworder.h"
+// The program entry: the data module, the main window (whose creation runs the start-up sequence) and the About
+// window, then the event loop until the main window closes.
+#include "app/program.h"
 #include "ui/main/frmmain.h"
 
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 // Without a display the toolkit would abort with a terse message; say plainly what is missing instead.
 bool haveDisplay() {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty())
+    if (!qgetenv("QT_QPA_PLATFORM").isEmpty())
         return true;
     return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
 }
@@ -34,19 +28,9 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Словарь"));
 
     const QString exeDir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QDir::separator();
-    const AppSettings settings = AppSettings::load(exeDir);
-
-    TDMain dataModule;
-    Tfrmmain mainWindow(&dataModule, settings);
-    if (!mainWindow.FormCreate())
+    Program program(AppSettings::load(exeDir));
+    if (!program.start())
         return 1;
-    TfrmAbout about({settings.aboutSite(), settings.supportEmail(), settings.developerEmail()},
-                    [&] {
-                        WindowOrder::instance().registerWindow(&about);
-                        mainWindow.CnLangManager1->RefreshLanguage();
-                    },
-                    &mainWindow);
-    mainWindow.setAboutWindow(&about);
-    mainWindow.show();
+    program.mainWindow().show();
     return QApplication::exec();
 }

@@ -129,20 +129,20 @@ QColor FontColour::resolve(const QPalette &palette) const {
 }
 
 FontSpec FontSpec::fromQFont(const QFont &font, FontColour colour, int charset) {
-    FontSpec spec;
-    spec.face = font.family();
+    FontSpec value;
+    value.face = font.family();
     if (font.pointSize() > 0)
-        spec.pointSize = font.pointSize();
+        value.pointSize = font.pointSize();
     else if (font.pixelSize() > 0)
-        spec.pointSize = qMax(1, (font.pixelSize() * 72 + 48) / 96);
-    spec.bold = font.bold();
-    spec.italic = font.italic();
-    spec.underline = font.underline();
-    spec.strikeOut = font.strikeOut();
-    spec.pitch = font.fixedPitch() ? FontPitch::Fixed : FontPitch::Default;
-    spec.colour = colour;
-    spec.charset = charset;
-    return spec;
+        value.pointSize = qMax(1, (font.pixelSize() * 72 + 48) / 96);
+    value.bold = font.bold();
+    value.italic = font.italic();
+    value.underline = font.underline();
+    value.strikeOut = font.strikeOut();
+    value.pitch = font.fixedPitch() ? FontPitch::Fixed : FontPitch::Default;
+    value.colour = colour;
+    value.charset = charset;
+    return value;
 }
 
 QFont FontSpec::toQFont() const {

@@ -19,12 +19,12 @@ FontSpec widgetFontSpec(const QWidget *widget) {
     return FontSpec::fromQFont(widget->font(), FontColour::fromRgb(colour.rgb()), widgetFontCharset(widget));
 }
 
-void applyWidgetFontSpec(QWidget *widget, const FontSpec &spec) {
-    widget->setFont(spec.toQFont());
-    widget->setProperty(kFontCharsetProperty, spec.charset);
+void applyWidgetFontSpec(QWidget *widget, const FontSpec &font) {
+    widget->setFont(font.toQFont());
+    widget->setProperty(kFontCharsetProperty, font.charset);
 
     // Setting a palette detaches the widget from palette changes of its parent, so only when needed.
-    const QColor colour = spec.colour.resolve(QApplication::palette(widget));
+    const QColor colour = font.colour.resolve(QApplication::palette(widget));
     static constexpr std::array<QPalette::ColorRole, 3> kTextRoles = {QPalette::WindowText, QPalette::Text,
                                                                       QPalette::ButtonText};
     QPalette palette = widget->palette();
@@ -41,11 +41,11 @@ void applyWidgetFontSpec(QWidget *widget, const FontSpec &spec) {
         widget->setPalette(palette);
 }
 
-void applyWindowDefaultFont(QWidget *window, const FontSpec &spec) {
+void applyWindowDefaultFont(QWidget *window, const FontSpec &defaultFont) {
     QFont font = window->font();
-    if (!spec.face.isEmpty())
-        font.setFamily(spec.face);
-    font.setPointSize(spec.pointSize);
+    if (!defaultFont.face.isEmpty())
+        font.setFamily(defaultFont.face);
+    font.setPointSize(defaultFont.pointSize);
     window->setFont(font);
-    window->setProperty(kFontCharsetProperty, spec.charset);
+    window->setProperty(kFontCharsetProperty, defaultFont.charset);
 }

@@ -15,10 +15,10 @@ int widgetFontCharset(const QWidget *widget);
 // Font, foreground colour (as RGB) and character set of a widget.
 FontSpec widgetFontSpec(const QWidget *widget);
 
-// Gives the widget all of spec: its font (every attribute set, so it no longer follows its parent),
+// Gives the widget the whole font: its QFont (every attribute set, so it no longer follows its parent),
 // its character set, and its text colour when that differs from the current one.
-void applyWidgetFontSpec(QWidget *widget, const FontSpec &spec);
+void applyWidgetFontSpec(QWidget *widget, const FontSpec &font);
 
 // Language default font on a window: only face, size and character set change; the widgets that follow
 // the window's font follow it, the ones with a font of their own keep theirs.
-void applyWindowDefaultFont(QWidget *window, const FontSpec &spec);
+void applyWindowDefaultFont(QWidget *window, const FontSpec &defaultFont);

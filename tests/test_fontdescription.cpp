@@ -242,7 +242,7 @@ void TestFontDescription::systemColourResolvesAgainstPalette() {
 }
 
 void TestFontDescription::qfontRoundTrip_data() {
-    QTest::addColumn<FontSpec>("spec");
+    QTest::addColumn<FontSpec>("description");
 
     FontSpec f;
     f.face = QStringLiteral("Tahoma");
@@ -258,12 +258,12 @@ void TestFontDescription::qfontRoundTrip_data() {
 }
 
 void TestFontDescription::qfontRoundTrip() {
-    QFETCH(FontSpec, spec);
-    const QFont font = spec.toQFont();
-    QCOMPARE(font.family(), spec.face);
-    QCOMPARE(font.pointSize(), spec.pointSize);
-    QCOMPARE(font.fixedPitch(), spec.pitch == FontPitch::Fixed);
-    QCOMPARE(FontSpec::fromQFont(font, spec.colour, spec.charset), spec);
+    QFETCH(FontSpec, description);
+    const QFont font = description.toQFont();
+    QCOMPARE(font.family(), description.face);
+    QCOMPARE(font.pointSize(), description.pointSize);
+    QCOMPARE(font.fixedPitch(), description.pitch == FontPitch::Fixed);
+    QCOMPARE(FontSpec::fromQFont(font, description.colour, description.charset), description);
 }
 
 void TestFontDescription::pixelSizedFontReadsAsPoints_data() {

@@ -18,7 +18,9 @@ private slots:
     void familyWithoutCyrillicIsNoCandidate();
 };
 
-void TestFonts::initTestCase() { fonts::installFontSubstitutes(); }
+void TestFonts::initTestCase() {
+    fonts::installFontSubstitutes();
+}
 
 void TestFonts::requestedFamilyDrawsTajik_data() {
     QTest::addColumn<QString>("family");
@@ -47,14 +49,18 @@ void TestFonts::requestedFamilyDrawsTajik() {
     const QString letters = fonts::tajikLetters();
     QCOMPARE(letters.size(), 12);
     for (const QChar letter : letters)
-        QVERIFY2(raw.supportsCharacter(letter), qPrintable(raw.familyName() + QStringLiteral(" lacks ") + letter));
+        QVERIFY2(raw.supportsCharacter(letter),
+                 qPrintable(raw.familyName() + QStringLiteral(" lacks ") + letter));
 }
 
 void TestFonts::serifStaysSerif() {
     // The word list's face is a serif: its substitute must not fall through to a sans family.
     const QString resolved = QFontInfo(QFont(QStringLiteral("Palatino Linotype"))).family();
     QVERIFY2(!resolved.contains(QStringLiteral("Sans")), qPrintable(resolved));
-    QVERIFY(fonts::substituteCandidates(QStringLiteral("Palatino Linotype")).contains(resolved));
+    // Qt calls a family that several foundries install "Family [foundry]".
+    const QString family = resolved.section(QStringLiteral(" ["), 0, 0);
+    QVERIFY2(fonts::substituteCandidates(QStringLiteral("Palatino Linotype")).contains(family),
+             qPrintable(resolved));
 }
 
 void TestFonts::repeatedInstallChangesNothing() {

@@ -5,7 +5,9 @@
 #include <QTest>
 
 namespace {
-QImage argb(const QPixmap &pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage argb(const QPixmap &pixmap) {
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 // The highest HSV saturation among the pixels that are mostly opaque.
 int maxSaturation(const QImage &image) {

@@ -1,5 +1,5 @@
-// The Tajik keyboard window: its buttons, what a click puts into the search box, Backspace, closing, placement,
-// and the look of its navigation-pane buttons.
+// The Tajik keyboard window: its buttons, what a click puts into the search box, Backspace, closing,
+// placement, and the look of its navigation-pane buttons.
 #include "ui/main/images.h"
 #include "ui/main/navpanelbutton.h"
 #include "ui/main/searchedit.h"
@@ -51,7 +51,9 @@ NavPanelButton *button(TajikKeyboard *keyboard, const QString &name) {
     return keyboard->findChild<NavPanelButton *>(name);
 }
 
-QColor pixel(const QImage &image, int x, int y) { return QColor(image.pixel(x, y)); }
+QColor pixel(const QImage &image, int x, int y) {
+    return QColor(image.pixel(x, y));
+}
 
 bool near(const QColor &a, const QColor &b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
@@ -76,7 +78,9 @@ QRect differingArea(const QImage &a, const QImage &b) {
     return area;
 }
 
-QImage picture(QWidget *widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage picture(QWidget *widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -105,7 +109,9 @@ private slots:
     void captionIsCentred();
 };
 
-void TestKeyboard::initTestCase() { QVERIFY(QGuiApplication::platformName() == QLatin1String("offscreen")); }
+void TestKeyboard::initTestCase() {
+    QVERIFY(QGuiApplication::platformName() == QLatin1String("offscreen"));
+}
 
 void TestKeyboard::click_data() {
     QTest::addColumn<QString>("text");
@@ -134,10 +140,12 @@ void TestKeyboard::click_data() {
     const auto box = FocusAt::SearchBox;
     const auto other = FocusAt::OtherControl;
     const Row rows[] = {
-        {"сло + Й appends at the end, caret anywhere", "сло", 1, -1, 0, box, "JvNavPanelButton1", "слой", 1, 4},
+        {"сло + Й appends at the end, caret anywhere", "сло", 1, -1, 0, box, "JvNavPanelButton1", "слой", 1,
+         4},
         {"сло + Й from another control", "сло", 3, -1, 0, other, "JvNavPanelButton1", "слой", 1, 4},
         {"empty + tag 1 gives ӯ", "", 0, -1, 0, box, "JvNavPanelButton4", "ӯ", 1, 1},
-        {"дом with о selected + Н gives домн, selection gone", "дом", 2, 1, 1, box, "JvNavPanelButton8", "домн", 1, 4},
+        {"дом with о selected + Н gives домн, selection gone", "дом", 2, 1, 1, box, "JvNavPanelButton8",
+         "домн", 1, 4},
         {"Ё gives a small ё", "", 0, -1, 0, box, "JvNavPanelButton9", "ё", 1, 1},
         {"Ш gives a small ш", "ка", 0, -1, 0, other, "JvNavPanelButton6", "каш", 1, 3},
         {"Ӣ button, tag 4", "к", 1, -1, 0, box, "JvNavPanelButton32", "кӣ", 1, 2},
@@ -145,19 +153,21 @@ void TestKeyboard::click_data() {
         {"Ҷ button, tag 2", "", 0, -1, 0, box, "JvNavPanelButton27", "ҷ", 1, 1},
         {"Ғ button, tag 6", "", 0, -1, 0, box, "JvNavPanelButton7", "ғ", 1, 1},
         {"Ҳ button, tag 5", "", 0, -1, 0, box, "JvNavPanelButton11", "ҳ", 1, 1},
-        {"Backspace, box focused, caret at end of кит", "кит", 3, -1, 0, box, "JvNavPanelButton21", "ки", 1, 2},
+        {"Backspace, box focused, caret at end of кит", "кит", 3, -1, 0, box, "JvNavPanelButton21", "ки", 1,
+         2},
         {"Backspace, box focused, caret after к", "кит", 1, -1, 0, box, "JvNavPanelButton21", "ит", 1, 0},
         {"Backspace, box focused, selection goes", "китоб", 3, 1, 2, box, "JvNavPanelButton21", "коб", 1, 1},
         {"Backspace, empty box focused: nothing", "", 0, -1, 0, box, "JvNavPanelButton21", "", 0, 0},
-        {"Backspace from another control clears китоб", "китоб", 2, -1, 0, other, "JvNavPanelButton21", "", 1, 0},
+        {"Backspace from another control clears китоб", "китоб", 2, -1, 0, other, "JvNavPanelButton21", "", 1,
+         0},
     };
     for (const bool keyboardActive : {false, true}) {
         for (const Row &row : rows) {
             const QByteArray name = QByteArray(row.name) + (keyboardActive ? ", keyboard window active" : "");
             QTest::newRow(name.constData())
-                << QString::fromUtf8(row.text) << row.cursor << row.selectionStart << row.selectionLength << row.focus
-                << keyboardActive << QString::fromLatin1(row.button) << QString::fromUtf8(row.expected)
-                << row.changes << row.expectedCursor;
+                << QString::fromUtf8(row.text) << row.cursor << row.selectionStart << row.selectionLength
+                << row.focus << keyboardActive << QString::fromLatin1(row.button)
+                << QString::fromUtf8(row.expected) << row.changes << row.expectedCursor;
         }
     }
 }
@@ -189,7 +199,8 @@ void TestKeyboard::click() {
         f.keyboard->hide();
         f.keyboard->show();
         QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == f.keyboard; }));
-        QCOMPARE(f.window->focusWidget(), focus == FocusAt::SearchBox ? static_cast<QWidget *>(f.searchBox) : f.other);
+        QCOMPARE(f.window->focusWidget(),
+                 focus == FocusAt::SearchBox ? static_cast<QWidget *>(f.searchBox) : f.other);
     }
 
     QSignalSpy changed(f.searchBox, &QLineEdit::textChanged);
@@ -210,10 +221,16 @@ void TestKeyboard::lettersAreReadAtEachClick_data() {
     QTest::addColumn<QString>("buttonName");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("changed letter string") << "abcdef" << "JvNavPanelButton4" << QString() << "кa";
-    QTest::newRow("tag past the end adds nothing") << "ӯҷқ" << "JvNavPanelButton32" << QString() << "к";
-    QTest::newRow("changed caption, lower-cased") << QString() << "JvNavPanelButton1" << "Q" << "кq";
-    QTest::newRow("caption lower-cased by Unicode") << QString() << "JvNavPanelButton6" << "Ӯ" << "кӯ";
+    QTest::newRow("changed letter string") << "abcdef"
+                                           << "JvNavPanelButton4" << QString() << "кa";
+    QTest::newRow("tag past the end adds nothing") << "ӯҷқ"
+                                                   << "JvNavPanelButton32" << QString() << "к";
+    QTest::newRow("changed caption, lower-cased") << QString() << "JvNavPanelButton1"
+                                                  << "Q"
+                                                  << "кq";
+    QTest::newRow("caption lower-cased by Unicode") << QString() << "JvNavPanelButton6"
+                                                    << "Ӯ"
+                                                    << "кӯ";
 }
 
 void TestKeyboard::lettersAreReadAtEachClick() {
@@ -377,7 +394,8 @@ void TestKeyboard::faces() {
         // The last row above the grey line is within two bands' steps of the bottom colour.
         QVERIFY2(near(pixel(image, x, 24), bottom, 10), qPrintable(pixel(image, x, 24).name()));
     }
-    // 32 bands over 26 rows: each row one colour, rows going monotonically from top to bottom colour, in steps.
+    // 32 bands over 26 rows: each row one colour, rows going monotonically from top to bottom colour, in
+    // steps.
     int previousDistance = 0;
     QSet<QRgb> rowColours;
     for (int y = 0; y < 25; ++y) {
@@ -409,7 +427,8 @@ void TestKeyboard::hotCaptionIsBold() {
     QVERIFY2(captioned(true, false) > normal, "bold under the pointer");
     // Regular again while pressed: no more ink than the normal face (the faces' edges may differ by a pixel).
     const int pressed = captioned(true, true);
-    QVERIFY2(pressed < captioned(true, false) && std::abs(pressed - normal) <= 3, qPrintable(QString::number(pressed)));
+    QVERIFY2(pressed < captioned(true, false) && std::abs(pressed - normal) <= 3,
+             qPrintable(QString::number(pressed)));
 }
 
 void TestKeyboard::imageSitsFourPixelsInCentred() {
@@ -438,8 +457,8 @@ void TestKeyboard::captionIsCentred() {
     QVERIFY(!drawn.isEmpty());
     const int leftMargin = drawn.left();
     const int rightMargin = 22 - drawn.right();
-    QVERIFY2(std::abs(leftMargin - rightMargin) <= 2, qPrintable(QString::number(leftMargin) + "/" +
-                                                                 QString::number(rightMargin)));
+    QVERIFY2(std::abs(leftMargin - rightMargin) <= 2,
+             qPrintable(QString::number(leftMargin) + "/" + QString::number(rightMargin)));
     // One line: the caption's height is that of a letter, well inside the button.
     QVERIFY(drawn.height() < 22);
 }

@@ -259,6 +259,7 @@ void TestLookup::closedCardIsReused() {
     typeText(app.window().TEdit, QStringLiteral("кор"));
     QTest::keyClick(app.window().TEdit, Qt::Key_Return);
     TCardFrm *card = app.window().cards().front();
+    QTRY_VERIFY(QApplication::activeWindow() == card);
     card->close();
     QVERIFY(!card->isVisible());
     app.window().focusSearchBox();

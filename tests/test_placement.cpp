@@ -18,9 +18,11 @@ void TestPlacement::keyboardHangsUnderTheMainWindow_data() {
     QTest::addColumn<QRect>("mainFrame");
     QTest::addColumn<QPoint>("afterResize");
     QTest::addColumn<QPoint>("beforeChange");
-    QTest::newRow("created size at 500,100") << QRect(500, 100, 284, 618) << QPoint(460, 719) << QPoint(470, 719);
+    QTest::newRow("created size at 500,100")
+        << QRect(500, 100, 284, 618) << QPoint(460, 719) << QPoint(470, 719);
     QTest::newRow("at the origin") << QRect(0, 0, 284, 618) << QPoint(-40, 619) << QPoint(-30, 619);
-    QTest::newRow("left of the screen") << QRect(-200, 50, 300, 400) << QPoint(-240, 451) << QPoint(-230, 451);
+    QTest::newRow("left of the screen")
+        << QRect(-200, 50, 300, 400) << QPoint(-240, 451) << QPoint(-230, 451);
     QTest::newRow("one pixel high") << QRect(10, 10, 5, 1) << QPoint(-30, 12) << QPoint(-20, 12);
 }
 

@@ -57,18 +57,23 @@ void TestTray::states_data() {
     QTest::addColumn<bool>("inTray");
 
     QTest::newRow("minimise hides both") << true << Steps{"minimise"} << false << false << true;
-    QTest::newRow("left click restores both") << true << Steps{"minimise", "Trigger"} << true << true << false;
-    QTest::newRow("right click opens nothing") << true << Steps{"minimise", "Context"} << false << false << true;
-    QTest::newRow("middle click does nothing") << true << Steps{"minimise", "MiddleClick"} << false << false << true;
-    QTest::newRow("closed keyboard stays closed") << false << Steps{"minimise", "Trigger"} << true << false << false;
+    QTest::newRow("left click restores both")
+        << true << Steps{"minimise", "Trigger"} << true << true << false;
+    QTest::newRow("right click opens nothing")
+        << true << Steps{"minimise", "Context"} << false << false << true;
+    QTest::newRow("middle click does nothing")
+        << true << Steps{"minimise", "MiddleClick"} << false << false << true;
+    QTest::newRow("closed keyboard stays closed")
+        << false << Steps{"minimise", "Trigger"} << true << false << false;
     QTest::newRow("click while shown does nothing") << false << Steps{"Trigger"} << true << false << false;
-    QTest::newRow("double click after its first click") << true << Steps{"minimise", "Trigger", "DoubleClick", "Trigger"}
-                                                        << true << true << false;
-    QTest::newRow("double click alone restores") << true << Steps{"minimise", "DoubleClick"} << true << true << false;
+    QTest::newRow("double click after its first click")
+        << true << Steps{"minimise", "Trigger", "DoubleClick", "Trigger"} << true << true << false;
+    QTest::newRow("double click alone restores")
+        << true << Steps{"minimise", "DoubleClick"} << true << true << false;
     QTest::newRow("second minimise while hidden is ignored")
         << true << Steps{"minimise", "minimise", "Trigger"} << true << true << false;
-    QTest::newRow("round trip twice") << true << Steps{"minimise", "Trigger", "minimise", "Trigger"} << true << true
-                                      << false;
+    QTest::newRow("round trip twice")
+        << true << Steps{"minimise", "Trigger", "minimise", "Trigger"} << true << true << false;
 }
 
 void TestTray::states() {
@@ -127,7 +132,8 @@ void TestTray::iconIsTheEmblemWithoutTipOrMenu() {
     QVERIFY(!icon->icon().isNull());
     QVERIFY(icon->isVisible());
     // The emblem: mostly dark blue.
-    const QImage image = icon->icon().pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image =
+        icon->icon().pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
     const QColor middle(image.pixel(1, 14));
     QVERIFY2(middle.blue() > middle.red() && middle.blue() > middle.green() && middle.value() < 160,
              qPrintable(middle.name()));

@@ -40,7 +40,8 @@ void TestWebSearch::addressForText() {
     QVERIFY(url.isValid());
     const QByteArray expected = "http://sorbek.example/index/googlesearch/0-9?cx=partner-pub-123%3Aabc"
                                 "&cof=FORID%3A10&ie=utf-8&q=" +
-                                encodedQ + "&sa=%D0%9F%D0%BE%D0%B8%D1%81%D0%BA&siteurl=sorbek.example%2Fload#897";
+                                encodedQ +
+                                "&sa=%D0%9F%D0%BE%D0%B8%D1%81%D0%BA&siteurl=sorbek.example%2Fload#897";
     QCOMPARE(url.toEncoded(), expected);
 }
 
@@ -82,10 +83,12 @@ void TestWebSearch::siteAddressEndsInLoad_data() {
     QTest::addColumn<QString>("site");
     QTest::addColumn<QByteArray>("encoded");
     QTest::newRow("bare host") << QStringLiteral("sorbek.example") << QByteArray("sorbek.example%2Fload");
-    QTest::newRow("trailing slash") << QStringLiteral("sorbek.example/") << QByteArray("sorbek.example%2Fload");
-    QTest::newRow("already ends in load") << QStringLiteral("sorbek.example/load")
-                                          << QByteArray("sorbek.example%2Fload");
-    QTest::newRow("with a path") << QStringLiteral("sorbek.example/tj") << QByteArray("sorbek.example%2Ftj%2Fload");
+    QTest::newRow("trailing slash") << QStringLiteral("sorbek.example/")
+                                    << QByteArray("sorbek.example%2Fload");
+    QTest::newRow("already ends in load")
+        << QStringLiteral("sorbek.example/load") << QByteArray("sorbek.example%2Fload");
+    QTest::newRow("with a path") << QStringLiteral("sorbek.example/tj")
+                                 << QByteArray("sorbek.example%2Ftj%2Fload");
     QTest::newRow("query syntax escaped") << QStringLiteral("a&q=b") << QByteArray("a%26q%3Db%2Fload");
 }
 
@@ -101,8 +104,10 @@ void TestWebSearch::hosts_data() {
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("expectedHost");
     QTest::addColumn<int>("port");
-    QTest::newRow("plain") << QStringLiteral("sorbek.example") << true << QStringLiteral("sorbek.example") << -1;
-    QTest::newRow("with port") << QStringLiteral("localhost:8080") << true << QStringLiteral("localhost") << 8080;
+    QTest::newRow("plain") << QStringLiteral("sorbek.example") << true << QStringLiteral("sorbek.example")
+                           << -1;
+    QTest::newRow("with port") << QStringLiteral("localhost:8080") << true << QStringLiteral("localhost")
+                               << 8080;
     QTest::newRow("international name, ASCII form")
         << QStringLiteral("сорбек.тҷ") << true << QStringLiteral("xn--90aipnke.xn--r1a8u") << -1;
     QTest::newRow("path smuggled in") << QStringLiteral("evil.example/x?cx=1#") << false << QString() << -1;

@@ -4,10 +4,11 @@
 #include "ui/main/searchflags.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 AppFixture::AppFixture(const Entries &ru, const Entries &tj, std::optional<int> lang,
-                       const std::function<void(StoreFixture &)> &plant) {
+                       const std::function<void(StoreFixture &)> &plant, const QStringList &languageFiles) {
     m_store = std::make_unique<StoreFixture>(ru, tj, lang);
     if (plant)
         plant(*m_store);
@@ -20,15 +21,14 @@ AppFixture::AppFixture(const Entries &ru, const Entries &tj, std::optional<int> 
     TCardFrm::setMessageBoxHook([this](QWidget *, const QString &text) { messages << text; });
     LastLocateFound = false;
     SkipNextSearch = false;
-    m_settings = std::make_unique<AppSettings>(AppSettings::load(m_store->dir()));
-    m_dm = std::make_unique<TDMain>();
-    m_window = std::make_unique<Tfrmmain>(m_dm.get(), *m_settings);
-    m_started = m_window->FormCreate();
+    for (const QString &file : languageFiles)
+        QFile::copy(file, m_store->dir() + QFileInfo(file).fileName());
+    m_program = std::make_unique<Program>(AppSettings::load(m_store->dir()));
+    m_started = m_program->start();
 }
 
 AppFixture::~AppFixture() {
-    m_window.reset();
-    m_dm.reset();
+    m_program.reset();
     messages::setInterceptor({});
     TCardFrm::setMessageBoxHook({});
 }
@@ -40,8 +40,8 @@ QStringList AppFixture::takeMessages() {
 }
 
 void AppFixture::showAndActivate() {
-    m_window->show();
-    m_window->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_window.get()))
+    window().show();
+    window().activateWindow();
+    if (!QTest::qWaitForWindowActive(&window()))
         qWarning("the main window did not become active");
 }

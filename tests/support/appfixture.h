@@ -2,6 +2,7 @@
 // the main window after its start-up sequence, with every message box captured instead of shown.
 #pragma once
 
+#include "app/program.h"
 #include "app/settings.h"
 #include "store/dmain.h"
 #include "tests/support/storefixture.h"
@@ -13,13 +14,16 @@
 
 class AppFixture {
 public:
+    // languageFiles: the language files put beside the "executable" (the store's directory) before start-up.
     AppFixture(const Entries &ru, const Entries &tj, std::optional<int> lang = std::nullopt,
-               const std::function<void(StoreFixture &)> &plant = {});
+               const std::function<void(StoreFixture &)> &plant = {},
+               const QStringList &languageFiles = {});
     ~AppFixture();
 
     StoreFixture &store() { return *m_store; }
-    TDMain &dm() { return *m_dm; }
-    Tfrmmain &window() { return *m_window; }
+    TDMain &dm() { return m_program->dataModule(); }
+    Tfrmmain &window() { return m_program->mainWindow(); }
+    TfrmAbout *about() { return m_program->aboutWindow(); }
     bool started() const { return m_started; }
 
     // Texts of the message boxes shown so far (plain and error), and forgetting them.
@@ -31,8 +35,6 @@ public:
 
 private:
     std::unique_ptr<StoreFixture> m_store;
-    std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<TDMain> m_dm;
-    std::unique_ptr<Tfrmmain> m_window;
+    std::unique_ptr<Program> m_program;
     bool m_started = false;
 };

@@ -62,7 +62,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QPoint at,
 }
 } // namespace
 
-TfrmAbout::TfrmAbout(const Links &links, const std::function<void()> &onCreate, QWidget *parent)
+TfrmAbout::TfrmAbout(const Links &links, const std::function<void(TfrmAbout *)> &onCreate, QWidget *parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("О программе..."));
@@ -124,5 +124,5 @@ TfrmAbout::TfrmAbout(const Links &links, const std::function<void()> &onCreate, 
     connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
 
     if (onCreate)
-        onCreate(); // FormCreate
+        onCreate(this); // FormCreate
 }

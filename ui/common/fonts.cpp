@@ -18,7 +18,9 @@ QString withoutFoundry(const QString &family) {
 }
 } // namespace
 
-QString tajikLetters() { return QStringLiteral("ӮӯҶҷҚқӢӣҲҳҒғ"); }
+QString tajikLetters() {
+    return QStringLiteral("ӮӯҶҷҚқӢӣҲҳҒғ");
+}
 
 QStringList substituteCandidates(const QString &requestedFamily) {
     // P052 (fonts-urw-base35) is drawn to Palatino's metrics; DejaVu (fonts-dejavu-core) is everywhere and
@@ -40,9 +42,11 @@ bool coversTajik(const QString &family) {
     font.setPixelSize(16);
     font.setStyleStrategy(QFont::NoFontMerging);
     const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Cyrillic);
-    if (!raw.isValid() || withoutFoundry(raw.familyName()).compare(withoutFoundry(family), Qt::CaseInsensitive) != 0)
+    if (!raw.isValid() ||
+        withoutFoundry(raw.familyName()).compare(withoutFoundry(family), Qt::CaseInsensitive) != 0)
         return false;
-    const QString needed = tajikLetters() + QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя");
+    const QString needed =
+        tajikLetters() + QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя");
     for (const QChar letter : needed) {
         if (!raw.supportsCharacter(letter))
             return false;

@@ -1,6 +1,6 @@
-// The font families the windows ask for by name (Palatino Linotype, MS Sans Serif, Tahoma) mapped, once for the
-// whole program, onto installed families that draw Cyrillic and every Tajik letter. Call after the application
-// object exists and before the first window is built.
+// The font families the windows ask for by name (Palatino Linotype, MS Sans Serif, Tahoma) mapped, once for
+// the whole program, onto installed families that draw Cyrillic and every Tajik letter. Call after the
+// application object exists and before the first window is built.
 #pragma once
 
 #include <QString>

@@ -5,7 +5,9 @@
 #include <utility>
 
 // The resources live in a static library, so they must be registered by hand before first use.
-static void initImageResources() { Q_INIT_RESOURCE(images); }
+static void initImageResources() {
+    Q_INIT_RESOURCE(images);
+}
 
 ImageList::ImageList(QSize imageSize, QList<QIcon> icons) : m_size(imageSize), m_icons(std::move(icons)) {}
 
@@ -45,8 +47,8 @@ QIcon iconAt(const QString &name, QSize size) {
     return icon;
 }
 
-// A bar button image: grey at rest, in colour while the pointer is over it or it is pressed. `greyAtRest` false
-// keeps the colour in every mode (Qt would otherwise tint the Selected mode with the highlight colour).
+// A bar button image: grey at rest, in colour while the pointer is over it or it is pressed. `greyAtRest`
+// false keeps the colour in every mode (Qt would otherwise tint the Selected mode with the highlight colour).
 QIcon barIcon(const QString &name, bool greyAtRest) {
     QIcon icon;
     for (int scale : {1, 2}) {
@@ -103,10 +105,16 @@ QIcon emblemIcon() {
     return icon;
 }
 
-QIcon translateButtonIcon() { return barIcon(QStringLiteral("translate.svg"), false); }
+QIcon translateButtonIcon() {
+    return barIcon(QStringLiteral("translate.svg"), false);
+}
 
-QIcon keyboardButtonIcon() { return barIcon(QStringLiteral("keyboard.svg"), true); }
+QIcon keyboardButtonIcon() {
+    return barIcon(QStringLiteral("keyboard.svg"), true);
+}
 
-QIcon webSearchButtonIcon() { return barIcon(QStringLiteral("websearch.svg"), true); }
+QIcon webSearchButtonIcon() {
+    return barIcon(QStringLiteral("websearch.svg"), true);
+}
 
 } // namespace images

@@ -1,6 +1,6 @@
-// The main window's pictures: the eight 16 x 16 images of `cxImageList1`, the program's emblem in every size the
-// desktop asks for, and the three 48 x 48 images of the button bar. Drawn from the program's own SVG resources;
-// needs a QGuiApplication. Building is cheap and repeatable; callers may keep what they get.
+// The main window's pictures: the eight 16 x 16 images of `cxImageList1`, the program's emblem in every size
+// the desktop asks for, and the three 48 x 48 images of the button bar. Drawn from the program's own SVG
+// resources; needs a QGuiApplication. Building is cheap and repeatable; callers may keep what they get.
 #pragma once
 
 #include <QIcon>
@@ -46,13 +46,14 @@ ImageList cxImageList1();
 // The program's emblem for the window, the tray and the desktop entry, in sizes from 16 to 256 pixels.
 QIcon emblemIcon();
 
-// Button-bar images, 48 x 48. "Перевести" is in colour in every mode; the keyboard and web-search images are grey
-// in the Normal mode and in colour in the Active (pointer over) and Selected (pressed) modes.
+// Button-bar images, 48 x 48. "Перевести" is in colour in every mode; the keyboard and web-search images are
+// grey in the Normal mode and in colour in the Active (pointer over) and Selected (pressed) modes.
 QIcon translateButtonIcon();
 QIcon keyboardButtonIcon();
 QIcon webSearchButtonIcon();
 
-// Renders one of the program's SVG images ("emblem.svg", ...) at `size` pixels; a null image when it is unknown.
+// Renders one of the program's SVG images ("emblem.svg", ...) at `size` pixels; a null image when it is
+// unknown.
 QImage render(const QString &name, QSize size);
 
 // The same picture in grey tones: each pixel's lightness kept, its colour dropped, its alpha unchanged.

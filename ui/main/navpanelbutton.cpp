@@ -47,7 +47,9 @@ int NavPanelButton::pixelSizeForCellHeight(const QString &family, int cellHeight
     return std::max(1, static_cast<int>(std::lround(cellHeight * cellHeight / height)));
 }
 
-QSize NavPanelButton::sizeHint() const { return {23, 26}; }
+QSize NavPanelButton::sizeHint() const {
+    return {23, 26};
+}
 
 NavPanelButton::Face NavPanelButton::face() const {
     // isDown() holds only while the pointer that pressed the button is still on it.
@@ -80,7 +82,9 @@ QColor NavPanelButton::gradientBottom(Face face) {
     return QColor(0x80, 0xA0, 0xF3);
 }
 
-QColor NavPanelButton::bottomLineColour() { return QColor(0x80, 0x80, 0x80); }
+QColor NavPanelButton::bottomLineColour() {
+    return QColor(0x80, 0x80, 0x80);
+}
 
 void NavPanelButton::enterEvent(QEnterEvent *event) {
     m_hot = true;
@@ -102,8 +106,8 @@ void NavPanelButton::paintEvent(QPaintEvent *) {
     const int h = height();
     const int w = width();
 
-    // The gradient in 32 even bands, as the pane style paints it, rather than a smooth ramp: each row takes the
-    // colour of the band it falls in.
+    // The gradient in 32 even bands, as the pane style paints it, rather than a smooth ramp: each row takes
+    // the colour of the band it falls in.
     for (int y = 0; y < h; ++y) {
         const int band = y * kBands / h;
         painter.fillRect(0, y, w, 1, mix(top, bottom, static_cast<double>(band) / (kBands - 1)));
@@ -119,6 +123,7 @@ void NavPanelButton::paintEvent(QPaintEvent *) {
     QFont captionFont = font();
     captionFont.setBold(current == Face::Hot);
     painter.setFont(captionFont);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

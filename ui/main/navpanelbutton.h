@@ -1,6 +1,6 @@
-// A small navigation-pane style button of the Tajik keyboard: a two-colour gradient face that changes under the
-// pointer and while pressed, a grey line along its bottom, and either a one-line caption or a 16 x 16 image.
-// It never takes the keyboard focus, so clicking it leaves the focus where the user's typing is.
+// A small navigation-pane style button of the Tajik keyboard: a two-colour gradient face that changes under
+// the pointer and while pressed, a grey line along its bottom, and either a one-line caption or a 16 x 16
+// image. It never takes the keyboard focus, so clicking it leaves the focus where the user's typing is.
 #pragma once
 
 #include <QAbstractButton>

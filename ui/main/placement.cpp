@@ -6,7 +6,9 @@ namespace placement {
 
 namespace {
 // The keyboard hangs with a one-pixel gap under the main frame.
-int keyboardTop(const QRect &mainFrame) { return mainFrame.top() + mainFrame.height() + 1; }
+int keyboardTop(const QRect &mainFrame) {
+    return mainFrame.top() + mainFrame.height() + 1;
+}
 } // namespace
 
 QPoint keyboardPositionAfterResize(const QRect &mainFrame) {

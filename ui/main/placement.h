@@ -11,8 +11,8 @@ namespace placement {
 // and 40 pixels left of its left edge.
 QPoint keyboardPositionAfterResize(const QRect &mainFrame);
 
-// Before any other change of the main window's placement is applied: one pixel below the main frame as it was,
-// 30 pixels left of it. Takes the frame before the change, not the one the change announces.
+// Before any other change of the main window's placement is applied: one pixel below the main frame as it
+// was, 30 pixels left of it. Takes the frame before the change, not the one the change announces.
 QPoint keyboardPositionBeforePlacementChange(const QRect &mainFrameBefore);
 
 // Where a window proposed at `proposedFrame` lands once its edges snap to the work area of its monitor.

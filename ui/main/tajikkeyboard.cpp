@@ -34,7 +34,8 @@ const QString kLetterDescription = QStringLiteral("Добавляет букву
 
 // Left to right. Tags of the tagged letters are 1-based positions in the letter string "ӯҷқӣҳғ".
 const ButtonSpec kButtons[] = {
-    {&TajikKeyboard::JvNavPanelButton1, "JvNavPanelButton1", 7, "Й", -1, 0, Handler::CaptionLetter, "Буква й"},
+    {&TajikKeyboard::JvNavPanelButton1, "JvNavPanelButton1", 7, "Й", -1, 0, Handler::CaptionLetter,
+     "Буква й"},
     {&TajikKeyboard::JvNavPanelButton32, "JvNavPanelButton32", 33, nullptr, ImageList::LetterIMacron, 4,
      Handler::TaggedLetter, "Таджикская буква и с чертой"},
     {&TajikKeyboard::JvNavPanelButton4, "JvNavPanelButton4", 61, nullptr, ImageList::LetterUMacron, 1,
@@ -43,11 +44,14 @@ const ButtonSpec kButtons[] = {
      Handler::TaggedLetter, "Таджикская буква ка с хвостиком"},
     {&TajikKeyboard::JvNavPanelButton27, "JvNavPanelButton27", 115, nullptr, ImageList::LetterChe, 2,
      Handler::TaggedLetter, "Таджикская буква че с хвостиком"},
-    {&TajikKeyboard::JvNavPanelButton9, "JvNavPanelButton9", 142, "Ё", -1, 0, Handler::CaptionLetter, "Буква ё"},
-    {&TajikKeyboard::JvNavPanelButton8, "JvNavPanelButton8", 169, "Н", -1, 0, Handler::CaptionLetter, "Буква н"},
+    {&TajikKeyboard::JvNavPanelButton9, "JvNavPanelButton9", 142, "Ё", -1, 0, Handler::CaptionLetter,
+     "Буква ё"},
+    {&TajikKeyboard::JvNavPanelButton8, "JvNavPanelButton8", 169, "Н", -1, 0, Handler::CaptionLetter,
+     "Буква н"},
     {&TajikKeyboard::JvNavPanelButton7, "JvNavPanelButton7", 196, nullptr, ImageList::LetterGheStroke, 6,
      Handler::TaggedLetter, "Таджикская буква гэ с чертой"},
-    {&TajikKeyboard::JvNavPanelButton6, "JvNavPanelButton6", 223, "Ш", -1, 0, Handler::CaptionLetter, "Буква ш"},
+    {&TajikKeyboard::JvNavPanelButton6, "JvNavPanelButton6", 223, "Ш", -1, 0, Handler::CaptionLetter,
+     "Буква ш"},
     {&TajikKeyboard::JvNavPanelButton11, "JvNavPanelButton11", 248, nullptr, ImageList::LetterHa, 5,
      Handler::TaggedLetter, "Таджикская буква ха с хвостиком"},
     {&TajikKeyboard::JvNavPanelButton21, "JvNavPanelButton21", 276, nullptr, ImageList::Backspace, 0,
@@ -72,8 +76,8 @@ void KeyboardPanel::setCaption(const QString &caption) {
 
 TajikKeyboard::TajikKeyboard(QLineEdit *searchBox, QLineEdit *letterField, const ImageList &images,
                              QWidget *mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
-                              Qt::WindowDoesNotAcceptFocus),
+    : QWidget(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                              Qt::CustomizeWindowHint | Qt::WindowDoesNotAcceptFocus),
       m_searchBox(searchBox), m_letterField(letterField) {
     // A letter pad: clicking it must leave the window the user types in active.
     setObjectName(QStringLiteral("dxFDP"));
@@ -106,13 +110,16 @@ TajikKeyboard::TajikKeyboard(QLineEdit *searchBox, QLineEdit *letterField, const
         this->*spec.member = button;
         switch (spec.handler) {
         case Handler::CaptionLetter:
-            connect(button, &NavPanelButton::clicked, this, [this, button] { JvNavPanelButton1Click(button); });
+            connect(button, &NavPanelButton::clicked, this,
+                    [this, button] { JvNavPanelButton1Click(button); });
             break;
         case Handler::TaggedLetter:
-            connect(button, &NavPanelButton::clicked, this, [this, button] { JvNavPanelButton4Click(button); });
+            connect(button, &NavPanelButton::clicked, this,
+                    [this, button] { JvNavPanelButton4Click(button); });
             break;
         case Handler::Backspace:
-            connect(button, &NavPanelButton::clicked, this, [this, button] { JvNavPanelButton21Click(button); });
+            connect(button, &NavPanelButton::clicked, this,
+                    [this, button] { JvNavPanelButton21Click(button); });
             break;
         }
     }
@@ -174,13 +181,21 @@ void TajikKeyboard::setFloatPosition(QPoint frameTopLeft) {
     move(frameTopLeft);
 }
 
-int TajikKeyboard::floatLeft() const { return frameGeometry().left(); }
+int TajikKeyboard::floatLeft() const {
+    return frameGeometry().left();
+}
 
-int TajikKeyboard::floatTop() const { return frameGeometry().top(); }
+int TajikKeyboard::floatTop() const {
+    return frameGeometry().top();
+}
 
-void TajikKeyboard::setFloatLeft(int left) { setFloatPosition(QPoint(left, floatTop())); }
+void TajikKeyboard::setFloatLeft(int left) {
+    setFloatPosition(QPoint(left, floatTop()));
+}
 
-void TajikKeyboard::setFloatTop(int top) { setFloatPosition(QPoint(floatLeft(), top)); }
+void TajikKeyboard::setFloatTop(int top) {
+    setFloatPosition(QPoint(floatLeft(), top));
+}
 
 void TajikKeyboard::closeEvent(QCloseEvent *event) {
     // Closing only hides: the window lives as long as the main window.

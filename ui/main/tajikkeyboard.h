@@ -1,6 +1,6 @@
-// The floating Tajik keyboard `dxFDP`: a tool window owned by the main window (so it stays above it) holding the
-// panel `dxDP` with eleven letter buttons and a Backspace. A letter is appended to the end of the search box and
-// the search box gets the focus back; Backspace acts in the search box as a typed Backspace would.
+// The floating Tajik keyboard `dxFDP`: a tool window owned by the main window (so it stays above it) holding
+// the panel `dxDP` with eleven letter buttons and a Backspace. A letter is appended to the end of the search
+// box and the search box gets the focus back; Backspace acts in the search box as a typed Backspace would.
 // The search box and the letter field are borrowed from the main window and must outlive this window.
 #pragma once
 
@@ -32,8 +32,8 @@ class TajikKeyboard : public QWidget {
     Q_PROPERTY(int FloatLeft READ floatLeft WRITE setFloatLeft)
     Q_PROPERTY(int FloatTop READ floatTop WRITE setFloatTop)
 public:
-    // `searchBox` receives the letters; `letterField` holds the letter string "ӯҷқӣҳғ" the tagged buttons read
-    // (1-based, by their Tag); `images` supplies the button images; `mainWindow` owns this window.
+    // `searchBox` receives the letters; `letterField` holds the letter string "ӯҷқӣҳғ" the tagged buttons
+    // read (1-based, by their Tag); `images` supplies the button images; `mainWindow` owns this window.
     TajikKeyboard(QLineEdit *searchBox, QLineEdit *letterField, const ImageList &images, QWidget *mainWindow);
 
     KeyboardPanel *dxDP = nullptr;

@@ -44,8 +44,8 @@ void TrayController::restoreFromTray() {
 void TrayController::handleActivation(QSystemTrayIcon::ActivationReason reason) {
     if (!m_trayAvailable || !m_main)
         return;
-    // A double click's first click has already restored a hidden program where the desktop reports it; where it
-    // does not, the double click does that restore itself. Either way it does nothing more.
+    // A double click's first click has already restored a hidden program where the desktop reports it; where
+    // it does not, the double click does that restore itself. Either way it does nothing more.
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
         return;
     if (m_inTray) {

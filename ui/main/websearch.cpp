@@ -4,8 +4,9 @@
 
 namespace {
 
-// The host part as the URL must carry it: international names in their ASCII form, a port kept. Anything that is
-// no host name comes back percent-encoded, which the strict parse below rejects, rather than reaching the path.
+// The host part as the URL must carry it: international names in their ASCII form, a port kept. Anything that
+// is no host name comes back percent-encoded, which the strict parse below rejects, rather than reaching the
+// path.
 QByteArray encodedHost(const QString &host) {
     if (host.startsWith(QLatin1Char('['))) // an IPv6 literal, possibly with a port
         return QUrl::toPercentEncoding(host, ":[]");
@@ -44,9 +45,10 @@ QByteArray encodedSiteAddress(const QString &siteAddress) {
 QUrl webSearchUrl(const QString &host, const QString &cx, const QString &siteAddress, const QString &text) {
     if (host.isEmpty())
         return {};
-    QByteArray address = "http://" + encodedHost(host) + "/index/googlesearch/0-9?cx=" + QUrl::toPercentEncoding(cx) +
-                         "&cof=FORID%3A10&ie=utf-8&q=" + QUrl::toPercentEncoding(text) +
-                         "&sa=%D0%9F%D0%BE%D0%B8%D1%81%D0%BA&siteurl=" + encodedSiteAddress(siteAddress) + "#897";
+    QByteArray address =
+        "http://" + encodedHost(host) + "/index/googlesearch/0-9?cx=" + QUrl::toPercentEncoding(cx) +
+        "&cof=FORID%3A10&ie=utf-8&q=" + QUrl::toPercentEncoding(text) +
+        "&sa=%D0%9F%D0%BE%D0%B8%D1%81%D0%BA&siteurl=" + encodedSiteAddress(siteAddress) + "#897";
     // Strict parsing keeps the encoding exactly as built and refuses a host with stray characters.
     return QUrl::fromEncoded(address, QUrl::StrictMode);
 }

@@ -7,8 +7,8 @@
 #include <QUrl>
 
 // The search page address: http://<host>/index/googlesearch/0-9?cx=<cx>&cof=FORID%3A10&ie=utf-8&q=<text>
-// &sa=<"Поиск">&siteurl=<siteAddress>%2Fload#897. `text` goes into q as UTF-8, percent-encoded whole (not trimmed).
-// `host` may carry a port and may be an international name. `siteAddress` is the site's own address (such as
-// "example.tj"); "/load" is added unless it already ends so. Invalid (isValid() false) when `host` is empty or
-// is no host name.
+// &sa=<"Поиск">&siteurl=<siteAddress>%2Fload#897. `text` goes into q as UTF-8, percent-encoded whole (not
+// trimmed). `host` may carry a port and may be an international name. `siteAddress` is the site's own address
+// (such as "example.tj"); "/load" is added unless it already ends so. Invalid (isValid() false) when `host`
+// is empty or is no host name.
 QUrl webSearchUrl(const QString &host, const QString &cx, const QString &siteAddress, const QString &text);
