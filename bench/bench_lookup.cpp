@@ -9,7 +9,7 @@
 //   DATADIR holds DBase/sorbek.ADD, sorbek.key and the sources tj-ru.tsv / ru-tj.tsv (bench/prepare.sh).
 //   WORDS words are typed and deleted letter by letter (default 250, about 4000 keystrokes); TRANSLATIONS
 //   words are translated (default 300).
-#include "app/settings.h"
+#include "app/program.h"
 #include "store/dmain.h"
 #include "store/wordlistquery.h"
 #include "ui/card/cardform.h"
@@ -118,13 +118,14 @@ int main(int argc, char *argv[]) {
     TCardFrm::setMessageBoxHook([&](QWidget *, const QString &text) { boxes << text; });
 
     // No settings file in DATADIR: the defaults name DATADIR/DBase/ and DATADIR/sorbek.key.
-    const AppSettings settings = AppSettings::load(dataDir);
-    TDMain dm;
-    Tfrmmain window(&dm, settings);
+    // Language files, when wanted, are copied there by the script as they sit beside the program.
     const auto startOpen = Clock::now();
-    if (!window.FormCreate())
+    Program program(AppSettings::load(dataDir));
+    if (!program.start())
         return fail(qPrintable(QStringLiteral("the store did not open: ") + boxes.join(QStringLiteral(" | "))));
     const double openMs = msSince(startOpen);
+    Tfrmmain &window = program.mainWindow();
+    TDMain &dm = program.dataModule();
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window))
@@ -145,7 +146,7 @@ int main(int argc, char *argv[]) {
     auto pick = [&] { return all[std::size_t(rng() % all.size())]; };
     const QString typoLetters = tajikList ? QStringLiteral("ӯҷқӣҳғщыъ") : QStringLiteral("щыъэюжфц");
 
-    std::printf("store: %lld rows in the word list (%s), start-up sequence %.1f ms, %d rows visible\n",
+    std::printf("store: %lld rows in the word list (%s), program objects created and started in %.1f ms, %d rows visible\n",
                 qlonglong(list->rowCount()), tajikList ? "Tajik–Russian" : "Russian–Tajik", openMs,
                 window.TntDBGrid1->visibleRowCount());
 
@@ -228,7 +229,5 @@ int main(int argc, char *argv[]) {
     translate.print("translate");
     std::printf("%-22s %.3f ms (creates the card window), cards made: %zu\n", "  first translate", firstCard,
                 window.cards().size());
-    messages::setInterceptor({});
-    TCardFrm::setMessageBoxHook({});
     return (wrongPlace || wrongCard || !boxes.isEmpty()) ? 1 : 0;
 }

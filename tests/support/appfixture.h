@@ -30,6 +30,9 @@ public:
     QStringList messages;
     QStringList takeMessages();
 
+    // Ends the program (windows, data module, connection) but keeps the store's files.
+    void stop() { m_program.reset(); }
+
     // Shows the main window and makes it the active window with the focus where start-up put it.
     void showAndActivate();
 

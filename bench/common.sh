@@ -1,0 +1,58 @@
+# Shared by the benchmark scripts (sourced): where the build and the generated data live, building the
+# benchmark's targets, and preparing a store of N entries per table.
+#   SORBEK_BUILD_DIR      the build directory (default: build/ in the repository, as scripts/setup.sh uses)
+#   SORBEK_BENCH_NO_BUILD set to skip the cmake build step (use the binaries as they are)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${SORBEK_BUILD_DIR:-$ROOT/build}"
+JOBS="${SORBEK_BENCH_JOBS:-2}"
+
+# Configures the build directory when needed and builds the given targets.
+bench_build() {
+  [ -n "${SORBEK_BENCH_NO_BUILD:-}" ] && return 0
+  if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORBEK_BUILD_BENCH=ON >/dev/null
+  fi
+  cmake --build "$BUILD" -j"$JOBS" --target "$@" >/dev/null
+}
+
+# Generates the sources of N entries per table and builds the store from them with the real builder, once;
+# later calls reuse them. Sets BENCH_DATA to the directory (sources, DBase/sorbek.ADD, sorbek.key) and leaves
+# the builder's report in $BENCH_DATA/builder.txt.
+bench_prepare() {
+  local n="$1"
+  BENCH_DATA="$BUILD/bench-data/$n"
+  local stamp="$BENCH_DATA/.complete"
+  if [ -f "$stamp" ] && [ "$stamp" -nt "$BUILD/bench/sorbek-gendict" ]; then
+    return 0
+  fi
+  rm -rf "$BENCH_DATA"
+  mkdir -p "$BENCH_DATA"
+  echo "preparing $n entries per table in $BENCH_DATA ..." >&2
+  "$BUILD/bench/sorbek-gendict" "$n" "$BENCH_DATA"
+  # Wall time and peak memory of the builder, besides its own report of rows and seconds.
+  /usr/bin/time -f 'builder-wall-s %e\nbuilder-peak-rss-kb %M' -o "$BENCH_DATA/builder-time.txt" \
+    "$BUILD/tools/sorbek-tool" build --tj-ru "$BENCH_DATA/tj-ru.tsv" --ru-tj "$BENCH_DATA/ru-tj.tsv" \
+    --out "$BENCH_DATA/DBase" --key-file "$BENCH_DATA/sorbek.key" --lang 1 \
+    >"$BENCH_DATA/builder-output.txt" 2>&1 || {
+      cat "$BENCH_DATA/builder-output.txt" >&2
+      echo "the builder failed" >&2
+      return 1
+    }
+  {
+    echo "builder: $n entries per table"
+    tail -n 3 "$BENCH_DATA/builder-output.txt"
+    cat "$BENCH_DATA/builder-time.txt"
+    echo "store-bytes $(stat -c %s "$BENCH_DATA/DBase/sorbek.ADD")"
+  } >"$BENCH_DATA/builder.txt"
+  touch "$stamp"
+}
+
+# min, median and max of the numbers on standard input, one per line.
+bench_spread() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    if (NR == 0) { print "no samples"; exit 1 }
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "min %s  median %s  max %s", v[1], m, v[NR] }'
+}
