@@ -3,11 +3,24 @@
 #include "lang/languagemanager.h"
 #include "store/dmain.h"
 #include "ui/about/fabout.h"
+#include "ui/common/fonts.h"
 #include "ui/common/windoworder.h"
+#include "ui/main/images.h"
+
+#include <QApplication>
 #include "ui/main/frmmain.h"
 
+namespace {
+// Fonts are asked for by name; the substitutes must be in place before the first window is built.
+bool prepareApplication() {
+    fonts::installFontSubstitutes();
+    QApplication::setWindowIcon(images::emblemIcon());
+    return true;
+}
+} // namespace
+
 Program::Program(const AppSettings &settings)
-    : m_settings(settings), m_dm(std::make_unique<TDMain>()),
+    : m_settings(settings), m_prepared(prepareApplication()), m_dm(std::make_unique<TDMain>()),
       m_main(std::make_unique<Tfrmmain>(m_dm.get(), m_settings)) {}
 
 Program::~Program() {

@@ -25,6 +25,7 @@ public:
 
 private:
     AppSettings m_settings;
+    bool m_prepared;
     std::unique_ptr<TDMain> m_dm;
     std::unique_ptr<Tfrmmain> m_main;
     std::unique_ptr<TfrmAbout> m_about;

@@ -10,7 +10,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libsqlcipher-dev
-  fonts-texgyre fonts-dejavu-core
+  fonts-urw-base35 fonts-dejavu-core
   xvfb xauth
 )
 

@@ -6,6 +6,7 @@
 #include "store/keyfile.h"
 #include "ui/common/messages.h"
 #include "ui/card/cardform.h"
+#include "ui/common/urlopener.h"
 #include "ui/common/windoworder.h"
 #include "lang/languagemanager.h"
 #include "ui/main/datamodulearticles.h"
@@ -14,11 +15,20 @@
 #include "ui/main/wordgrid.h"
 #include "ui/main/wordlistmodel.h"
 
+#include "ui/main/images.h"
+#include "ui/main/websearch.h"
+#include "ui/main/placement.h"
+#include "ui/main/tajikkeyboard.h"
+#include "ui/main/traycontroller.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,8 +61,10 @@ Tfrmmain::Tfrmmain(TDMain *dataModule, const AppSettings &settings, QWidget *par
     buildMenus();
     buildBars();
     buildCentre();
+    applyDesignFonts();
     setTabOrder(TntDBGrid1, TEdit);
     WindowOrder::instance().registerWindow(this);
+    buildKeyboardAndTray();
 }
 
 Tfrmmain::~Tfrmmain() = default;
@@ -153,6 +165,9 @@ void Tfrmmain::buildCentre() {
     dxBarManager1Bar2->setMovable(false);
     dxBarManager1Bar2->setIconSize(QSize(48, 48));
     dxBarManager1Bar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // A borderless bar: the 68 px dock holds exactly a 48 px picture with its caption beneath.
+    dxBarManager1Bar2->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 2px; }"));
+    dxBarManager1Bar2->layout()->setContentsMargins(4, 0, 4, 0);
     dockLayout->addWidget(dxBarManager1Bar2);
     auto makeLargeButton = [this](const char *name, const QString &caption) {
         auto *b = new QToolButton(dxBarManager1Bar2);
@@ -177,6 +192,95 @@ void Tfrmmain::buildCentre() {
 
     setCentralWidget(centre);
     TntDBGrid1->setFocus();
+}
+
+void Tfrmmain::applyDesignFonts() {
+    auto font = [](const char *family, int points) {
+        QFont f{QLatin1String(family)};
+        f.setPointSize(points);
+        return f;
+    };
+    setFont(font("MS Sans Serif", 8));
+    QFont listFont = font("Palatino Linotype", 10);
+    listFont.setFixedPitch(true);
+    TntDBGrid1->setFont(listFont);
+    TEdit->setFont(font("Palatino Linotype", 10));
+    for (QWidget *bar : {static_cast<QWidget *>(dxBarManager1Bar1), static_cast<QWidget *>(dxbrManager1Bar),
+                         static_cast<QWidget *>(dxBarManager1Bar2), static_cast<QWidget *>(dxNaprPerev)})
+        bar->setFont(font("Tahoma", 8));
+    for (QMenu *menu : {N2, dxBarSubItem1, N3})
+        menu->setFont(font("Tahoma", 8));
+}
+
+void Tfrmmain::buildKeyboardAndTray() {
+    dxBarLargeButton2->setIcon(images::translateButtonIcon());
+    dxBTJKb->setIcon(images::keyboardButtonIcon());
+    dxBarLargeButton1->setIcon(images::webSearchButtonIcon());
+    connect(dxBTJKb, &QToolButton::clicked, this, [this] { runGuarded([this] { dxBTJKbClick(); }); });
+    connect(dxBarLargeButton1, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { dxBarLargeButton1Click(); }); });
+
+    dxFDP = new TajikKeyboard(TEdit, tntspr, images::cxImageList1(), this);
+    WindowOrder::instance().registerWindow(dxFDP);
+    // The keyboard starts shown with its toggle pressed; closing its window releases the toggle.
+    dxBTJKb->setChecked(true);
+    connect(dxFDP, &TajikKeyboard::closedByUser, dxBTJKb, [this] { dxBTJKb->setChecked(false); });
+    m_tray = new TrayController(this, dxFDP, this);
+}
+
+void Tfrmmain::dxBTJKbClick() {
+    if (dxBTJKb->isChecked())
+        dxFDP->show();
+    else
+        dxFDP->hide();
+}
+
+void Tfrmmain::FormResize() {
+    dxFDP->setFloatPosition(placement::keyboardPositionAfterResize(frameGeometry()));
+}
+
+void Tfrmmain::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    if (dxFDP)
+        FormResize();
+}
+
+void Tfrmmain::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    if (!dxFDP)
+        return;
+    // The placement is computed from where the window was before the move.
+    const QRect before(frameGeometry().topLeft() - (event->pos() - event->oldPos()), frameGeometry().size());
+    dxFDP->setFloatPosition(placement::keyboardPositionBeforePlacementChange(before));
+}
+
+void Tfrmmain::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // Centred on the desktop when first shown.
+    if (const QScreen *s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FormResize();
+    if (dxBTJKb->isChecked())
+        dxFDP->show();
+}
+
+void Tfrmmain::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray)
+        QMetaObject::invokeMethod(m_tray, &TrayController::minimiseToTray, Qt::QueuedConnection);
+}
+
+void Tfrmmain::dxBarLargeButton1Click() {
+    const QUrl url = webSearchUrl(m_settings.webSearchHost(), m_settings.webSearchCx(),
+                                  m_settings.webSiteAddress(), TEdit->text());
+    if (url.isValid())
+        urlopener::open(url);
 }
 
 bool Tfrmmain::eventFilter(QObject *watched, QEvent *event) {

@@ -24,6 +24,8 @@ class SearchEdit;
 class AppSettings;
 class DataModuleArticles;
 class LanguageManager;
+class TajikKeyboard;
+class TrayController;
 class TfrmAbout;
 
 // Holds the command categories of the bars (shown nowhere but kept for the language files).
@@ -68,6 +70,8 @@ public:
     QToolButton *dxBarLargeButton1 = nullptr;
     BarManager *dxBarManager1 = nullptr;
     LanguageManager *CnLangManager1 = nullptr;
+    TajikKeyboard *dxFDP = nullptr;       // the floating Tajik keyboard window
+    TrayController *m_tray = nullptr;     // owns the tray icon JvTrayIcon1
 
     // Handlers.
     void TEditChange();
@@ -83,6 +87,9 @@ public:
     void dxBarButton3Click();
     void dxBarButton4Click();
     void N5Click();
+    void dxBTJKbClick();
+    void dxBarLargeButton1Click();
+    void FormResize();
 
     // The About window, created after this one; "О программе" shows it.
     void setAboutWindow(TfrmAbout *about) { m_about = about; }
@@ -97,12 +104,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override; // FormKeyDown
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
     void buildBars();
     void buildCentre();
+    void buildKeyboardAndTray();
+    void applyDesignFonts();
     void listPick();
     void runGuarded(const std::function<void()> &handler);
     TCardFrm *chooseCard();
@@ -113,5 +126,6 @@ private:
     WordListModel *m_model = nullptr;
     std::unique_ptr<DataModuleArticles> m_articles;
     TfrmAbout *m_about = nullptr;
+    bool m_shownOnce = false;
     std::vector<std::unique_ptr<TCardFrm>> m_cards;
 };
