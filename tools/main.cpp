@@ -3,17 +3,36 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+struct Command {
+    const char *name;
+    int (*run)(const QStringList &arguments); // arguments[0] is the program, the subcommand removed
+    const char *summary;
+};
+
+// One line per subcommand.
+const Command kCommands[] = {
+    {"build", runBuildCommand, "build a store from the two TSV sources"},
+};
+
+void usage(FILE *out) {
+    std::fputs("usage: sorbek-tool <command> [options]   (sorbek-tool <command> --help for details)\n\n", out);
+    for (const Command &c : kCommands)
+        std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
+}
+} // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorbek-tool"));
     const QStringList args = QCoreApplication::arguments();
     const QString command = args.value(1);
-    if (command == QLatin1String("build"))
-        return runBuildCommand(args.mid(0, 1) + args.mid(2));
-    std::fputs("usage: sorbek-tool build --tj-ru FILE --ru-tj FILE --out DIR [--key-file FILE] [--lang N]\n"
-               "                         [--keep-invalid-utf8] [--allow-duplicates]\n"
-               "       sorbek-tool build --help\n",
-               command.isEmpty() || command == QLatin1String("--help") ? stdout : stderr);
-    return command.isEmpty() || command == QLatin1String("--help") ? 0 : 2;
+    for (const Command &c : kCommands)
+        if (command == QLatin1String(c.name))
+            return c.run(args.mid(0, 1) + args.mid(2));
+    const bool asked = command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h");
+    usage(asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
