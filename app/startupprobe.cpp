@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +59,14 @@ std::optional<double> millisecondsSinceStart() {
     return (clockSeconds(CLOCK_BOOTTIME) - *started) * 1000.0;
 }
 
+// Processor time used so far by all threads, user and system: steady when other programs load the machine.
+double cpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // The peak resident set size so far (VmHWM), in KiB.
 std::optional<qlonglong> peakResidentKb() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -95,11 +104,13 @@ bool StartupProbe::eventFilter(QObject *watched, QEvent *event) {
 
 void StartupProbe::report() {
     const auto ms = millisecondsSinceStart();
+    const double cpuMs = cpuMilliseconds();
     const auto peakKb = peakResidentKb();
     if (ms)
         std::fprintf(stderr, "startup-ms %.1f\n", *ms);
     else
         std::fputs("startup-ms unknown\n", stderr);
+    std::fprintf(stderr, "startup-cpu-ms %.1f\n", cpuMs);
     if (peakKb)
         std::fprintf(stderr, "peak-rss-kb %lld\n", *peakKb);
     else

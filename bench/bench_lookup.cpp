@@ -95,6 +95,16 @@ QString currentListText(Tfrmmain &window) {
     return window.TntDBGrid1->model()->data(window.TntDBGrid1->currentIndex()).toString();
 }
 
+// The offscreen platform warns on every raise() and size hint; printing that inside a timed step would time the
+// terminal. Everything else still goes out.
+void quietPlatformNotes(QtMsgType type, const QMessageLogContext &, const QString &text) {
+    if (text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
 int fail(const char *what) {
     std::fprintf(stderr, "sorbek-bench-lookup: %s\n", what);
     return 1;
@@ -105,6 +115,7 @@ int fail(const char *what) {
 int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietPlatformNotes);
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2 || args.size() > 4)

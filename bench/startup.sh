@@ -43,6 +43,8 @@ for ((i = 0; i < RUNS; i++)); do
   run_once >>"$PROGDIR/all"
 done
 ms="$(awk '$1 == "startup-ms" { print $2 }' "$PROGDIR/all" | bench_spread)"
+cpu="$(awk '$1 == "startup-cpu-ms" { print $2 }' "$PROGDIR/all" | bench_spread)"
 rss="$(awk '$1 == "peak-rss-kb" { printf "%.1f\n", $2 / 1024 }' "$PROGDIR/all" | bench_spread)"
 echo "startup N=$N per table, $RUNS runs: ms  $ms"
+echo "startup N=$N per table, $RUNS runs: cpu ms  $cpu"
 echo "startup N=$N per table, $RUNS runs: peak RSS MiB  $rss"
