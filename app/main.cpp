@@ -1,6 +1,7 @@
 // The program entry: the data module, the main window (whose creation runs the start-up sequence) and the About
 // window, then the event loop until the main window closes.
 #include "app/program.h"
+#include "store/keyfile.h"
 #include "ui/main/frmmain.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ bool haveDisplay() {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    store::protectProcessSecrets();
     if (!haveDisplay()) {
         std::fputs("sorbek: no display found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                    "Start it from a desktop session, or under a virtual display: xvfb-run -a ./sorbek\n",

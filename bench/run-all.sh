@@ -24,20 +24,24 @@ echo "$lookup"
 
 # The table: one line per figure.
 field() { sed -n "s/.*$1 \\([0-9.]*\\).*/\\1/p" | head -n 1; }
+row() { printf '%-26s %-9s %-13s %s\n' "$@"; }
+startup_row() { # label N output pattern unit
+  local line
+  line="$(grep "$4" <<<"$3")"
+  row "$1" "$2" "$(field median <<<"$line") $5" "min $(field min <<<"$line"), max $(field max <<<"$line")"
+}
 builder="$BUILD/bench-data/1000000/builder.txt"
 echo
-echo "what                        entries/table   median      p99 or spread"
-printf '%-27s %-15s %-11s %s\n' "start-up" 100000 "$(grep ': ms' <<<"$startup_small" | field median) ms" \
-  "$(grep ': ms' <<<"$startup_small" | sed 's/.*ms  //')"
-printf '%-27s %-15s %-11s %s\n' "start-up" 1000000 "$(grep ': ms' <<<"$startup_large" | field median) ms" \
-  "$(grep ': ms' <<<"$startup_large" | sed 's/.*ms  //')"
-printf '%-27s %-15s %-11s %s\n' "start-up peak RSS" 100000 "$(grep 'RSS' <<<"$startup_small" | field median) MiB" \
-  "$(grep 'RSS' <<<"$startup_small" | sed 's/.*MiB  //')"
-printf '%-27s %-15s %-11s %s\n' "start-up peak RSS" 1000000 "$(grep 'RSS' <<<"$startup_large" | field median) MiB" \
-  "$(grep 'RSS' <<<"$startup_large" | sed 's/.*MiB  //')"
-printf '%-27s %-15s %-11s p99 %s ms\n' "keystroke" 1000000 "$(grep '^keystroke' <<<"$lookup" | field median) ms" \
-  "$(grep '^keystroke' <<<"$lookup" | field p99)"
-printf '%-27s %-15s %-11s p99 %s ms\n' "translate (Enter to card)" 1000000 \
-  "$(grep '^translate' <<<"$lookup" | field median) ms" "$(grep '^translate' <<<"$lookup" | field p99)"
-printf '%-27s %-15s %-11s peak RSS %s MiB\n' "builder (both tables)" 1000000 \
-  "$(field builder-wall-s <"$builder") s" "$(($(field builder-peak-rss-kb <"$builder") / 1024))"
+row "what" "N/table" "median" "spread"
+startup_row "start-up (wall)" 100000 "$startup_small" ': ms ' ms
+startup_row "start-up (wall)" 1000000 "$startup_large" ': ms ' ms
+startup_row "start-up (processor)" 100000 "$startup_small" ': cpu ms ' ms
+startup_row "start-up (processor)" 1000000 "$startup_large" ': cpu ms ' ms
+startup_row "start-up peak RSS" 100000 "$startup_small" 'RSS' MiB
+startup_row "start-up peak RSS" 1000000 "$startup_large" 'RSS' MiB
+for what in keystroke translate; do
+  line="$(grep "^$what" <<<"$lookup")"
+  row "$what" 1000000 "$(field median <<<"$line") ms" "p99 $(field p99 <<<"$line") ms, max $(field max <<<"$line") ms"
+done
+row "builder (both tables)" 1000000 "$(field builder-wall-s <"$builder") s" \
+  "peak RSS $(($(field builder-peak-rss-kb <"$builder") / 1024)) MiB, store $(($(field store-bytes <"$builder") / 1048576)) MiB"

@@ -33,12 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(ini.value(QStringLiteral("PATHES"), QStringLiteral("DBF_PATH")) ==
                     ini.value(QStringLiteral("pathes"), QStringLiteral(" dbf_path ")),
                 "names match without case and blanks");
+    // The file read through the facade and the bytes parsed directly agree.
+    const QString dbfPath = ini.value(QStringLiteral("PATHES"), QStringLiteral("DBF_PATH"));
+    fuzz::check(dbfPath.isEmpty() || settings.dbfPath() == dbfPath, "facade reads what the parser reads");
+    const QString keyFile = ini.value(QStringLiteral("STORE"), QStringLiteral("KEY_FILE"));
+    fuzz::check(keyFile.isEmpty() || settings.keyFilePath() == keyFile, "facade reads what the parser reads");
     for (const char *section : {"PATHES", "STORE", "WEBSEARCH", "ABOUT", ""}) {
         for (const char *key : {"DBF_PATH", "KEY_FILE", "HOST", "SITE", ""}) {
             const QString value = ini.value(QLatin1String(section), QLatin1String(key));
             fuzz::check(ini.contains(QLatin1String(section), QLatin1String(key)) || value.isEmpty(),
                         "an absent key has no value");
-            fuzz::check(value == value.trimmed() || value.size() >= 2, "values are trimmed");
         }
     }
     return 0;

@@ -1,12 +1,11 @@
 // Helpers shared by the fuzz targets: a check that stops the run, the input layout of the two article
-// targets, a GUI application for the document targets and a scratch file for the file readers.
+// targets and a scratch file for the file readers. QtCore only; fuzzgui.h adds the GUI application.
 // Everything here lives for the whole fuzzing process; nothing is meant for the program itself.
 #pragma once
 
 #include "store/utf8field.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -36,16 +35,6 @@ inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QStr
 }
 
 inline void silenceQtWarnings() { qInstallMessageHandler(quietMessages); }
-
-// One application for the whole run, on the offscreen platform, so no display is needed.
-inline void startGuiApplication() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    silenceQtWarnings();
-    static int argc = 1;
-    static char name[] = "sorbek-fuzz";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
-}
 
 // A headword and an article taken from fuzz bytes laid out as
 //   flags, headword length, headword bytes, article bytes (the rest).

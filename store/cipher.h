@@ -8,8 +8,10 @@ namespace store {
 
 class SqlDatabase;
 
-// Keys a freshly opened connection with the store password and applies the cipher settings. Must run before
-// the first statement on the connection. The password never leaves this call in any message.
+// Keys a freshly opened connection with the store password and applies the cipher settings: the current ones
+// for a new file, for an existing one whichever settings it was written with (stores of earlier builds keep
+// opening). Must run before the first statement on the connection. Throws StoreError with SQLITE_NOTADB when
+// the password does not unlock the file. The password never leaves this call in any message.
 void unlockStore(SqlDatabase &db, const QByteArray &password);
 
 } // namespace store

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,17 @@ bool writeKeyFile(const QString &path, const QByteArray &password, QString *erro
         return failed("rename");
     return true;
 }
+
+void wipeSecret(QByteArray &secret) {
+    if (secret.isEmpty())
+        return;
+    volatile char *bytes = secret.data(); // detaches, so only this copy is touched
+    for (qsizetype i = 0; i < secret.size(); ++i)
+        bytes[i] = 0;
+    secret.clear();
+}
+
+void protectProcessSecrets() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 QByteArray generatePassword() {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

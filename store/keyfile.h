@@ -17,6 +17,12 @@ std::optional<QByteArray> readKeyFile(const QString &path, QString *error = null
 // Writes the file atomically with owner-only permissions (0600). False with a reason on failure.
 bool writeKeyFile(const QString &path, const QByteArray &password, QString *error = nullptr);
 
+// Overwrites the bytes of a secret before its memory is released (the optimiser may not drop the writes).
+void wipeSecret(QByteArray &secret);
+
+// Keeps secrets held by this process out of core dumps (and away from debuggers of other users).
+void protectProcessSecrets();
+
 // A fresh random password of kPasswordLength letters and digits from the system's secure generator.
 QByteArray generatePassword();
 

@@ -18,7 +18,7 @@ void SqlStatement::Finalizer::operator()(sqlite3_stmt *stmt) const { sqlite3_fin
 
 SqlDatabase SqlDatabase::open(const QString &path, Mode mode) {
     const QByteArray native = QFileInfo(path).filePath().toUtf8();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::CreateNew)
         flags |= SQLITE_OPEN_CREATE;
     else if (!QFileInfo(path).isFile())
@@ -29,7 +29,7 @@ SqlDatabase SqlDatabase::open(const QString &path, Mode mode) {
     SqlDatabase db;
     db.m_db.reset(raw);
     if (rc != SQLITE_OK) {
-        if (rc == SQLITE_CANTOPEN && mode == Mode::ReadWriteExisting)
+        if (rc == SQLITE_CANTOPEN && mode != Mode::CreateNew)
             throw StoreError(kStoreNotFound, QStringLiteral("The data dictionary %1 cannot be opened").arg(path));
         throw errorOf(raw, rc);
     }

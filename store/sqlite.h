@@ -18,14 +18,16 @@ class SqlStatement;
 
 class SqlDatabase {
 public:
-    enum class Mode { ReadWriteExisting, CreateNew };
+    // ReadOnly never writes to the file, not even to roll back a journal left by a crashed writer.
+    enum class Mode { ReadWriteExisting, CreateNew, ReadOnly };
 
     SqlDatabase() = default;
     SqlDatabase(SqlDatabase &&) noexcept = default;
     SqlDatabase &operator=(SqlDatabase &&) noexcept = default;
 
-    // Opens the file; ReadWriteExisting never creates it and falls back to read-only when the file is
-    // write-protected. Throws StoreError (the engine's code, or kStoreNotFound when the file is absent).
+    // Opens the file; ReadWriteExisting and ReadOnly never create it, and ReadWriteExisting falls back to
+    // read-only when the file is write-protected. Throws StoreError (the engine's code, or kStoreNotFound when
+    // the file is absent).
     static SqlDatabase open(const QString &path, Mode mode);
 
     bool isOpen() const { return static_cast<bool>(m_db); }

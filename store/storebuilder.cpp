@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <fcntl.h>
@@ -96,6 +97,7 @@ BuildResult buildStore(const BuildOptions &options) {
         newKey = true;
     }
 
+    const auto forgetPassword = qScopeGuard([&] { wipeSecret(password); });
     const QString temporary = temporaryStorePath(options.targetDirectory);
     const QString target = dir.filePath(QLatin1String(kStoreFileName));
     QFile::remove(temporary);

@@ -2,9 +2,12 @@
 
 #include "store/cipher.h"
 #include "store/dataset.h"
+#include "store/keyfile.h"
 #include "store/schema.h"
 
+#include <QScopeGuard>
 #include <sqlite3.h>
+#include <utility>
 
 namespace store {
 
@@ -36,9 +39,12 @@ StoreConnection::~StoreConnection() = default;
 
 void StoreConnection::connectStore() {
     disconnectStore();
+    // The password is needed for this one call; it does not stay in this object afterwards.
+    QByteArray password = std::exchange(m_password, QByteArray());
+    const auto forget = qScopeGuard([&] { wipeSecret(password); });
     SqlDatabase db = SqlDatabase::open(m_path, SqlDatabase::Mode::ReadWriteExisting);
     try {
-        unlockStore(db, m_password);
+        unlockStore(db, password);
         sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
         SqlStatement user = db.prepare("SELECT blocked FROM Users WHERE name = ?1");
         user.bindText(1, m_user);

@@ -135,6 +135,10 @@ void TestStoreFaults::startUpFailures() {
     });
     QVERIFY(!app.started());
     QCOMPARE(app.messages.size(), 1);
+    // The store password never reaches a message.
+    const QByteArray password = app.store().password();
+    if (!password.isEmpty())
+        QVERIFY(!app.messages.first().contains(QString::fromLatin1(password)));
     if (message == "<own>") {
         QVERIFY(!app.messages.first().isEmpty());
         QVERIFY(app.messages.first() != kWrongLogin && app.messages.first() != kBusy);

@@ -1,4 +1,5 @@
 // sorbek-tool: command-line companion of the dictionary store.
+#include "store/keyfile.h"
 #include "tools/buildcommand.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ void usage(FILE *out) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    store::protectProcessSecrets();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorbek-tool"));
     const QStringList args = QCoreApplication::arguments();

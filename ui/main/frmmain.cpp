@@ -306,9 +306,11 @@ void Tfrmmain::runGuarded(const std::function<void()> &handler) {
 bool Tfrmmain::FormCreate() {
     TSetup &setup = Setup();
     setup.DbfPath = m_settings.dbfPath();
-    const QByteArray password = store::readKeyFile(m_settings.keyFilePath()).value_or(QByteArray());
-    if (!store::ConnectStore(*m_dm->AdsCn, setup.DbfPath, password,
-                             [this](const QString &text) { messages::showMessage(text, this); }))
+    QByteArray password = store::readKeyFile(m_settings.keyFilePath()).value_or(QByteArray());
+    const bool connected = store::ConnectStore(*m_dm->AdsCn, setup.DbfPath, password,
+                                               [this](const QString &text) { messages::showMessage(text, this); });
+    store::wipeSecret(password);
+    if (!connected)
         return false;
     try {
         m_dm->openDatasets();
