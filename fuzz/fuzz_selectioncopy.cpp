@@ -7,6 +7,7 @@
 
 #include <QMimeData>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 
 namespace {

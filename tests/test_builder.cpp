@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,6 +86,9 @@ private slots:
     void keepInvalidUtf8OnRequest();
     void usageErrors_data();
     void usageErrors();
+    void tenMegabyteLines();
+    void unwritableOrFullTarget_data();
+    void unwritableOrFullTarget();
     void interruptedBuildLeavesOldStore_data();
     void interruptedBuildLeavesOldStore();
 };
@@ -184,6 +188,52 @@ void TestBuilder::usageErrors() {
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(!QFile::exists(ws.store()));
+}
+
+void TestBuilder::tenMegabyteLines() {
+    Workspace ws;
+    const QByteArray article = QByteArray("маъно ").repeated(10 * 1024 * 1024 / 11);
+    writeFile(ws.path("long.tsv"), "калон\t" + article + "\n");
+    QCOMPARE(ws.build({}, "long.tsv").exitCode, 0);
+    QCOMPARE(ws.storedHeadwords().first().size(), qsizetype(QByteArray("калон|").size() + article.size()));
+    writeFile(ws.path("longword.tsv"), QByteArray(10 * 1024 * 1024, 'a') + "\tx\n");
+    const Run r = ws.build({}, "longword.tsv");
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("longword.tsv:1: headword longer than 150"), qPrintable(r.err.left(300)));
+}
+
+void TestBuilder::unwritableOrFullTarget_data() {
+    QTest::addColumn<QString>("mountOptions");
+    QTest::newRow("read-only directory") << "ro";
+    QTest::newRow("disk full") << "size=512k";
+}
+
+void TestBuilder::unwritableOrFullTarget() {
+    QFETCH(QString, mountOptions);
+    Workspace ws;
+    QCOMPARE(ws.build().exitCode, 0);
+    const QByteArray before = fileHash(ws.store());
+    const QString dir = ws.path("DBase");
+    auto sh = [](const QString &cmd) { return QProcess::execute("sh", {"-c", cmd}); };
+    // Root ignores file modes, so a small or read-only file system stands in for an unwritable or full disk.
+    const QString saved = ws.path("saved.ADD");
+    if (sh("cp '" + ws.store() + "' '" + saved + "' && mount -t tmpfs -o size=512k none '" + dir + "'") != 0)
+        QSKIP("cannot mount a file system here");
+    const auto unmount = qScopeGuard([&] { sh("umount '" + dir + "'"); });
+    QCOMPARE(sh("cp '" + saved + "' '" + ws.store() + "'"), 0);
+    if (mountOptions == "ro")
+        QCOMPARE(sh("mount -o remount,ro '" + dir + "'"), 0);
+    {
+        QFile big(ws.path("big.tsv"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 20000; ++i)
+            big.write("слово" + QByteArray::number(i) + "\tстатья номер " + QByteArray::number(i) + "\n");
+    }
+    const Run r = ws.build({}, "big.tsv");
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(dir), qPrintable(r.err));
+    QCOMPARE(fileHash(ws.store()), before);
+    QCOMPARE(ws.leftovers(), QStringList{"sorbek.ADD"});
 }
 
 void TestBuilder::interruptedBuildLeavesOldStore_data() {

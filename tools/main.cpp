@@ -1,6 +1,8 @@
 // sorbek-tool: command-line companion of the dictionary store.
 #include "store/keyfile.h"
 #include "tools/buildcommand.h"
+#include "tools/lookupcommand.h"
+#include "tools/verifycommand.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -16,6 +18,8 @@ struct Command {
 // One line per subcommand.
 const Command kCommands[] = {
     {"build", runBuildCommand, "build a store from the two TSV sources"},
+    {"lookup", runLookupCommand, "print the article(s) for a word, as text or JSON"},
+    {"verify", runVerifyCommand, "check a store and report its problems"},
 };
 
 void usage(FILE *out) {

@@ -1,0 +1,106 @@
+#include "tools/verifycommand.h"
+
+#include "store/storecheck.h"
+#include "tools/storelocation.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitClean = 0;
+constexpr int kExitProblems = 1;
+constexpr int kExitUsage = 2;
+
+const char *const kHelp =
+    "NAME\n"
+    "    sorbek-tool verify - check a dictionary store and report what is wrong with it\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    sorbek-tool verify [--store DIR] [--key-file FILE]\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Reads the whole store once and prints a short report, then the problems it found, one per line:\n"
+    "      integrity  the engine's integrity check; reading every page also checks each page's\n"
+    "                 authentication code, so a changed byte anywhere in the file shows here;\n"
+    "      schema     every table (with its columns), index and trigger that `sorbek-tool build` makes;\n"
+    "      acr_wt_ru, acr_wt_tj\n"
+    "                 row counts; headwords and articles that read as empty text by the store's reading\n"
+    "                 rule, or are not strict UTF-8; null and empty headwords; null or empty articles;\n"
+    "                 headwords that occur more than once; the sorted word list: current, the same rows\n"
+    "                 as the table in order, and no orphaned codes (list entries whose code has no row\n"
+    "                 in the table, rows missing from the list);\n"
+    "      Users      the row of the user adsSys, present and not blocked;\n"
+    "      Setups     no row or one row; its Lang value (0 English, 1 Russian).\n"
+    "    A problem names the rows concerned by their codes (the first few of them).\n"
+    "\n"
+    "OPTIONS\n"
+    "    -s, --store DIR\n"
+    "        The dictionary directory holding sorbek.ADD (see STORE AND KEY FILE).\n"
+    "    -k, --key-file FILE\n"
+    "        The installation's key file (see STORE AND KEY FILE).\n"
+    "    -h, --help\n"
+    "        This text.\n"
+    "\n"
+    "%1"
+    "\n"
+    "EXIT STATUS\n"
+    "    0  no problems found\n"
+    "    1  problems found (listed)\n"
+    "    2  bad usage\n"
+    "    3  the store cannot be opened (the message names the path and the reason)\n"
+    "\n"
+    "EXAMPLES\n"
+    "    sorbek-tool verify\n"
+    "    sorbek-tool verify --store /srv/sorbek/DBase --key-file /etc/sorbek/sorbek.key\n";
+
+void printUsageError(const QString &text) {
+    std::fprintf(stderr, "sorbek-tool verify: %s (see sorbek-tool verify --help)\n", text.toUtf8().constData());
+}
+
+void printLine(const QString &text) { std::printf("%s\n", text.toUtf8().constData()); }
+
+} // namespace
+
+int runVerifyCommand(const QStringList &arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption storeDir({QStringLiteral("s"), QStringLiteral("store")}, QString(), QStringLiteral("DIR"));
+    const QCommandLineOption keyFile({QStringLiteral("k"), QStringLiteral("key-file")}, QString(),
+                                     QStringLiteral("FILE"));
+    parser.addOptions({help, storeDir, keyFile});
+    if (!parser.parse(arguments)) {
+        printUsageError(parser.errorText());
+        return kExitUsage;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(QString::fromUtf8(kHelp).arg(QString::fromUtf8(kStoreLocationHelp)).toUtf8().constData(), stdout);
+        return kExitClean;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        printUsageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+        return kExitUsage;
+    }
+
+    const StoreLocation where = resolveStoreLocation(parser.value(storeDir), parser.value(keyFile));
+    // A blocked or missing user is one of the things to report, so it does not stop the check.
+    std::optional<store::StoreReader> reader = openStoreForReading(where, "verify", UserCheck::Skipped);
+    if (!reader)
+        return kExitCannotOpen;
+
+    printLine(QStringLiteral("store: %1").arg(where.storePath));
+    const store::CheckReport report = store::checkStore(reader->database());
+    for (const QString &line : report.lines)
+        printLine(line);
+    if (report.clean()) {
+        printLine(QStringLiteral("no problems found"));
+        return kExitClean;
+    }
+    printLine(QStringLiteral("%1 found:").arg(report.problems.size() == 1 ? QStringLiteral("1 problem")
+                                                                          : QStringLiteral("%1 problems").arg(report.problems.size())));
+    for (const QString &problem : report.problems)
+        printLine(QStringLiteral("  ") + problem);
+    std::fflush(stdout);
+    return kExitProblems;
+}
