@@ -1,5 +1,8 @@
-// The settings file on arbitrary bytes, read the way the program reads it: `dezodadi.ini` from the folder
-// of the executable through the settings facade, every setting asked for; and the INI parser alone.
+// The settings file on arbitrary bytes: the INI parser on every input, and on one input in eight (those
+// whose length is a multiple of eight) the whole way the program goes: `dezodadi.ini` read from the folder
+// of the executable through the settings facade, every setting asked for. Only a share of the inputs takes
+// the file route because the reader's 1 MB bound costs a 1 MB buffer per read, which would slow every run
+// a hundredfold under the address sanitizer for no extra coverage of the parser.
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "fuzz/fuzzinput.h"
@@ -11,15 +14,32 @@ const fuzz::ScratchFile &settingsFile() {
     return file;
 }
 
+QString valueOf(const IniFile &ini, const char *section, const char *key) {
+    return ini.value(QLatin1String(section), QLatin1String(key));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::silenceQtWarnings();
-    fuzz::check(!settingsFile().directory().isEmpty(), "scratch folder");
+    (void)settingsFile();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const IniFile ini = IniFile::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    fuzz::check(valueOf(ini, "PATHES", "DBF_PATH") == ini.value(QStringLiteral("pathes"), QStringLiteral(" dbf_path ")),
+                "names match without regard to case and blanks");
+    for (const char *section : {"PATHES", "STORE", "WEBSEARCH", "ABOUT", ""}) {
+        for (const char *key : {"DBF_PATH", "KEY_FILE", "HOST", "CX", "SITE", ""}) {
+            fuzz::check(ini.contains(QLatin1String(section), QLatin1String(key)) ||
+                            valueOf(ini, section, key).isEmpty(),
+                        "an absent key has no value");
+        }
+    }
+
+    if (size % 8 != 0)
+        return 0;
     const fuzz::ScratchFile &file = settingsFile();
     file.write(data, size);
     const AppSettings settings = AppSettings::load(file.directory());
@@ -28,22 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                  settings.webSearchCx(), settings.webSiteAddress(), settings.aboutSite(),
                                  settings.supportEmail(), settings.developerEmail()})
         fuzz::check(!value.isEmpty(), "a setting is never empty");
-
-    const IniFile ini = IniFile::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    fuzz::check(ini.value(QStringLiteral("PATHES"), QStringLiteral("DBF_PATH")) ==
-                    ini.value(QStringLiteral("pathes"), QStringLiteral(" dbf_path ")),
-                "names match without case and blanks");
     // The file read through the facade and the bytes parsed directly agree.
-    const QString dbfPath = ini.value(QStringLiteral("PATHES"), QStringLiteral("DBF_PATH"));
-    fuzz::check(dbfPath.isEmpty() || settings.dbfPath() == dbfPath, "facade reads what the parser reads");
-    const QString keyFile = ini.value(QStringLiteral("STORE"), QStringLiteral("KEY_FILE"));
-    fuzz::check(keyFile.isEmpty() || settings.keyFilePath() == keyFile, "facade reads what the parser reads");
-    for (const char *section : {"PATHES", "STORE", "WEBSEARCH", "ABOUT", ""}) {
-        for (const char *key : {"DBF_PATH", "KEY_FILE", "HOST", "SITE", ""}) {
-            const QString value = ini.value(QLatin1String(section), QLatin1String(key));
-            fuzz::check(ini.contains(QLatin1String(section), QLatin1String(key)) || value.isEmpty(),
-                        "an absent key has no value");
-        }
-    }
+    const QString dbfPath = valueOf(ini, "PATHES", "DBF_PATH");
+    fuzz::check(dbfPath.isEmpty() || settings.dbfPath() == dbfPath, "the facade reads what the parser reads");
+    const QString keyFile = valueOf(ini, "STORE", "KEY_FILE");
+    fuzz::check(keyFile.isEmpty() || settings.keyFilePath() == keyFile, "the facade reads what the parser reads");
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "store/utf8field.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -85,9 +87,13 @@ inline ArticleInput readArticleInput(const std::uint8_t *data, std::size_t size)
 }
 
 // A file in a private temporary folder that each run overwrites, for readers that only take a path.
+// The folder is in memory where the system offers one: rewriting a file on a disk file system costs a
+// flush per run and would make these targets a hundred times slower.
 class ScratchFile {
 public:
-    explicit ScratchFile(const QString &name) : m_path(m_dir.filePath(name)) {}
+    explicit ScratchFile(const QString &name) : m_dir(folderTemplate()), m_path(m_dir.filePath(name)) {
+        check(m_dir.isValid(), "scratch folder cannot be made");
+    }
     const QString &path() const { return m_path; }
     QString directory() const { return m_dir.path() + QLatin1Char('/'); }
 
@@ -100,6 +106,12 @@ public:
     }
 
 private:
+    static QString folderTemplate() {
+        const QFileInfo shm(QStringLiteral("/dev/shm"));
+        const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+        return base + QStringLiteral("/sorbek-fuzz-XXXXXX");
+    }
+
     QTemporaryDir m_dir;
     QString m_path;
 };

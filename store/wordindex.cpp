@@ -1,43 +1,72 @@
 #include "store/wordindex.h"
 
 #include "store/sqlite.h"
-#include "store/utf8field.h"
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
-#include <vector>
 
 namespace store {
 
 namespace {
-struct Entry {
-    std::optional<QByteArray> word;
-    qint64 code;
-};
-
-// Byte order of the headword as read (null first), then code, so equal headwords keep a stable order.
-bool entryLess(const Entry &a, const Entry &b) {
-    if (a.word.has_value() != b.word.has_value())
-        return !a.word.has_value();
-    if (a.word) {
-        const QByteArray &x = *a.word;
-        const QByteArray &y = *b.word;
-        const int c = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));
-        if (c != 0)
-            return c < 0;
-        if (x.size() != y.size())
-            return x.size() < y.size();
-    }
-    return a.code < b.code;
-}
-
 QByteArray sql(const char *pattern, DictTable table) {
     return QByteArray(pattern)
         .replace("%TABLE%", tableName(table))
         .replace("%LIST%", wordListTable(table));
 }
 } // namespace
+
+void WordListKeys::reserve(qint64 rows) {
+    m_keys.reserve(size_t(rows));
+    m_bytes.reserve(size_t(rows) * 16);
+}
+
+void WordListKeys::add(const QByteArray *stored, qint64 code) {
+    Key key{0, qint64(m_bytes.size()), code, -1};
+    if (stored) {
+        // The character value, as characterValueBytes() gives it, without making a copy first.
+        const char *data = stored->constData();
+        qsizetype size = stored->size();
+        if (const void *zero = std::memchr(data, '\0', size_t(size)))
+            size = static_cast<const char *>(zero) - data;
+        while (size > 0 && data[size - 1] == ' ')
+            --size;
+        m_bytes.append(data, size_t(size));
+        key.length = qint32(size);
+        unsigned char head[8] = {};
+        std::memcpy(head, data, size_t(std::min<qsizetype>(size, 8)));
+        for (unsigned char byte : head)
+            key.prefix = (key.prefix << 8) | byte;
+    }
+    m_keys.push_back(key);
+}
+
+QByteArrayView WordListKeys::key(qint64 index) const {
+    const Key &k = m_keys[size_t(index)];
+    return k.length < 0 ? QByteArrayView() : QByteArrayView(m_bytes.data() + k.offset, k.length);
+}
+
+// Byte order of the headword as read (null first), then code, so equal headwords keep a stable order.
+// A key holds no zero byte, so the zero-padded prefixes order exactly as the keys do, the shorter key first.
+void WordListKeys::sort() {
+    const char *bytes = m_bytes.data();
+    std::sort(m_keys.begin(), m_keys.end(), [bytes](const Key &a, const Key &b) {
+        if ((a.length < 0) != (b.length < 0))
+            return a.length < 0;
+        if (a.length >= 0) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            if (a.length > 8 && b.length > 8) {
+                const int c = std::memcmp(bytes + a.offset + 8, bytes + b.offset + 8,
+                                          size_t(std::min(a.length, b.length) - 8));
+                if (c != 0)
+                    return c < 0;
+            }
+            if (a.length != b.length)
+                return a.length < b.length;
+        }
+        return a.code < b.code;
+    });
+}
 
 bool wordListIsCurrent(SqlDatabase &db, DictTable table) {
     SqlStatement q = db.prepare("SELECT valid FROM sorbek_lists WHERE name = ?1");
@@ -47,20 +76,27 @@ bool wordListIsCurrent(SqlDatabase &db, DictTable table) {
 
 void rebuildWordList(SqlDatabase &db, DictTable table, ListPlacement placement,
                      const std::function<void(qint64, qint64)> &progress) {
-    std::vector<Entry> entries;
+    WordListKeys keys;
     {
         SqlStatement count = db.prepare(sql("SELECT count(*) FROM %TABLE%", table).constData());
         if (count.step())
-            entries.reserve(size_t(count.int64(0)));
+            keys.reserve(count.int64(0));
         SqlStatement rows = db.prepare(sql("SELECT wrd, code FROM %TABLE%", table).constData());
         while (rows.step()) {
-            Entry e{std::nullopt, rows.int64(1)};
-            if (!rows.isNull(0))
-                e.word = characterValueBytes(rows.bytes(0));
-            entries.push_back(std::move(e));
+            if (rows.isNull(0)) {
+                keys.add(nullptr, rows.int64(1));
+            } else {
+                const QByteArray stored = rows.bytes(0);
+                keys.add(&stored, rows.int64(1));
+            }
         }
     }
-    std::sort(entries.begin(), entries.end(), entryLess);
+    writeWordList(db, table, placement, keys, progress);
+}
+
+void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, WordListKeys &keys,
+                   const std::function<void(qint64, qint64)> &progress) {
+    keys.sort();
 
     if (placement == ListPlacement::InMemory) {
         db.exec("PRAGMA temp_store = MEMORY");
@@ -79,15 +115,16 @@ void rebuildWordList(SqlDatabase &db, DictTable table, ListPlacement placement,
     SqlStatement insert =
         db.prepare(sql("INSERT INTO " + schemaName + ".%LIST% (pos, wrd, code) VALUES (?1, ?2, ?3)", table)
                        .constData());
-    const qint64 total = qint64(entries.size());
+    const char *bytes = keys.m_bytes.data();
+    const qint64 total = keys.size();
     for (qint64 pos = 0; pos < total; ++pos) {
-        const Entry &e = entries[size_t(pos)];
+        const WordListKeys::Key &k = keys.m_keys[size_t(pos)];
         insert.bind(1, pos);
-        if (e.word)
-            insert.bindBlob(2, *e.word);
+        if (k.length >= 0)
+            insert.bindBlob(2, QByteArray::fromRawData(bytes + k.offset, k.length));
         else
             insert.bindNull(2);
-        insert.bind(3, e.code);
+        insert.bind(3, k.code);
         insert.step();
         insert.reset();
         if (progress && (pos % 65536 == 0))

@@ -12,8 +12,12 @@
 #include <QFile>
 #include <QTest>
 
+#include <malloc.h>
+
 namespace {
 qint64 residentKb() {
+    // Freed heap the allocator merely keeps is not growth; give it back first.
+    ::malloc_trim(0);
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -96,7 +100,9 @@ void TestSoak::longSession() {
     const int topLevels = QApplication::topLevelWidgets().size();
 
     keystrokes(scaled(100000));
+    qInfo("after the keystrokes: %lld kB", residentKb());
     translations(scaled(10000));
+    qInfo("after the translations: %lld kB", residentKb());
     switches(scaled(1000));
     QCoreApplication::processEvents();
 
