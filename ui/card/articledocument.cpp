@@ -144,18 +144,18 @@ QString textStyleName(int textStyle) {
 
 QTextCharFormat textStyleFormat(int textStyle) {
     const int index = validTextStyle(textStyle);
-    const TextStyleSpec &spec = textStyleSpecs()[index];
+    const TextStyleSpec &style = textStyleSpecs()[index];
     QTextCharFormat format;
     format.setFontFamilies(QStringList{QString::fromLatin1(kArticleFontFamily)});
-    format.setFontPointSize(spec.pointSize);
-    format.setFontWeight(spec.bold ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(spec.italic);
-    format.setFontUnderline(spec.underline);
-    if (spec.hyperlink) {
+    format.setFontPointSize(style.pointSize);
+    format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(style.italic);
+    format.setFontUnderline(style.underline);
+    if (style.hyperlink) {
         format.setAnchor(true);
     }
-    if (spec.hasColour) {
-        format.setForeground(spec.colour);
+    if (style.hasColour) {
+        format.setForeground(style.colour);
     }
     format.setProperty(TextStyleProperty, index);
     return format;

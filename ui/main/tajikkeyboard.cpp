@@ -94,21 +94,21 @@ TajikKeyboard::TajikKeyboard(QLineEdit *searchBox, QLineEdit *letterField, const
     layout->addWidget(dxDP);
     dxDP->setCaption(kCaption);
 
-    for (const ButtonSpec &spec : kButtons) {
+    for (const ButtonSpec &entry : kButtons) {
         auto *button = new NavPanelButton(dxDP);
-        button->setObjectName(QLatin1String(spec.name));
-        button->setGeometry(QRect(QPoint(spec.left, kButtonTop), kButtonSize));
-        button->setTag(spec.tag);
-        if (spec.caption)
-            button->setText(QString::fromUtf8(spec.caption));
+        button->setObjectName(QLatin1String(entry.name));
+        button->setGeometry(QRect(QPoint(entry.left, kButtonTop), kButtonSize));
+        button->setTag(entry.tag);
+        if (entry.caption)
+            button->setText(QString::fromUtf8(entry.caption));
         else
-            button->setIcon(images.icon(spec.image));
-        button->setAccessibleName(QString::fromUtf8(spec.accessibleName));
-        button->setAccessibleDescription(spec.handler == Handler::Backspace
+            button->setIcon(images.icon(entry.image));
+        button->setAccessibleName(QString::fromUtf8(entry.accessibleName));
+        button->setAccessibleDescription(entry.handler == Handler::Backspace
                                              ? QStringLiteral("Удаляет символ перед курсором в поле поиска")
                                              : kLetterDescription);
-        this->*spec.member = button;
-        switch (spec.handler) {
+        this->*entry.member = button;
+        switch (entry.handler) {
         case Handler::CaptionLetter:
             connect(button, &NavPanelButton::clicked, this,
                     [this, button] { JvNavPanelButton1Click(button); });
@@ -128,8 +128,8 @@ TajikKeyboard::TajikKeyboard(QLineEdit *searchBox, QLineEdit *letterField, const
 
 QList<NavPanelButton *> TajikKeyboard::buttons() const {
     QList<NavPanelButton *> out;
-    for (const ButtonSpec &spec : kButtons)
-        out.append(this->*spec.member);
+    for (const ButtonSpec &entry : kButtons)
+        out.append(this->*entry.member);
     return out;
 }
 
