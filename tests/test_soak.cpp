@@ -111,7 +111,14 @@ void TestSoak::longSession() {
     QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join('|')));
     QCOMPARE(w.cards().size(), size_t(1));
     QCOMPARE(QApplication::topLevelWidgets().size(), topLevels);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed blocks in quarantine, so resident memory says nothing there; its leak check
+    // at exit takes the place of this one.
+    Q_UNUSED(baseline);
+    Q_UNUSED(after);
+#else
     QVERIFY2(after <= baseline * 105 / 100, qPrintable(QStringLiteral("%1 kB grew to %2 kB").arg(baseline).arg(after)));
+#endif
 }
 
 QTEST_MAIN(TestSoak)
