@@ -23,7 +23,7 @@ lookup="$("$HERE/lookup.sh" 1000000)"
 echo "$lookup"
 
 # The table: one line per figure.
-field() { sed -n "s/.*$1 \\([0-9.]*\\).*/\\1/p" | head -n 1; }
+field() { sed -n "s/.*$1  *\\([0-9.]*\\).*/\\1/p" | head -n 1; }
 row() { printf '%-26s %-9s %-13s %s\n' "$@"; }
 startup_row() { # label N output pattern unit
   local line

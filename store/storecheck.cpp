@@ -370,8 +370,10 @@ private:
         if (outOfOrder.count > 0)
             problem(QStringLiteral("%1: %2 of the word list out of order: %3")
                         .arg(name, plural(outOfOrder.count, "entry", "entries"), outOfOrder.list()));
-        if (different.count > 0 && sameCount && orphanedInList.count == 0 && missingFromList.count == 0)
-            problem(QStringLiteral("%1: %2 of the word list differ from the table's headwords: %3")
+        // Any fault above already makes entries differ; this one names a list that is wrong in itself.
+        if (different.count > 0 && sameCount && orphanedInList.count == 0 && missingFromList.count == 0 &&
+            misplaced.count == 0 && outOfOrder.count == 0)
+            problem(QStringLiteral("%1: the word list differs from the table's headwords at %2: %3")
                         .arg(name, plural(different.count, "entry", "entries"), different.list()));
     }
 

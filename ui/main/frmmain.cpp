@@ -62,6 +62,7 @@ Tfrmmain::Tfrmmain(TDMain *dataModule, const AppSettings &settings, QWidget *par
     buildBars();
     buildCentre();
     applyDesignFonts();
+    describeForScreenReaders();
     setTabOrder(TntDBGrid1, TEdit);
     WindowOrder::instance().registerWindow(this);
     buildKeyboardAndTray();
@@ -210,6 +211,17 @@ void Tfrmmain::applyDesignFonts() {
         bar->setFont(font("Tahoma", 8));
     for (QMenu *menu : {N2, dxBarSubItem1, N3})
         menu->setFont(font("Tahoma", 8));
+}
+
+void Tfrmmain::describeForScreenReaders() {
+    // Russian design texts; the language files replace them like every other text.
+    TEdit->setAccessibleName(QStringLiteral("Поле поиска"));
+    TEdit->setAccessibleDescription(QStringLiteral("Введите начало слова: список перейдёт к первому подходящему"));
+    TntDBGrid1->setAccessibleName(QStringLiteral("Список слов"));
+    dxNaprPerev->setAccessibleName(QStringLiteral("Направление перевода"));
+    dxBarLargeButton2->setAccessibleName(QStringLiteral("Перевести"));
+    dxBTJKb->setAccessibleName(QStringLiteral("Таджикская клавиатура"));
+    dxBarLargeButton1->setAccessibleName(QStringLiteral("Поиск в Google"));
 }
 
 void Tfrmmain::buildKeyboardAndTray() {

@@ -116,6 +116,7 @@ private:
     void buildCentre();
     void buildKeyboardAndTray();
     void applyDesignFonts();
+    void describeForScreenReaders();
     void listPick();
     void runGuarded(const std::function<void()> &handler);
     TCardFrm *chooseCard();
