@@ -17,20 +17,26 @@ bench_build() {
   cmake --build "$BUILD" -j"$JOBS" --target "$@" >/dev/null
 }
 
-# Generates the sources of N entries per table and builds the store from them with the real builder, once;
-# later calls reuse them. Sets BENCH_DATA to the directory (sources, DBase/sorbek.ADD, sorbek.key) and leaves
-# the builder's report in $BENCH_DATA/builder.txt.
+# Generates the sources of N entries per table and builds the store from them with the real builder; later
+# calls reuse both, regenerating the sources when the generator is newer and rebuilding the store when the
+# builder is. Sets BENCH_DATA to the directory (sources, DBase/sorbek.ADD, sorbek.key) and leaves the builder's
+# report in $BENCH_DATA/builder.txt.
 bench_prepare() {
   local n="$1"
   BENCH_DATA="$BUILD/bench-data/$n"
-  local stamp="$BENCH_DATA/.complete"
-  if [ -f "$stamp" ] && [ "$stamp" -nt "$BUILD/bench/sorbek-gendict" ]; then
+  local sources="$BENCH_DATA/.sources" store="$BENCH_DATA/.store"
+  if [ ! -f "$sources" ] || [ "$BUILD/bench/sorbek-gendict" -nt "$sources" ]; then
+    rm -rf "$BENCH_DATA"
+    mkdir -p "$BENCH_DATA"
+    echo "generating $n entries per table in $BENCH_DATA ..." >&2
+    "$BUILD/bench/sorbek-gendict" "$n" "$BENCH_DATA"
+    touch "$sources"
+  fi
+  if [ -f "$store" ] && [ "$store" -nt "$BUILD/tools/sorbek-tool" ]; then
     return 0
   fi
-  rm -rf "$BENCH_DATA"
-  mkdir -p "$BENCH_DATA"
-  echo "preparing $n entries per table in $BENCH_DATA ..." >&2
-  "$BUILD/bench/sorbek-gendict" "$n" "$BENCH_DATA"
+  echo "building the store of $n entries per table ..." >&2
+  rm -rf "$BENCH_DATA/DBase" "$BENCH_DATA/sorbek.key" "$store"
   # Wall time and peak memory of the builder, besides its own report of rows and seconds.
   /usr/bin/time -f 'builder-wall-s %e\nbuilder-peak-rss-kb %M' -o "$BENCH_DATA/builder-time.txt" \
     "$BUILD/tools/sorbek-tool" build --tj-ru "$BENCH_DATA/tj-ru.tsv" --ru-tj "$BENCH_DATA/ru-tj.tsv" \
@@ -41,12 +47,12 @@ bench_prepare() {
       return 1
     }
   {
-    echo "builder: $n entries per table"
-    tail -n 3 "$BENCH_DATA/builder-output.txt"
+    echo "builder: $n entries per table, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    grep -v '%$' "$BENCH_DATA/builder-output.txt" | tail -n 3
     cat "$BENCH_DATA/builder-time.txt"
     echo "store-bytes $(stat -c %s "$BENCH_DATA/DBase/sorbek.ADD")"
   } >"$BENCH_DATA/builder.txt"
-  touch "$stamp"
+  touch "$store"
 }
 
 # min, median and max of the numbers on standard input, one per line.

@@ -8,12 +8,12 @@
 namespace store {
 
 namespace {
-// The password is a generated string of 16 letters and digits (about 95 bits, see keyfile.h), so stretching it
-// buys nothing against guessing: no attacker tries 2^95 keys, stretched or not. What stretching does cost is
-// start-up time: 4000 rounds of PBKDF2-HMAC-SHA1 took about 1.5 ms of every open, the whole budget of a
-// command-line lookup. 256 rounds cost a few hundredths of a millisecond and still slow down a hand-written
-// weak password in a key file a little. Changing this value changes the store format (the page key is derived
-// from it); stores keyed with an older value open through kEarlierCipherSettings below.
+// The password is a generated string of 16 letters and digits (about 95 bits, see keyfile.h), so stretching
+// it buys nothing against guessing: no attacker tries 2^95 keys, stretched or not. What stretching does cost
+// is start-up time: 4000 rounds of PBKDF2-HMAC-SHA1 took about 1.5 ms of every open, more than the rest of a
+// command-line lookup's work in the store. 256 rounds cost about a tenth of a millisecond and still slow down
+// a weak hand-written password in a key file a little. Changing this value changes the store format (the
+// page key is derived from it); stores keyed with an older value open through kEarlierCipherSettings below.
 constexpr const char *kCipherSettings = "PRAGMA kdf_iter = 256;"
                                         "PRAGMA cipher_page_size = 4096;";
 

@@ -14,6 +14,7 @@
 #include <QHashFunctions>
 #include <QScopeGuard>
 
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,16 +84,24 @@ public:
     TableWriter(SqlDatabase &db, DictTable table, bool checkDuplicates, const ImportOptions &options,
                 const QElapsedTimer &clock)
         : m_db(db), m_table(table), m_options(options), m_clock(clock) {
-        m_insert = db.prepare(QByteArray("INSERT INTO ") + tableName(table) + " (wrd, text, code) VALUES (?1, ?2, ?3)");
+        m_batch = db.prepare(insertSql(kBatchRows));
         if (checkDuplicates)
             m_seen.emplace(m_keys);
     }
 
-    // Copies the table's rows from the old store, codes and all, and its place in the code sequence.
-    void copyFrom(SqlDatabase &old) {
+    // Copies the table's rows from the old store at `oldPath`, codes and all, and its place in the code sequence.
+    void copyFrom(SqlDatabase &old, const QString &oldPath) {
         const QByteArray name = tableName(m_table);
+        // A failure on the old store's side is told as such; one writing the new store is not.
+        auto reading = [&oldPath](auto &&step) {
+            try {
+                return step();
+            } catch (const StoreError &e) {
+                throw BuildError(QStringLiteral("%1: cannot read the existing store: %2").arg(oldPath, e.text()));
+            }
+        };
         qint64 estimate = 0;
-        {
+        SqlStatement rows = reading([&] {
             SqlStatement size = old.prepare("SELECT max(code) FROM " + name);
             if (size.step())
                 estimate = size.int64(0);
@@ -100,18 +109,14 @@ public:
             sequence.bindText(1, QString::fromLatin1(name));
             if (sequence.step())
                 m_nextCode = sequence.int64(0) + 1;
-        }
-        m_keys.reserve(estimate);
-        SqlStatement rows = old.prepare("SELECT wrd, text, code FROM " + name + " ORDER BY code");
-        while (rows.step()) {
+            return old.prepare("SELECT wrd, text, code FROM " + name + " ORDER BY code");
+        });
+        while (reading([&] { return rows.step(); })) {
             const qint64 code = rows.int64(2);
             const bool nullWord = rows.isNull(0);
             const QByteArray word = rows.bytes(0);
-            nullWord ? m_insert.bindNull(1) : m_insert.bindBlob(1, word);
-            rows.isNull(1) ? m_insert.bindNull(2) : m_insert.bindBlob(2, rows.bytes(1));
-            m_insert.bind(3, code);
-            m_insert.step();
-            m_insert.reset();
+            const QByteArray text = rows.bytes(1);
+            insertRow(nullWord ? nullptr : &word, rows.isNull(1) ? nullptr : &text, code);
             m_keys.add(nullWord ? nullptr : &word, code);
             if (m_seen)
                 m_seen->insert(m_keys.size() - 1); // duplicates already there were accepted once; keep them
@@ -119,6 +124,7 @@ public:
             if (++m_rows % kProgressEvery == 0)
                 report(ImportProgress::Stage::Copying, m_rows, std::max(estimate, m_rows));
         }
+        flush();
         m_oldRows = m_rows;
         // Codes are never given out twice, not even those of rows deleted before.
         if (m_nextCode == 1)
@@ -141,14 +147,7 @@ public:
         SourceEntry entry;
         while (source.next(entry)) {
             const qint64 code = m_nextCode++;
-            m_insert.bindBlob(1, entry.headword);
-            if (entry.article.isEmpty())
-                m_insert.bindNull(2);
-            else
-                m_insert.bindBlob(2, entry.article);
-            m_insert.bind(3, code);
-            m_insert.step();
-            m_insert.reset();
+            insertRow(&entry.headword, entry.article.isEmpty() ? nullptr : &entry.article, code);
             m_keys.add(&entry.headword, code);
             m_lines.push_back(entry.line);
             if (m_seen) {
@@ -159,6 +158,7 @@ public:
             if (++m_rows % kProgressEvery == 0)
                 report(ImportProgress::Stage::Reading, bytesBefore + source.bytesRead(), bytesAll);
         }
+        flush();
         report(ImportProgress::Stage::Reading, bytesBefore + source.bytesRead(), bytesAll);
     }
 
@@ -176,6 +176,60 @@ private:
         qint64 firstKey; // the first key read from this source
         QString path;
     };
+
+    // Rows go in by the batch: one statement for many rows costs the engine much less per row (the code
+    // sequence, for one, is written once per statement).
+    static constexpr int kBatchRows = 64;
+    struct PendingRow {
+        QByteArray word;
+        QByteArray text;
+        bool nullWord = false;
+        bool nullText = false;
+        qint64 code = 0;
+    };
+
+    QByteArray insertSql(int rows) const {
+        QByteArray sql = QByteArray("INSERT INTO ") + tableName(m_table) + " (wrd, text, code) VALUES (?, ?, ?)";
+        for (int i = 1; i < rows; ++i)
+            sql += ", (?, ?, ?)";
+        return sql;
+    }
+
+    static void keep(QByteArray &slot, const QByteArray *bytes) {
+        // Reuses the slot's allocation: no memory traffic per row once the batch has been filled once.
+        slot.resize(bytes ? bytes->size() : 0);
+        if (bytes && !bytes->isEmpty())
+            std::memcpy(slot.data(), bytes->constData(), size_t(bytes->size()));
+    }
+
+    void insertRow(const QByteArray *word, const QByteArray *text, qint64 code) {
+        PendingRow &row = m_pending[size_t(m_pendingCount)];
+        keep(row.word, word);
+        keep(row.text, text);
+        row.nullWord = !word;
+        row.nullText = !text;
+        row.code = code;
+        if (++m_pendingCount == kBatchRows)
+            flush();
+    }
+
+    void flush() {
+        if (m_pendingCount == 0)
+            return;
+        SqlStatement tail;
+        if (m_pendingCount < kBatchRows)
+            tail = m_db.prepare(insertSql(m_pendingCount));
+        SqlStatement &insert = m_pendingCount < kBatchRows ? tail : m_batch;
+        for (int i = 0; i < m_pendingCount; ++i) {
+            const PendingRow &row = m_pending[size_t(i)];
+            row.nullWord ? insert.bindNull(3 * i + 1) : insert.bindBlob(3 * i + 1, row.word);
+            row.nullText ? insert.bindNull(3 * i + 2) : insert.bindBlob(3 * i + 2, row.text);
+            insert.bind(3 * i + 3, row.code);
+        }
+        insert.step();
+        insert.reset();
+        m_pendingCount = 0;
+    }
 
     [[noreturn]] void failDuplicate(const QString &path, qint64 line, qint64 earlier) const {
         const QString where = QStringLiteral("%1:%2: duplicate headword").arg(path).arg(line);
@@ -208,7 +262,9 @@ private:
     DictTable m_table;
     const ImportOptions &m_options;
     const QElapsedTimer &m_clock;
-    SqlStatement m_insert;
+    SqlStatement m_batch;
+    std::vector<PendingRow> m_pending = std::vector<PendingRow>(kBatchRows);
+    int m_pendingCount = 0;
     WordListKeys m_keys;
     std::optional<HeadwordSet> m_seen;
     std::vector<qint64> m_lines; // source line of each key read from a source, in order
@@ -224,7 +280,7 @@ void carrySettings(SqlDatabase &db, SqlDatabase *old, std::optional<int> lang) {
         SqlStatement users = old->prepare("SELECT name, blocked FROM Users ORDER BY rowid");
         SqlStatement addUser = db.prepare("INSERT INTO Users (name, blocked) VALUES (?1, ?2)");
         while (users.step()) {
-            addUser.bindBlob(1, users.bytes(0));
+            addUser.bindText(1, QString::fromUtf8(users.bytes(0)));
             addUser.bind(2, users.int64(1));
             addUser.step();
             addUser.reset();
@@ -326,13 +382,8 @@ ImportResult importStore(ImportOptions options) {
             for (DictTable table : {DictTable::Ru, DictTable::Tj}) {
                 auto &sources = table == DictTable::Ru ? options.ruSources : options.tjSources;
                 TableWriter writer(db, table, !options.allowDuplicates && !sources.empty(), options, timer);
-                if (old && (sources.empty() || options.existing == ExistingStore::Append)) {
-                    try {
-                        writer.copyFrom(*old);
-                    } catch (const StoreError &e) {
-                        throw BuildError(QStringLiteral("%1: cannot read the existing store: %2").arg(target, e.text()));
-                    }
-                }
+                if (old && (sources.empty() || options.existing == ExistingStore::Append))
+                    writer.copyFrom(*old, target);
                 const qint64 bytesAll = totalBytes(sources);
                 qint64 bytesBefore = 0;
                 for (auto &source : sources) {

@@ -43,22 +43,27 @@ QString shown(const QByteArray &bytes) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString code(qint64 value) { return QStringLiteral("code %1").arg(value); }
+QString code(qint64 value) {
+    return QStringLiteral("code %1").arg(value);
+}
 
 QString plural(qint64 n, const char *one, const char *many) {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
 QString quoted(const QString &identifier) {
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
 // A table's or index's columns as "name TYPE", or an index's column names.
 QStringList columnsOf(SqlDatabase &db, const QString &type, const QString &name) {
     QStringList columns;
     const bool table = type == QLatin1String("table");
-    SqlStatement q = db.prepare(
-        QStringLiteral("PRAGMA %1(%2)").arg(table ? QLatin1String("table_info") : QLatin1String("index_info"), quoted(name)).toUtf8());
+    SqlStatement q =
+        db.prepare(QStringLiteral("PRAGMA %1(%2)")
+                       .arg(table ? QLatin1String("table_info") : QLatin1String("index_info"), quoted(name))
+                       .toUtf8());
     while (q.step()) {
         const QString column = QString::fromUtf8(q.bytes(table ? 1 : 2));
         columns << (table ? column + QLatin1Char(' ') + QString::fromUtf8(q.bytes(2)) : column);
@@ -75,7 +80,8 @@ struct SchemaObject {
 // Every named object of a database but the engine's own, keyed by "type name".
 std::map<QString, SchemaObject> schemaOf(SqlDatabase &db) {
     std::map<QString, SchemaObject> objects;
-    std::vector<std::pair<QString, QString>> found; // read first: PRAGMA statements cannot run inside this scan
+    std::vector<std::pair<QString, QString>>
+        found; // read first: PRAGMA statements cannot run inside this scan
     {
         SqlStatement q = db.prepare("SELECT type, name, tbl_name FROM sqlite_master "
                                     "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
@@ -141,6 +147,8 @@ private:
         try {
             check();
         } catch (const StoreError &e) {
+            // A damaged page stops the check that met it; the others still run.
+            line(QStringLiteral("%1: could not be read to the end").arg(what));
             problem(QStringLiteral("%1: the store failed while checking: %2").arg(what, e.text()));
         }
     }
@@ -177,11 +185,13 @@ private:
             }
             const SchemaObject &have = it->second;
             if (have.table != want.table) {
-                problem(QStringLiteral("schema: %1 belongs to %2 instead of %3").arg(key, have.table, want.table));
+                problem(QStringLiteral("schema: %1 belongs to %2 instead of %3")
+                            .arg(key, have.table, want.table));
                 ++faults;
             } else if (have.columns != want.columns) {
                 problem(QStringLiteral("schema: %1 has columns (%2) instead of (%3)")
-                            .arg(key, have.columns.join(QStringLiteral(", ")), want.columns.join(QStringLiteral(", "))));
+                            .arg(key, have.columns.join(QStringLiteral(", ")),
+                                 want.columns.join(QStringLiteral(", "))));
                 ++faults;
             } else if (want.type == QLatin1String("table")) {
                 m_usable.insert(key.section(QLatin1Char(' '), 1));
@@ -218,7 +228,8 @@ private:
                     if (e.word->isEmpty())
                         emptyWord.add(code(c));
                     else if (decodeStoredUtf8(*e.word).isEmpty())
-                        unreadableWord.add(code(c) + QStringLiteral(" (") + shown(*e.word) + QLatin1Char(')'));
+                        unreadableWord.add(code(c) + QStringLiteral(" (") + shown(*e.word) +
+                                           QLatin1Char(')'));
                     if (!e.word->isEmpty() && !isFaithfulUtf8(*e.word))
                         looseWord.add(code(c));
                 }
@@ -238,7 +249,8 @@ private:
         qint64 duplicateRows = 0;
         for (size_t i = 0; i < entries.size();) {
             size_t j = i + 1;
-            while (j < entries.size() && entries[j].word && entries[i].word && *entries[j].word == *entries[i].word)
+            while (j < entries.size() && entries[j].word && entries[i].word &&
+                   *entries[j].word == *entries[i].word)
                 ++j;
             if (j - i > 1 && entries[i].word && !entries[i].word->isEmpty()) {
                 QStringList codes;
@@ -253,7 +265,8 @@ private:
         }
 
         line(QStringLiteral("%1: %2").arg(name, plural(qint64(entries.size()), "row", "rows")));
-        line(QStringLiteral("  headwords: %1 null, %2 empty, %3 unreadable, %4 not strict UTF-8, %5 duplicated")
+        line(QStringLiteral(
+                 "  headwords: %1 null, %2 empty, %3 unreadable, %4 not strict UTF-8, %5 duplicated")
                  .arg(nullWord.count)
                  .arg(emptyWord.count)
                  .arg(unreadableWord.count)
@@ -275,7 +288,8 @@ private:
         report(looseWord, "headword is not strict UTF-8", "headwords are not strict UTF-8");
         if (duplicated.count > 0)
             problem(QStringLiteral("%1: %2 (%3 rows): %4")
-                        .arg(name, plural(duplicated.count, "headword occurs more than once", "headwords occur more than once"))
+                        .arg(name, plural(duplicated.count, "headword occurs more than once",
+                                          "headwords occur more than once"))
                         .arg(duplicateRows)
                         .arg(duplicated.list()));
         report(noArticle, "null or empty article", "null or empty articles");
@@ -298,13 +312,16 @@ private:
         }
         if (!valid) {
             line(QStringLiteral("  word list: no record in sorbek_lists"));
-            problem(QStringLiteral("%1: sorbek_lists has no row for it, so its word list counts as out of date").arg(name));
+            problem(
+                QStringLiteral("%1: sorbek_lists has no row for it, so its word list counts as out of date")
+                    .arg(name));
             return;
         }
         if (*valid != 1) {
             line(QStringLiteral("  word list: out of date"));
-            problem(QStringLiteral("%1: the word list is out of date (the table changed after the list was built; the "
-                                   "program rebuilds it when it next opens the store, lookup reads the table meanwhile)")
+            problem(QStringLiteral(
+                        "%1: the word list is out of date (the table changed after the list was built; the "
+                        "program rebuilds it when it next opens the store, lookup reads the table meanwhile)")
                         .arg(name));
             return;
         }
@@ -316,7 +333,8 @@ private:
         Finding misplaced, outOfOrder, different;
         qint64 rows = 0;
         {
-            SqlStatement q = m_db.prepare(QByteArray("SELECT pos, wrd, code FROM ") + wordListTable(table) + " ORDER BY pos");
+            SqlStatement q = m_db.prepare(QByteArray("SELECT pos, wrd, code FROM ") + wordListTable(table) +
+                                          " ORDER BY pos");
             std::optional<Entry> previous;
             while (q.step()) {
                 const qint64 pos = q.int64(0);
@@ -336,29 +354,35 @@ private:
         }
         Finding orphanedInList, missingFromList;
         {
-            SqlStatement q = m_db.prepare(QByteArray("SELECT code FROM ") + wordListTable(table) +
-                                          " WHERE code NOT IN (SELECT code FROM " + tableName(table) + ") ORDER BY pos");
+            SqlStatement q =
+                m_db.prepare(QByteArray("SELECT code FROM ") + wordListTable(table) +
+                             " WHERE code NOT IN (SELECT code FROM " + tableName(table) + ") ORDER BY pos");
             while (q.step())
                 orphanedInList.add(code(q.int64(0)));
         }
         {
-            SqlStatement q = m_db.prepare(QByteArray("SELECT code FROM ") + tableName(table) + " WHERE code NOT IN (SELECT code FROM " +
-                                          wordListTable(table) + ") ORDER BY code");
+            SqlStatement q = m_db.prepare(QByteArray("SELECT code FROM ") + tableName(table) +
+                                          " WHERE code NOT IN (SELECT code FROM " + wordListTable(table) +
+                                          ") ORDER BY code");
             while (q.step())
                 missingFromList.add(code(q.int64(0)));
         }
 
         const bool sameCount = rows == qint64(expected.size());
-        const bool consistent = sameCount && misplaced.count == 0 && outOfOrder.count == 0 && different.count == 0 &&
-                                orphanedInList.count == 0 && missingFromList.count == 0;
+        const bool consistent = sameCount && misplaced.count == 0 && outOfOrder.count == 0 &&
+                                different.count == 0 && orphanedInList.count == 0 &&
+                                missingFromList.count == 0;
         if (consistent) {
-            line(QStringLiteral("  word list: current, %1, sorted, every code present").arg(plural(rows, "row", "rows")));
+            line(QStringLiteral("  word list: current, %1, sorted, every code present")
+                     .arg(plural(rows, "row", "rows")));
             return;
         }
-        line(QStringLiteral("  word list: current but inconsistent with the table (%1)").arg(plural(rows, "row", "rows")));
+        line(QStringLiteral("  word list: current but inconsistent with the table (%1)")
+                 .arg(plural(rows, "row", "rows")));
         if (!sameCount)
-            problem(QStringLiteral("%1: the word list has %2, the table %3")
-                        .arg(name, plural(rows, "row", "rows"), plural(qint64(expected.size()), "row", "rows")));
+            problem(
+                QStringLiteral("%1: the word list has %2, the table %3")
+                    .arg(name, plural(rows, "row", "rows"), plural(qint64(expected.size()), "row", "rows")));
         if (orphanedInList.count > 0)
             problem(QStringLiteral("%1: %2 in the word list with no row in the table (orphaned codes): %3")
                         .arg(name, plural(orphanedInList.count, "entry", "entries"), orphanedInList.list()));
@@ -366,7 +390,8 @@ private:
             problem(QStringLiteral("%1: %2 missing from the word list: %3")
                         .arg(name, plural(missingFromList.count, "row", "rows"), missingFromList.list()));
         if (misplaced.count > 0)
-            problem(QStringLiteral("%1: the word list's positions are not 0, 1, 2, …: %2").arg(name, misplaced.list()));
+            problem(QStringLiteral("%1: the word list's positions are not 0, 1, 2, …: %2")
+                        .arg(name, misplaced.list()));
         if (outOfOrder.count > 0)
             problem(QStringLiteral("%1: %2 of the word list out of order: %3")
                         .arg(name, plural(outOfOrder.count, "entry", "entries"), outOfOrder.list()));
@@ -410,7 +435,8 @@ private:
             if (q.isNull(0))
                 first = QStringLiteral("null (no saved language)");
             else if (!q.isInteger(0))
-                first = QStringLiteral("%1 (not an integer: no saved language)").arg(QString::fromUtf8(q.bytes(0)));
+                first = QStringLiteral("%1 (not an integer: no saved language)")
+                            .arg(QString::fromUtf8(q.bytes(0)));
             else if (q.int64(0) == 0)
                 first = QStringLiteral("0 (English)");
             else if (q.int64(0) == 1)
@@ -424,7 +450,9 @@ private:
         }
         line(QStringLiteral("Setups: %1, Lang = %2").arg(plural(rows, "row", "rows"), first));
         if (rows > 1)
-            problem(QStringLiteral("Setups: %1 rows, at most 1 expected (the program reads and writes the first)").arg(rows));
+            problem(
+                QStringLiteral("Setups: %1 rows, at most 1 expected (the program reads and writes the first)")
+                    .arg(rows));
     }
 
     SqlDatabase &m_db;
@@ -434,6 +462,8 @@ private:
 
 } // namespace
 
-CheckReport checkStore(SqlDatabase &db) { return Checker(db).run(); }
+CheckReport checkStore(SqlDatabase &db) {
+    return Checker(db).run();
+}
 
 } // namespace store

@@ -17,7 +17,8 @@ QByteArray sql(const char *pattern, DictTable table) {
 
 // The word list's order: bytes (shorter first on a common beginning), then code.
 bool hitLess(const HeadwordHit &a, const HeadwordHit &b) {
-    const int c = std::memcmp(a.bytes.constData(), b.bytes.constData(), size_t(std::min(a.bytes.size(), b.bytes.size())));
+    const int c = std::memcmp(a.bytes.constData(), b.bytes.constData(),
+                              size_t(std::min(a.bytes.size(), b.bytes.size())));
     if (c != 0)
         return c < 0;
     if (a.bytes.size() != b.bytes.size())
@@ -75,17 +76,18 @@ bool StoreReader::usesWordList(DictTable table) {
     return *known;
 }
 
-std::vector<HeadwordHit> StoreReader::findHeadwords(DictTable table, const QByteArray &key, HeadwordMatch match,
-                                                    qint64 limit) {
+std::vector<HeadwordHit> StoreReader::findHeadwords(DictTable table, const QByteArray &key,
+                                                    HeadwordMatch match, qint64 limit) {
     std::vector<HeadwordHit> hits;
     if (limit <= 0)
         return hits;
     if (usesWordList(table)) {
         // Rows that begin with the key stand together from the first one not below it; the index on wrd
         // (whose entries end in pos) gives them in list order.
-        SqlStatement q = m_db.prepare(match == HeadwordMatch::Exact
-                                          ? sql("SELECT wrd, code FROM %LIST% WHERE wrd = ?1 ORDER BY wrd, pos", table)
-                                          : sql("SELECT wrd, code FROM %LIST% WHERE wrd >= ?1 ORDER BY wrd, pos", table));
+        SqlStatement q =
+            m_db.prepare(match == HeadwordMatch::Exact
+                             ? sql("SELECT wrd, code FROM %LIST% WHERE wrd = ?1 ORDER BY wrd, pos", table)
+                             : sql("SELECT wrd, code FROM %LIST% WHERE wrd >= ?1 ORDER BY wrd, pos", table));
         q.bindBlob(1, key);
         while (qint64(hits.size()) < limit && q.step()) {
             QByteArray bytes = q.bytes(0);
@@ -96,10 +98,12 @@ std::vector<HeadwordHit> StoreReader::findHeadwords(DictTable table, const QByte
         return hits;
     }
 
-    // The table itself, unsorted: every row whose stored bytes begin with the key is a candidate (a headword as
-    // read is a beginning of its stored bytes), then the reading rule decides and the list order is restored.
+    // The table itself, unsorted: every row whose stored bytes begin with the key is a candidate (a headword
+    // as read is a beginning of its stored bytes), then the reading rule decides and the list order is
+    // restored.
     SqlStatement q = m_db.prepare(
-        sql("SELECT wrd, code FROM %TABLE% WHERE wrd IS NOT NULL AND substr(CAST(wrd AS BLOB), 1, ?2) = ?1", table));
+        sql("SELECT wrd, code FROM %TABLE% WHERE wrd IS NOT NULL AND substr(CAST(wrd AS BLOB), 1, ?2) = ?1",
+            table));
     q.bindBlob(1, key);
     q.bind(2, key.size());
     while (q.step()) {
@@ -116,8 +120,10 @@ std::vector<HeadwordHit> StoreReader::findHeadwords(DictTable table, const QByte
     return hits;
 }
 
-std::vector<HeadwordHit> StoreReader::lookUp(DictTable table, const QString &word, HeadwordMatch match, qint64 limit) {
-    std::vector<HeadwordHit> hits = findHeadwords(table, encodeFieldKey(word, kHeadwordFieldSize, true), match, limit);
+std::vector<HeadwordHit> StoreReader::lookUp(DictTable table, const QString &word, HeadwordMatch match,
+                                             qint64 limit) {
+    std::vector<HeadwordHit> hits =
+        findHeadwords(table, encodeFieldKey(word, kHeadwordFieldSize, true), match, limit);
     const QString lower = word.toLower();
     if (hits.empty() && lower != word)
         hits = findHeadwords(table, encodeFieldKey(lower, kHeadwordFieldSize, true), match, limit);

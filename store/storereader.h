@@ -1,7 +1,7 @@
 // Read-only access to a store for the command-line tools: opens the file without ever writing to it and
 // answers the search box's question (which headwords match a word, in list order) plus articles by code.
-// Searches use a table's sorted word list while it is current, else the dictionary table itself (same answers,
-// slower); nothing is ever rebuilt or written. Failures are StoreError with the connection's codes.
+// Searches use a table's sorted word list while it is current, else the dictionary table itself (same
+// answers, slower); nothing is ever rebuilt or written. Failures are StoreError with the connection's codes.
 #pragma once
 
 #include "store/schema.h"
@@ -16,8 +16,8 @@
 
 namespace store {
 
-// A matching headword: its bytes as the reader sees them (trailing blanks dropped, cut at a zero byte) and the
-// code of its row.
+// A matching headword: its bytes as the reader sees them (trailing blanks dropped, cut at a zero byte) and
+// the code of its row.
 struct HeadwordHit {
     QByteArray bytes;
     qint64 code = 0;

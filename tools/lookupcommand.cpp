@@ -49,7 +49,8 @@ const char *const kHelp =
     "    -n, --limit N\n"
     "        At most N entries (default: 20 with --prefix, all with --exact).\n"
     "    -j, --json\n"
-    "        Print a JSON array of objects {\"headword\": TEXT, \"article\": TEXT, \"code\": NUMBER} instead of\n"
+    "        Print a JSON array of objects {\"headword\": TEXT, \"article\": TEXT, \"code\": NUMBER} instead "
+    "of\n"
     "        text, always with the articles; code identifies the entry's row in its table. An empty array\n"
     "        when nothing is found.\n"
     "    -s, --store DIR\n"
@@ -81,7 +82,8 @@ const char *const kHelp =
     "    sorbek-tool lookup --store /srv/sorbek/DBase --key-file /etc/sorbek/sorbek.key китоб\n";
 
 void printUsageError(const QString &text) {
-    std::fprintf(stderr, "sorbek-tool lookup: %s (see sorbek-tool lookup --help)\n", text.toUtf8().constData());
+    std::fprintf(stderr, "sorbek-tool lookup: %s (see sorbek-tool lookup --help)\n",
+                 text.toUtf8().constData());
 }
 
 struct Entry {
@@ -124,9 +126,11 @@ int runLookupCommand(const QStringList &arguments) {
     const QCommandLineOption exact({QStringLiteral("e"), QStringLiteral("exact")}, QString());
     const QCommandLineOption prefix({QStringLiteral("p"), QStringLiteral("prefix")}, QString());
     const QCommandLineOption articles({QStringLiteral("a"), QStringLiteral("articles")}, QString());
-    const QCommandLineOption limit({QStringLiteral("n"), QStringLiteral("limit")}, QString(), QStringLiteral("N"));
+    const QCommandLineOption limit({QStringLiteral("n"), QStringLiteral("limit")}, QString(),
+                                   QStringLiteral("N"));
     const QCommandLineOption json({QStringLiteral("j"), QStringLiteral("json")}, QString());
-    const QCommandLineOption storeDir({QStringLiteral("s"), QStringLiteral("store")}, QString(), QStringLiteral("DIR"));
+    const QCommandLineOption storeDir({QStringLiteral("s"), QStringLiteral("store")}, QString(),
+                                      QStringLiteral("DIR"));
     const QCommandLineOption keyFile({QStringLiteral("k"), QStringLiteral("key-file")}, QString(),
                                      QStringLiteral("FILE"));
     parser.addOptions({help, direction, exact, prefix, articles, limit, json, storeDir, keyFile});
@@ -135,14 +139,17 @@ int runLookupCommand(const QStringList &arguments) {
         return kExitUsage;
     }
     if (parser.isSet(help)) {
-        std::fputs(QString::fromUtf8(kHelp).arg(QString::fromUtf8(kStoreLocationHelp)).toUtf8().constData(), stdout);
+        std::fputs(QString::fromUtf8(kHelp).arg(QString::fromUtf8(kStoreLocationHelp)).toUtf8().constData(),
+                   stdout);
         return kExitFound;
     }
 
     const QStringList words = parser.positionalArguments();
     if (words.size() != 1) {
-        printUsageError(words.isEmpty() ? QStringLiteral("no WORD given")
-                                        : QStringLiteral("one WORD expected, %1 given (quote a phrase)").arg(words.size()));
+        printUsageError(
+            words.isEmpty()
+                ? QStringLiteral("no WORD given")
+                : QStringLiteral("one WORD expected, %1 given (quote a phrase)").arg(words.size()));
         return kExitUsage;
     }
     const QString word = words.first();
@@ -173,7 +180,8 @@ int runLookupCommand(const QStringList &arguments) {
             return kExitUsage;
         }
     }
-    const store::HeadwordMatch match = parser.isSet(exact) ? store::HeadwordMatch::Exact : store::HeadwordMatch::Prefix;
+    const store::HeadwordMatch match =
+        parser.isSet(exact) ? store::HeadwordMatch::Exact : store::HeadwordMatch::Prefix;
     if (!parser.isSet(exact) && !parser.isSet(prefix))
         maxEntries = 1; // the one headword the search box moves to
     const bool withArticles = !parser.isSet(prefix) || parser.isSet(articles) || parser.isSet(json);
@@ -197,8 +205,8 @@ int runLookupCommand(const QStringList &arguments) {
             entries.push_back(std::move(e));
         }
     } catch (const store::StoreError &e) {
-        std::fprintf(stderr, "sorbek-tool lookup: cannot read the store %s: %s\n", where.storePath.toUtf8().constData(),
-                     e.text().toUtf8().constData());
+        std::fprintf(stderr, "sorbek-tool lookup: cannot read the store %s: %s\n",
+                     where.storePath.toUtf8().constData(), e.text().toUtf8().constData());
         return kExitCannotOpen;
     }
 

@@ -1,6 +1,8 @@
 // sorbek-tool: command-line companion of the dictionary store.
 #include "store/keyfile.h"
 #include "tools/buildcommand.h"
+#include "tools/exportcommand.h"
+#include "tools/importcommand.h"
 #include "tools/lookupcommand.h"
 #include "tools/verifycommand.h"
 
@@ -20,6 +22,8 @@ const Command kCommands[] = {
     {"build", runBuildCommand, "build a store from the two TSV sources"},
     {"lookup", runLookupCommand, "print the article(s) for a word, as text or JSON"},
     {"verify", runVerifyCommand, "check a store and report its problems"},
+    {"import", runImportCommand, "read TSV, StarDict tabfile or Lingvo DSL sources into a store"},
+    {"export", runExportCommand, "write a table of a store out as a TSV source"},
 };
 
 void usage(FILE *out) {

@@ -20,7 +20,8 @@ const char *const kStoreLocationHelp =
     "      3. the installation: the program's directory is ../lib/sorbek/ from the tool's real path (or\n"
     "         ../app/ in a build tree, where the tool is tools/sorbek-tool); DBF_PATH of the settings file\n"
     "         dezodadi.ini there, by default DBase/ in that directory.\n"
-    "    The key file is the first of --key-file FILE, SORBEK_KEY_FILE, sorbek.key in the parent of the store's\n"
+    "    The key file is the first of --key-file FILE, SORBEK_KEY_FILE, sorbek.key in the parent of the "
+    "store's\n"
     "    directory when the store came from 1 or 2 (where `sorbek-tool build` puts it), and KEY_FILE of\n"
     "    dezodadi.ini, by default sorbek.key in the program's directory.\n"
     "    The store is opened read-only: nothing is ever written to it.\n";
@@ -48,7 +49,8 @@ StoreLocation resolveStoreLocation(const QString &storeOption, const QString &ke
     const QString store = !storeOption.isEmpty() ? storeOption : qEnvironmentVariable("SORBEK_STORE");
     if (!store.isEmpty()) {
         const QFileInfo info(store);
-        where.storePath = info.isFile() ? info.filePath() : QDir(store).filePath(QLatin1String(store::kStoreFileName));
+        where.storePath =
+            info.isFile() ? info.filePath() : QDir(store).filePath(QLatin1String(store::kStoreFileName));
         defaultKey = QDir::cleanPath(QFileInfo(where.storePath).absolutePath() + QStringLiteral("/../") +
                                      QLatin1String(store::kKeyFileName));
     } else {
@@ -58,7 +60,8 @@ StoreLocation resolveStoreLocation(const QString &storeOption, const QString &ke
     }
     if (!keyFileOption.isEmpty())
         where.keyFile = keyFileOption;
-    else if (const QString fromEnvironment = qEnvironmentVariable("SORBEK_KEY_FILE"); !fromEnvironment.isEmpty())
+    else if (const QString fromEnvironment = qEnvironmentVariable("SORBEK_KEY_FILE");
+             !fromEnvironment.isEmpty())
         where.keyFile = fromEnvironment;
     else
         where.keyFile = defaultKey;
@@ -69,7 +72,8 @@ std::optional<store::StoreReader> openStoreForReading(const StoreLocation &where
                                                       UserCheck userCheck) {
     // The store first: a missing store is the more useful thing to hear about than a missing key.
     if (!QFileInfo(where.storePath).isFile()) {
-        printError(command, store::describeOpenFailure(store::StoreError(store::kStoreNotFound, QString()), where.storePath));
+        printError(command, store::describeOpenFailure(store::StoreError(store::kStoreNotFound, QString()),
+                                                       where.storePath));
         return std::nullopt;
     }
     QString why;

@@ -1,5 +1,5 @@
-// Where the tool's reading subcommands (lookup, verify) find the store and its key file, and how they open it:
-// read-only, with one English message on stderr naming the path and the reason when that fails (never the
+// Where the tool's reading subcommands (lookup, verify) find the store and its key file, and how they open
+// it: read-only, with one English message on stderr naming the path and the reason when that fails (never the
 // password), after which the subcommand exits with kExitCannotOpen.
 #pragma once
 
@@ -24,7 +24,8 @@ extern const char *const kStoreLocationHelp;
 
 enum class UserCheck { Required, Skipped };
 
-// Opens the store read-only; with UserCheck::Required the store's user must exist and not be blocked, as for the
-// program. On failure prints "sorbek-tool <command>: cannot open the store <path>: <reason>" and returns nullopt.
+// Opens the store read-only; with UserCheck::Required the store's user must exist and not be blocked, as for
+// the program. On failure prints "sorbek-tool <command>: cannot open the store <path>: <reason>" and returns
+// nullopt.
 std::optional<store::StoreReader> openStoreForReading(const StoreLocation &where, const char *command,
                                                       UserCheck userCheck);

@@ -56,17 +56,21 @@ const char *const kHelp =
     "    sorbek-tool verify --store /srv/sorbek/DBase --key-file /etc/sorbek/sorbek.key\n";
 
 void printUsageError(const QString &text) {
-    std::fprintf(stderr, "sorbek-tool verify: %s (see sorbek-tool verify --help)\n", text.toUtf8().constData());
+    std::fprintf(stderr, "sorbek-tool verify: %s (see sorbek-tool verify --help)\n",
+                 text.toUtf8().constData());
 }
 
-void printLine(const QString &text) { std::printf("%s\n", text.toUtf8().constData()); }
+void printLine(const QString &text) {
+    std::printf("%s\n", text.toUtf8().constData());
+}
 
 } // namespace
 
 int runVerifyCommand(const QStringList &arguments) {
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption storeDir({QStringLiteral("s"), QStringLiteral("store")}, QString(), QStringLiteral("DIR"));
+    const QCommandLineOption storeDir({QStringLiteral("s"), QStringLiteral("store")}, QString(),
+                                      QStringLiteral("DIR"));
     const QCommandLineOption keyFile({QStringLiteral("k"), QStringLiteral("key-file")}, QString(),
                                      QStringLiteral("FILE"));
     parser.addOptions({help, storeDir, keyFile});
@@ -75,11 +79,13 @@ int runVerifyCommand(const QStringList &arguments) {
         return kExitUsage;
     }
     if (parser.isSet(help)) {
-        std::fputs(QString::fromUtf8(kHelp).arg(QString::fromUtf8(kStoreLocationHelp)).toUtf8().constData(), stdout);
+        std::fputs(QString::fromUtf8(kHelp).arg(QString::fromUtf8(kStoreLocationHelp)).toUtf8().constData(),
+                   stdout);
         return kExitClean;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        printUsageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+        printUsageError(
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
         return kExitUsage;
     }
 
@@ -97,8 +103,10 @@ int runVerifyCommand(const QStringList &arguments) {
         printLine(QStringLiteral("no problems found"));
         return kExitClean;
     }
-    printLine(QStringLiteral("%1 found:").arg(report.problems.size() == 1 ? QStringLiteral("1 problem")
-                                                                          : QStringLiteral("%1 problems").arg(report.problems.size())));
+    printLine(QStringLiteral("%1 found:")
+                  .arg(report.problems.size() == 1
+                           ? QStringLiteral("1 problem")
+                           : QStringLiteral("%1 problems").arg(report.problems.size())));
     for (const QString &problem : report.problems)
         printLine(QStringLiteral("  ") + problem);
     std::fflush(stdout);

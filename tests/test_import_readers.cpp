@@ -1,0 +1,359 @@
+// The readers of outside dictionary formats, as the importer uses them: the DSL markup of each tag and its
+// plain text (tags.dsl against tags.expected), headword expansion, malformed DSL reported with its line, the
+// encodings a DSL file arrives in, StarDict tabfiles, and the TSV article escapes that export relies on.
+#include "store/import/dslmarkup.h"
+#include "store/import/dslsource.h"
+#include "store/import/tabfilesource.h"
+#include "store/import/tsvexport.h"
+#include "store/tsvsource.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kFixtures = QStringLiteral(SORBEK_FIXTURES "/import/");
+
+// The three header lines every well-formed test file starts with, and the blank line after them: cards
+// begin on line 5.
+const QByteArray kHeader = "#NAME \"Test\"\n#INDEX_LANGUAGE \"Tajik\"\n#CONTENTS_LANGUAGE \"Russian\"\n\n";
+
+QByteArray utf16(const QString &text, bool littleEndian, bool byteOrderMark) {
+    QByteArray out;
+    const QString all = byteOrderMark ? QChar(0xFEFF) + text : text;
+    for (const QChar c : all) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        out += littleEndian ? low : high;
+        out += littleEndian ? high : low;
+    }
+    return out;
+}
+
+// "headword|article" for each entry, or "error: <message>" after the entries read before an error.
+QStringList readAll(store::EntrySource &source) {
+    QStringList out;
+    try {
+        source.open();
+        store::SourceEntry entry;
+        while (source.next(entry))
+            out << QString::fromUtf8(entry.headword + '|' + entry.article);
+    } catch (const store::SourceError &e) {
+        out << QStringLiteral("error: ") + QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
+class Files {
+public:
+    QString write(const QString &name, const QByteArray &bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            qFatal("cannot write a test file");
+        return path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QStringList readDsl(const QByteArray &bytes, QString *path = nullptr) {
+    Files files;
+    const QString file = files.write(QStringLiteral("test.dsl"), bytes);
+    if (path)
+        *path = file;
+    store::DslSource source(file, {});
+    return readAll(source);
+}
+
+// tags.expected: headword TAB article, in the TSV escapes.
+QList<QPair<QString, QString>> expectedTags() {
+    QFile f(kFixtures + QStringLiteral("tags.expected"));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("tags.expected is missing");
+    QList<QPair<QString, QString>> out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype tab = line.indexOf('\t');
+        out << qMakePair(QString::fromUtf8(line.left(tab)), QString::fromUtf8(store::unescapeArticle(line.mid(tab + 1))));
+    }
+    return out;
+}
+
+QStringList readTagsFixture() {
+    store::DslSource source(kFixtures + QStringLiteral("tags.dsl"), {});
+    return readAll(source);
+}
+
+} // namespace
+
+class TestImportReaders : public QObject {
+    Q_OBJECT
+private slots:
+    void eachTagGivesItsText_data();
+    void eachTagGivesItsText();
+    void tagsFixtureHasAnExpectationForEveryEntry();
+    void headwordForms_data();
+    void headwordForms();
+    void malformedDsl_data();
+    void malformedDsl();
+    void dslEncodings_data();
+    void dslEncodings();
+    void dslEntriesArriveBeforeALaterError();
+    void tabfile_data();
+    void tabfile();
+    void articleEscapesRoundTrip_data();
+    void articleEscapesRoundTrip();
+    void articleUnescaping_data();
+    void articleUnescaping();
+};
+
+void TestImportReaders::eachTagGivesItsText_data() {
+    QTest::addColumn<QString>("headword");
+    QTest::addColumn<QString>("article");
+    for (const auto &[headword, article] : expectedTags())
+        QTest::newRow(headword.toUtf8().constData()) << headword << article;
+}
+
+void TestImportReaders::eachTagGivesItsText() {
+    QFETCH(QString, headword);
+    QFETCH(QString, article);
+    const QStringList entries = readTagsFixture();
+    const QString prefix = headword + u'|';
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const QString &e) { return e.startsWith(prefix); });
+    QVERIFY2(found != entries.end(), qPrintable(entries.join(u'\n')));
+    QCOMPARE(found->mid(prefix.size()), article);
+}
+
+void TestImportReaders::tagsFixtureHasAnExpectationForEveryEntry() {
+    QStringList expected;
+    for (const auto &[headword, article] : expectedTags())
+        expected << headword + u'|' + article;
+    QCOMPARE(readTagsFixture(), expected); // same entries, in card order, and no error
+}
+
+void TestImportReaders::headwordForms_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("forms"); // or one "error: <reason>"
+    QTest::newRow("plain") << "китоб" << QStringList{"китоб"};
+    QTest::newRow("two optional parts give four")
+        << "(пре)вращать(ся)" << QStringList{"превращаться", "вращаться", "превращать", "вращать"};
+    QTest::newRow("nested optional parts") << "a(b(c))" << QStringList{"abc", "ab", "a"};
+    QTest::newRow("unsorted part left out") << "{to }tell" << QStringList{"tell"};
+    QTest::newRow("unsorted part with a tag") << "{[i]the[/i] }end" << QStringList{"end"};
+    QTest::newRow("escaped metacharacters") << "\\(a\\) \\{b\\} \\[c\\] \\\\" << QStringList{"(a) {b} [c] \\"};
+    QTest::newRow("tags dropped") << "к[']и[/']тоб" << QStringList{"китоб"};
+    QTest::newRow("blanks collapse and trim") << "big \t  cat  " << QStringList{"big cat"};
+    QTest::newRow("optional blank") << "ice( )cream" << QStringList{"ice cream", "icecream"};
+    QTest::newRow("repeated forms kept once") << "a()b" << QStringList{"ab"};
+    QTest::newRow("empty forms left out") << "(a)" << QStringList{"a"};
+    QTest::newRow("tilde is a letter here") << "a~b" << QStringList{"a~b"};
+    QTest::newRow("unclosed optional part") << "сло(во" << QStringList{"error: \"(\" without \")\" in the headword"};
+    QTest::newRow("closing without opening") << "сло)во" << QStringList{"error: \")\" without \"(\" in the headword"};
+    QTest::newRow("unclosed unsorted part") << "{сло во" << QStringList{"error: \"{\" without \"}\" in the headword"};
+    QTest::newRow("unclosed tag") << "сло[b во" << QStringList{"error: \"[\" without \"]\" in the headword (a bracket is written \\[)"};
+    QTest::newRow("too many combinations")
+        << "(a)(b)(c)(d)(e)(f)(g)(h)(i)" << QStringList{"error: more than 256 headwords from the optional parts of one line"};
+}
+
+void TestImportReaders::headwordForms() {
+    QFETCH(QString, line);
+    QFETCH(QStringList, forms);
+    try {
+        QCOMPARE(store::dsl::expandHeadword({line, 7}), forms);
+    } catch (const store::dsl::DslError &e) {
+        QCOMPARE(e.line(), 7);
+        QCOMPARE(QStringList{QStringLiteral("error: ") + e.reason()}, forms);
+    }
+}
+
+void TestImportReaders::malformedDsl_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message"); // after "<path>:"
+    const QByteArray card = "слово\n текст\n";
+    QTest::newRow("formatting tag open at the end of its line")
+        << kHeader + "слово\n [b]жирный\n ещё[/b]\n" << "6: [b] is not closed on its line";
+    QTest::newRow("link open at the end of its line") << kHeader + "слово\n [ref]другое\n" << "6: [ref] is not closed on its line";
+    QTest::newRow("zone tag open at the end of the card")
+        << kHeader + "слово\n [trn]перевод\n ещё\n\nдругое\n т\n" << "6: [trn] is not closed by the end of the card";
+    QTest::newRow("closing tag without its opening") << kHeader + "слово\n текст[/i]\n" << "6: [/i] without an opening [i]";
+    QTest::newRow("tag inside itself") << kHeader + "слово\n\t[b]а [b]б[/b][/b]\n" << "6: [b] inside another [b] (opened on line 6)";
+    QTest::newRow("tag inside a link") << kHeader + "слово\n [ref]а [b]б[/b][/ref]\n" << "6: [b] inside a link";
+    QTest::newRow("unknown tag") << kHeader + "слово\n [bold]а[/bold]\n" << "6: unknown tag [bold] (a bracket is written \\[)";
+    QTest::newRow("bracket without its end") << kHeader + "слово\n а [b текст\n" << "6: \"[\" without \"]\"";
+    QTest::newRow("<< without >>") << kHeader + "слово\n см. <<другое\n" << "6: \"<<\" without \">>\" on its line";
+    QTest::newRow("body line before any headword") << kHeader + " текст\n" << "5: card body line before any headword";
+    QTest::newRow("blank line between headword and body") << kHeader + "слово\n\n текст\n" << "6: blank line after a headword";
+    QTest::newRow("headword without a body at the end") << kHeader + card + "\nпоследнее\n"
+                                                        << "8: headword without a card body";
+    QTest::newRow("header line after a card") << kHeader + card + "\n#NAME \"y\"\n" << "8: header line after the first card";
+    QTest::newRow("no header") << card << "1: the header lacks #NAME, #INDEX_LANGUAGE, #CONTENTS_LANGUAGE";
+    QTest::newRow("missing #CONTENTS_LANGUAGE") << QByteArray("#NAME \"x\"\n#INDEX_LANGUAGE \"Tajik\"\n\n") + card
+                                                << "4: the header lacks #CONTENTS_LANGUAGE";
+    QTest::newRow("header keyword in the wrong case")
+        << QByteArray("#name \"x\"\n#INDEX_LANGUAGE \"Tajik\"\n#CONTENTS_LANGUAGE \"Russian\"\n") + card
+        << "4: the header lacks #NAME";
+    QTest::newRow("header without a value") << QByteArray("#NAME \"\"\n") << "1: #NAME has no value";
+    QTest::newRow("comment not closed") << kHeader + "слово\n текст {{ без конца\n ещё\n" << "6: comment \"{{\" is not closed";
+    QTest::newRow("headword of unsorted parts only") << kHeader + "{только}\n текст\n" << "5: empty headword";
+    QTest::newRow("unbalanced parenthesis in a headword") << kHeader + "сло(во\n текст\n" << "5: \"(\" without \")\"";
+    QTest::newRow("@ that closes no sub-card") << kHeader + "слово\n текст\n @\n" << "7: \"@\" closes no sub-card";
+    QTest::newRow("headword longer than 150 bytes")
+        << kHeader + QByteArray("\xD0\xB0").repeated(76) + "\n текст\n" << "5: headword longer than 150 bytes (152)";
+    QTest::newRow("character beyond U+FFFF") << kHeader + "смайл\n \xF0\x9F\x98\x80\n"
+                                             << "5: article has a character beyond U+FFFF";
+    QTest::newRow("not UTF-8 near the start") << kHeader + "слово\n \xEA\xED\xE8\xE3\xE0\n"
+                                              << "6: the text is neither UTF-8 nor UTF-16";
+    QByteArray longFile = kHeader;
+    for (int i = 0; i < 20000; ++i) // past the first mebibyte, which decides the encoding
+        longFile += "слово" + QByteArray::number(i) + "\n [trn]перевод номер " + QByteArray::number(i) + "[/trn]\n\n";
+    QTest::newRow("not UTF-8 far into the file") << longFile + "плохое\n \xEA\xED\n" << "60006: not valid UTF-8 (byte 2 of the line)";
+    QTest::newRow("unknown code page") << QByteArray("#SOURCE_CODE_PAGE \"Klingon\"\n") + kHeader + "\xEA\xED\xE8\n \xE3\n"
+                                       << "1: unknown #SOURCE_CODE_PAGE \"Klingon\"";
+    QTest::newRow("UTF-16 with an odd number of bytes")
+        << utf16(QString::fromUtf8(kHeader + "слово\n текст"), true, true) + "A"
+        << "6: the UTF-16 text has an odd number of bytes";
+    QTest::newRow("UTF-16 with a lone surrogate")
+        << utf16(QString::fromUtf8(kHeader + "слово\n текст ") + QChar(0xD800) + QStringLiteral(" ещё\n"), true, true)
+        << "6: invalid UTF-16: a lone surrogate U+d800";
+}
+
+void TestImportReaders::malformedDsl() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    QString path;
+    const QStringList entries = readDsl(file, &path);
+    QVERIFY(!entries.isEmpty());
+    QVERIFY2(entries.last().startsWith(QStringLiteral("error: ") + path + u':' + message), qPrintable(entries.last()));
+}
+
+void TestImportReaders::dslEncodings_data() {
+    QTest::addColumn<QByteArray>("file");
+    const QString text =
+        QString::fromUtf8(kHeader + "вода\n [m1]об[/m]\n\nёлка\n [trn]арчаи солинавӣ[/trn]\n [ex]~ у нас[/ex]\n");
+    const QString crlf = QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    QTest::newRow("UTF-8") << text.toUtf8();
+    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8();
+    QTest::newRow("UTF-8 with CR LF") << crlf.toUtf8();
+    QTest::newRow("UTF-16LE with BOM") << utf16(text, true, true);
+    QTest::newRow("UTF-16LE without BOM") << utf16(text, true, false);
+    QTest::newRow("UTF-16LE with BOM and CR LF") << utf16(crlf, true, true);
+    QTest::newRow("UTF-16BE with BOM") << utf16(text, false, true);
+    QTest::newRow("UTF-16BE without BOM") << utf16(text, false, false);
+    const QString cyrillic = QString(text).replace(QStringLiteral("арчаи солинавӣ"), QStringLiteral("ель"));
+    QStringEncoder cp1251("windows-1251");
+    QVERIFY(cp1251.isValid());
+    QTest::newRow("windows-1251 named by #SOURCE_CODE_PAGE")
+        << QByteArray(cp1251.encode(QStringLiteral("#SOURCE_CODE_PAGE\t\"Cyrillic\"\n") + cyrillic));
+}
+
+void TestImportReaders::dslEncodings() {
+    QFETCH(QByteArray, file);
+    const QString tajik = QStringLiteral("арчаи солинавӣ");
+    QStringList expected{QStringLiteral("вода|\tоб"), QStringLiteral("ёлка|%1\n\tёлка у нас")};
+    const bool cyrillicOnly = QString::fromLatin1(QTest::currentDataTag()).startsWith(u"windows-1251");
+    expected[1] = expected[1].arg(cyrillicOnly ? QStringLiteral("ель") : tajik);
+    QCOMPARE(readDsl(file), expected);
+}
+
+void TestImportReaders::dslEntriesArriveBeforeALaterError() {
+    Files files;
+    const QString path = files.write(QStringLiteral("late.dsl"), kHeader + "первое\n текст\n\nвторое\n [b]без конца\n");
+    store::DslSource source(path, {});
+    source.open();
+    store::SourceEntry entry;
+    QVERIFY(source.next(entry)); // the first card is handed over before the second is even looked at
+    QCOMPARE(entry.headword, QByteArray("первое"));
+    QCOMPARE(entry.line, 5);
+    QVERIFY_THROWS_EXCEPTION(store::SourceError, source.next(entry));
+    QCOMPARE(source.dictionaryName(), QStringLiteral("Test"));
+    QCOMPARE(source.indexLanguage(), QStringLiteral("Tajik"));
+    QCOMPARE(source.contentsLanguage(), QStringLiteral("Russian"));
+}
+
+void TestImportReaders::tabfile_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("entries"); // the last may be "error: <path>:<message>"
+    QTest::newRow("escapes undone") << QByteArray("a\tх\\nу\\tz\\\\w\n") << QStringList{"a|х\nу\tz\\w"};
+    QTest::newRow("backslash-r stays as written") << QByteArray("a\tx\\ry\n") << QStringList{"a|x\\ry"};
+    QTest::newRow("other backslashes stay") << QByteArray("a\tC:\\dir\\\n") << QStringList{"a|C:\\dir\\"};
+    QTest::newRow("split at the first TAB") << QByteArray("a\tb\tc\n") << QStringList{"a|b\tc"};
+    QTest::newRow("BOM and CR LF") << QByteArray("\xEF\xBB\xBF" "a\tb\r\nc\td\r\n") << QStringList{"a|b", "c|d"};
+    QTest::newRow("blank lines skipped") << QByteArray("a\tb\n\n\nc\td\n") << QStringList{"a|b", "c|d"};
+    QTest::newRow("repeated headwords stay separate") << QByteArray("bank\tберег\nbank\tбанк\n")
+                                                      << QStringList{"bank|берег", "bank|банк"};
+    QTest::newRow("last line without a line end") << QByteArray("a\tb") << QStringList{"a|b"};
+    QTest::newRow("empty definition") << QByteArray("a\t\n") << QStringList{"a|"};
+    QTest::newRow("line without a TAB") << QByteArray("a\tb\nno tab here\n")
+                                        << QStringList{"a|b", "error: <path>:2: no TAB between headword and definition"};
+    QTest::newRow("empty headword") << QByteArray("\tdef\n") << QStringList{"error: <path>:1: empty headword"};
+    QTest::newRow("not UTF-8") << QByteArray("\xEA\xED\tx\n") << QStringList{"error: <path>:1: headword is not valid UTF-8"};
+    QTest::newRow("zero byte") << QByteArray("a\tb\0c\n", 7) << QStringList{"error: <path>:1: zero byte in the line"};
+}
+
+void TestImportReaders::tabfile() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, entries);
+    Files files;
+    const QString path = files.write(QStringLiteral("dict.txt"), file);
+    store::TabfileSource source(path, {});
+    QStringList got = readAll(source);
+    if (!entries.isEmpty() && entries.last().startsWith(u"error: ")) {
+        QVERIFY(!got.isEmpty());
+        const QString expected = entries.takeLast().replace(QStringLiteral("<path>"), path);
+        QVERIFY2(got.takeLast().startsWith(expected), qPrintable(expected));
+    }
+    QCOMPARE(got, entries);
+}
+
+void TestImportReaders::articleEscapesRoundTrip_data() {
+    QTest::addColumn<QByteArray>("article");
+    QTest::newRow("backslashes") << QByteArray("\\ \\\\ \\\\\\ end\\");
+    QTest::newRow("written escapes stay text") << QByteArray("\\n \\t \\r \\\\n");
+    QTest::newRow("line breaks and tabs") << QByteArray("a\nb\tc\n\n\td");
+    QTest::newRow("carriage return at the end") << QByteArray("a\r");
+    QTest::newRow("CR LF inside") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("\xEA\xED\xE8\xE3\xE0 \xFF\xFE");
+    QByteArray everyByte;
+    for (int b = 1; b < 256; ++b)
+        everyByte += char(b);
+    QTest::newRow("every byte but zero") << everyByte;
+}
+
+void TestImportReaders::articleEscapesRoundTrip() {
+    QFETCH(QByteArray, article);
+    const QByteArray escaped = store::escapeArticle(article);
+    QVERIFY(!escaped.contains('\n') && !escaped.contains('\r') && !escaped.contains('\t'));
+    QCOMPARE(store::unescapeArticle(escaped), article);
+    // And through the TSV reader itself, as a line of a file.
+    Files files;
+    const QString path = files.write(QStringLiteral("a.tsv"), "слово\t" + escaped + "\r\n");
+    store::TsvSource source(path, {true});
+    source.open();
+    store::SourceEntry entry;
+    QVERIFY(source.next(entry));
+    QCOMPARE(entry.article, article);
+}
+
+void TestImportReaders::articleUnescaping_data() {
+    QTest::addColumn<QByteArray>("escaped");
+    QTest::addColumn<QByteArray>("article");
+    QTest::newRow("line feed") << QByteArray("a\\nb") << QByteArray("a\nb");
+    QTest::newRow("tab") << QByteArray("a\\tb") << QByteArray("a\tb");
+    QTest::newRow("carriage return") << QByteArray("a\\r") << QByteArray("a\r");
+    QTest::newRow("backslash") << QByteArray("a\\\\nb") << QByteArray("a\\nb");
+    QTest::newRow("unknown escape kept") << QByteArray("C:\\dir\\x") << QByteArray("C:\\dir\\x");
+    QTest::newRow("backslash at the end kept") << QByteArray("a\\") << QByteArray("a\\");
+}
+
+void TestImportReaders::articleUnescaping() {
+    QFETCH(QByteArray, escaped);
+    QFETCH(QByteArray, article);
+    QCOMPARE(store::unescapeArticle(escaped), article);
+}
+
+QTEST_GUILESS_MAIN(TestImportReaders)
+#include "test_import_readers.moc"

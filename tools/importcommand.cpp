@@ -1,0 +1,310 @@
+#include "tools/importcommand.h"
+
+#include "store/import/sourceformat.h"
+#include "store/keyfile.h"
+#include "store/schema.h"
+#include "store/storebuilder.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitImported = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char *const kHelp =
+    "NAME\n"
+    "    sorbek-tool import - read dictionary sources (TSV, StarDict tabfile, Lingvo DSL) into the store\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    sorbek-tool import --out DIR [--format tsv|tabfile|dsl] [--replace | --append]\n"
+    "                       [--tj-ru FILE]... [--ru-tj FILE]... [--table ru|tj|both] [FILE...]\n"
+    "                       [--key-file FILE] [--lang N] [--allow-duplicates] [--keep-invalid-utf8]\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Reads dictionary entries from the given files and writes them into the store DIR/sorbek.ADD. Each\n"
+    "    table of the store takes the entries of its own files:\n"
+    "        --tj-ru FILE   Tajik headwords with Russian articles (table acr_wt_ru, \"ru\")\n"
+    "        --ru-tj FILE   Russian headwords with Tajik articles (table acr_wt_tj, \"tj\")\n"
+    "    Either option may be given more than once; the files are read in the order given and their rows\n"
+    "    numbered (the rows' codes) in that order. With --table ru or --table tj, files named without an\n"
+    "    option go to that table; --table both only checks that both tables are given files.\n"
+    "\n"
+    "    When DIR holds no store yet, a new one is made, and a table given no files stays empty. When a\n"
+    "    store is there already, say what becomes of it:\n"
+    "        --replace   each table given files gets their entries instead of its rows (codes from 1 again);\n"
+    "        --append    each table given files keeps its rows and their codes and gets the new entries\n"
+    "                    after them.\n"
+    "    Either way the other table, the users and the saved settings are carried over unchanged.\n"
+    "\n"
+    "    The new store is written under a temporary name beside the old one and renamed into place only\n"
+    "    when it is complete, so a failed or interrupted import leaves the old store exactly as it was (it\n"
+    "    needs room for a second copy while it runs). Sources are read as streams: memory grows with the\n"
+    "    number of entries (the sorted word lists need them), not with the size of the files. On a terminal\n"
+    "    the progress (rows, percent of the files read, rows per second) is shown on standard error.\n"
+    "\n"
+    "FORMATS\n"
+    "    tsv      The builder's own form, UTF-8: one entry per line, headword TAB article. In the article\n"
+    "             \\n is a line break, \\t a tab, \\r a carriage return and \\\\ a backslash; any other\n"
+    "             backslash stays as it is. The headword is taken as it stands. Blank lines are skipped; a\n"
+    "             byte-order mark and CR LF line ends are accepted. `sorbek-tool export` writes this form.\n"
+    "    tabfile  StarDict's tabfile, UTF-8: headword TAB definition, split at the first TAB, with \\n, \\t\n"
+    "             and \\\\ undone in the definition. A headword may come on several lines (one per sense);\n"
+    "             each line stays a row of its own, so repeated headwords are accepted from tabfiles.\n"
+    "    dsl      ABBYY Lingvo DSL: UTF-16 with or without a byte-order mark, UTF-8 with or without one,\n"
+    "             or the code page that a #SOURCE_CODE_PAGE header names; CR LF or LF line ends. The\n"
+    "             header must give #NAME, #INDEX_LANGUAGE and #CONTENTS_LANGUAGE. Each headword line of a\n"
+    "             card, and each sub-card \"@ phrase\", becomes a row whose article is the card's text;\n"
+    "             optional parts \"(...)\" give a headword for every combination, unsorted parts \"{...}\"\n"
+    "             are left out of the headword. The markup becomes plain text: [mN] starts a line indented\n"
+    "             by N tabs, [br] breaks a line, a line that begins with an [ex] example is indented one\n"
+    "             tab deeper than the line it illustrates, ~ is the card's headword, media ([s], [video])\n"
+    "             and {{comments}} are dropped, and every other tag ([b] [i] [u] [c] [p] [trn] [com] [*]\n"
+    "             [lang] [ref] <<...>> ...) is dropped with its text kept. A malformed card (an unknown or\n"
+    "             unclosed tag, a closing tag without its opening one, a formatting tag running past the\n"
+    "             end of its line, a body line before any headword, a missing header line) stops the\n"
+    "             import with the file and line.\n"
+    "    Without --format, each file's name gives its format: .tsv, .tab or .txt (tabfile), .dsl.\n"
+    "\n"
+    "OPTIONS\n"
+    "    --out DIR\n"
+    "        The dictionary directory; the store is DIR/sorbek.ADD. Made when missing.\n"
+    "    --format tsv|tabfile|dsl\n"
+    "        The format of every file given.\n"
+    "    --tj-ru FILE, --ru-tj FILE, --table ru|tj|both\n"
+    "        Which table a file fills (see above).\n"
+    "    --replace, --append\n"
+    "        What becomes of a store already in DIR (see above); one of them is required when there is one.\n"
+    "    --key-file FILE\n"
+    "        The store's key file (default: sorbek.key in the parent of DIR). A new store reuses it when it\n"
+    "        exists and creates it (mode 0600) when it does not; an existing store is opened with it.\n"
+    "    --lang N\n"
+    "        Saves N as the interface language (Setups.Lang: 0 English, 1 Russian). Without it a new store's\n"
+    "        settings stay empty and an existing store's are kept.\n"
+    "    --allow-duplicates\n"
+    "        Accept a headword that a table already has (from the same files, or a row kept by --append).\n"
+    "        Without it the import stops at the first repeat, naming both places.\n"
+    "    --keep-invalid-utf8\n"
+    "        Keep text the dictionary cannot show (bytes that are not UTF-8, characters beyond U+FFFF) as it\n"
+    "        is instead of stopping at it.\n"
+    "    -h, --help\n"
+    "        Shows this text.\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0   imported; one line on standard output tells the rows of each table and the time taken.\n"
+    "    1   a bad source line, a repeated headword, or a failure to read the old store or write the new\n"
+    "        one; the message names the file and line, and the old store is untouched.\n"
+    "    2   bad usage, including an existing store without --replace or --append.\n"
+    "\n"
+    "EXAMPLES\n"
+    "    Make a store from the two TSV sources (as `sorbek-tool build` does):\n"
+    "        sorbek-tool import --tj-ru tj-ru.tsv --ru-tj ru-tj.tsv --out /srv/sorbek/DBase\n"
+    "    Replace the Russian-Tajik table of an existing store with a Lingvo dictionary:\n"
+    "        sorbek-tool import --ru-tj RuTj.dsl --replace --out /srv/sorbek/DBase\n"
+    "    Add the words of a StarDict tabfile to the Tajik-Russian table:\n"
+    "        sorbek-tool import --format tabfile --table ru --append --out /srv/sorbek/DBase words.txt\n";
+
+// An interrupted import removes its unfinished file; the previous store is never touched either way.
+char g_temporaryPath[4096];
+
+extern "C" void removeUnfinishedImportAndExit(int signal) {
+    if (g_temporaryPath[0])
+        ::unlink(g_temporaryPath);
+    ::_exit(128 + signal);
+}
+
+void printUsageError(const QString &text) {
+    std::fprintf(stderr, "sorbek-tool import: %s (see sorbek-tool import --help)\n", text.toUtf8().constData());
+}
+
+// One status line on a terminal, rewritten at most ten times a second.
+class ProgressLine {
+public:
+    void operator()(const store::ImportProgress &p) {
+        if (p.stage != m_stage || p.table != m_table || !m_started) {
+            m_stage = p.stage;
+            m_table = p.table;
+            m_started = true;
+            m_stageSeconds = p.seconds;
+            m_stageRows = p.rows;
+        }
+        if (m_shown.isValid() && m_shown.elapsed() < 100)
+            return;
+        m_shown.start();
+        const char *table = store::tableName(p.table);
+        const qint64 percent = p.total > 0 ? std::min<qint64>(100, p.done * 100 / p.total) : 100;
+        const double elapsed = p.seconds - m_stageSeconds;
+        const qint64 rate = elapsed > 0.05 ? qint64(double(p.rows - m_stageRows) / elapsed) : 0;
+        switch (p.stage) {
+        case store::ImportProgress::Stage::Copying:
+            std::fprintf(stderr, "\r\033[K%s: keeping %lld rows of the old store, %lld%%", table,
+                         static_cast<long long>(p.rows), static_cast<long long>(percent));
+            break;
+        case store::ImportProgress::Stage::Reading:
+            std::fprintf(stderr, "\r\033[K%s: %lld rows, %lld%%, %lld rows/s", table, static_cast<long long>(p.rows),
+                         static_cast<long long>(percent), static_cast<long long>(rate));
+            break;
+        case store::ImportProgress::Stage::Sorting:
+            std::fprintf(stderr, "\r\033[K%s: word list of %lld rows, %lld%%", table,
+                         static_cast<long long>(p.total), static_cast<long long>(percent));
+            break;
+        }
+    }
+
+private:
+    store::ImportProgress::Stage m_stage = store::ImportProgress::Stage::Copying;
+    store::DictTable m_table = store::DictTable::Ru;
+    bool m_started = false;
+    double m_stageSeconds = 0;
+    qint64 m_stageRows = 0;
+    QElapsedTimer m_shown;
+};
+
+} // namespace
+
+int runImportCommand(const QStringList &arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("format"));
+    const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption tjRu(QStringLiteral("tj-ru"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption ruTj(QStringLiteral("ru-tj"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption table(QStringLiteral("table"), QString(), QStringLiteral("table"));
+    const QCommandLineOption key(QStringLiteral("key-file"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption lang(QStringLiteral("lang"), QString(), QStringLiteral("N"));
+    const QCommandLineOption replace(QStringLiteral("replace"), QString());
+    const QCommandLineOption append(QStringLiteral("append"), QString());
+    const QCommandLineOption allowDup(QStringLiteral("allow-duplicates"), QString());
+    const QCommandLineOption keepInvalid(QStringLiteral("keep-invalid-utf8"), QString());
+    parser.addOptions({help, format, out, tjRu, ruTj, table, key, lang, replace, append, allowDup, keepInvalid});
+    if (!parser.parse(arguments)) {
+        printUsageError(parser.errorText());
+        return kExitUsage;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(kHelp, stdout);
+        return kExitImported;
+    }
+
+    if (!parser.isSet(out)) {
+        printUsageError(QStringLiteral("--out DIR is required"));
+        return kExitUsage;
+    }
+    QStringList ruFiles = parser.values(tjRu);
+    QStringList tjFiles = parser.values(ruTj);
+    const QStringList loose = parser.positionalArguments();
+    const QString tableValue = parser.value(table);
+    if (parser.isSet(table) && tableValue != u"ru" && tableValue != u"tj" && tableValue != u"both") {
+        printUsageError(QStringLiteral("--table is ru, tj or both, not \"%1\"").arg(tableValue));
+        return kExitUsage;
+    }
+    if (!loose.isEmpty()) {
+        if (tableValue != u"ru" && tableValue != u"tj") {
+            printUsageError(QStringLiteral("files named without --tj-ru or --ru-tj need --table ru or --table tj"));
+            return kExitUsage;
+        }
+        (tableValue == u"ru" ? ruFiles : tjFiles) << loose;
+    }
+    if ((tableValue == u"ru" && !tjFiles.isEmpty()) || (tableValue == u"tj" && !ruFiles.isEmpty())) {
+        printUsageError(QStringLiteral("--table %1 but files for the other table are given").arg(tableValue));
+        return kExitUsage;
+    }
+    if (tableValue == u"both" && (ruFiles.isEmpty() || tjFiles.isEmpty())) {
+        printUsageError(QStringLiteral("--table both needs files for both tables (--tj-ru and --ru-tj)"));
+        return kExitUsage;
+    }
+    if (ruFiles.isEmpty() && tjFiles.isEmpty()) {
+        printUsageError(QStringLiteral("no source files given"));
+        return kExitUsage;
+    }
+    std::optional<store::SourceFormat> forAll;
+    if (parser.isSet(format)) {
+        forAll = store::sourceFormatNamed(parser.value(format));
+        if (!forAll) {
+            printUsageError(QStringLiteral("--format is tsv, tabfile or dsl, not \"%1\"").arg(parser.value(format)));
+            return kExitUsage;
+        }
+    }
+    if (parser.isSet(replace) && parser.isSet(append)) {
+        printUsageError(QStringLiteral("--replace and --append exclude each other"));
+        return kExitUsage;
+    }
+    std::optional<int> langValue;
+    if (parser.isSet(lang)) {
+        bool ok = false;
+        langValue = parser.value(lang).toInt(&ok);
+        if (!ok) {
+            printUsageError(QStringLiteral("--lang needs an integer"));
+            return kExitUsage;
+        }
+    }
+
+    store::ImportOptions options;
+    options.targetDirectory = parser.value(out);
+    const QString storePath = QDir(options.targetDirectory).filePath(QLatin1String(store::kStoreFileName));
+    if (QFileInfo(storePath).isFile() && !parser.isSet(replace) && !parser.isSet(append)) {
+        printUsageError(QStringLiteral("%1 exists: say --replace (the tables given files get their entries instead "
+                                       "of their rows) or --append (the entries are added)")
+                            .arg(storePath));
+        return kExitUsage;
+    }
+    options.existing = parser.isSet(append) ? store::ExistingStore::Append : store::ExistingStore::Replace;
+    options.keyFile = QDir::cleanPath(parser.isSet(key) ? parser.value(key)
+                                                        : QDir(options.targetDirectory)
+                                                              .absoluteFilePath(QStringLiteral("../") +
+                                                                                QLatin1String(store::kKeyFileName)));
+    options.lang = langValue;
+    options.allowDuplicates = parser.isSet(allowDup);
+    const bool keepInvalidUtf8 = parser.isSet(keepInvalid);
+    for (auto [files, sources] : {std::pair{&ruFiles, &options.ruSources}, std::pair{&tjFiles, &options.tjSources}}) {
+        for (const QString &file : *files) {
+            const std::optional<store::SourceFormat> fileFormat = forAll ? forAll : store::sourceFormatOfFile(file);
+            if (!fileFormat) {
+                printUsageError(QStringLiteral("cannot tell the format of %1 from its name: say --format").arg(file));
+                return kExitUsage;
+            }
+            options.allowDuplicates = options.allowDuplicates || store::formatRepeatsHeadwords(*fileFormat);
+            sources->push_back(store::makeEntrySource(*fileFormat, file, keepInvalidUtf8));
+        }
+    }
+    const bool terminal = ::isatty(STDERR_FILENO);
+    if (terminal)
+        options.progress = ProgressLine();
+
+    const QByteArray temporary = QFile::encodeName(store::temporaryStorePath(options.targetDirectory));
+    qstrncpy(g_temporaryPath, temporary.constData(), sizeof g_temporaryPath);
+    std::signal(SIGINT, removeUnfinishedImportAndExit);
+    std::signal(SIGTERM, removeUnfinishedImportAndExit);
+    std::signal(SIGHUP, removeUnfinishedImportAndExit);
+
+    try {
+        const store::ImportResult result = store::importStore(std::move(options));
+        g_temporaryPath[0] = 0;
+        if (terminal)
+            std::fputs("\r\033[K", stderr);
+        const qint64 read = result.ruAdded + result.tjAdded;
+        std::printf("imported into %s: acr_wt_ru %lld rows (%lld read), acr_wt_tj %lld rows (%lld read), "
+                    "%.2f s, %.0f entries/s%s\n",
+                    QFile::encodeName(storePath).constData(), static_cast<long long>(result.ruRows),
+                    static_cast<long long>(result.ruAdded), static_cast<long long>(result.tjRows),
+                    static_cast<long long>(result.tjAdded), result.seconds,
+                    result.seconds > 0 ? double(read) / result.seconds : 0.0,
+                    result.keyFileCreated ? " (new key file created)" : "");
+        return kExitImported;
+    } catch (const std::exception &e) {
+        g_temporaryPath[0] = 0;
+        if (terminal)
+            std::fputs("\r\033[K", stderr);
+        std::fprintf(stderr, "sorbek-tool import: failed: %s\n", e.what());
+        return kExitFailed;
+    }
+}
