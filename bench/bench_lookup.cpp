@@ -6,8 +6,9 @@
 // Prints median, p99 and max of each, with the share of a keystroke spent before and after the event queue.
 //
 // usage: sorbek-bench-lookup DATADIR [WORDS] [TRANSLATIONS]
-//   DATADIR holds DBase/sorbek.ADD, sorbek.key and the sources tj-ru.tsv / ru-tj.tsv (bench/prepare.sh).
-//   WORDS words are typed and deleted letter by letter (default 250, about 4000 keystrokes); TRANSLATIONS
+//   DATADIR holds DBase/sorbek.ADD, sorbek.key and the sources tj-ru.tsv / ru-tj.tsv, as bench/lookup.sh
+//   prepares it.
+//   WORDS words are typed and deleted letter by letter (default 250, about 4800 keystrokes); TRANSLATIONS
 //   words are translated (default 300).
 #include "app/program.h"
 #include "store/dmain.h"
@@ -157,7 +158,8 @@ int main(int argc, char *argv[]) {
     auto pick = [&] { return all[std::size_t(rng() % all.size())]; };
     const QString typoLetters = tajikList ? QStringLiteral("ӯҷқӣҳғщыъ") : QStringLiteral("щыъэюжфц");
 
-    std::printf("store: %lld rows in the word list (%s), program objects created and started in %.1f ms, %d rows visible\n",
+    std::printf("store: %lld rows in the word list (%s), program objects created and started in %.1f ms, "
+                "%d rows visible\n",
                 qlonglong(list->rowCount()), tajikList ? "Tajik–Russian" : "Russian–Tajik", openMs,
                 window.TntDBGrid1->visibleRowCount());
 

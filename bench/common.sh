@@ -7,6 +7,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${SORBEK_BUILD_DIR:-$ROOT/build}"
 JOBS="${SORBEK_BENCH_JOBS:-2}"
+BENCH_BUILT_STORE=
 
 # Configures the build directory when needed and builds the given targets.
 bench_build() {
@@ -30,6 +31,8 @@ bench_prepare() {
     mkdir -p "$BENCH_DATA"
     echo "generating $n entries per table in $BENCH_DATA ..." >&2
     "$BUILD/bench/sorbek-gendict" "$n" "$BENCH_DATA"
+    # Written out now, so that the write-back of half a gigabyte does not overlap a timing that follows.
+    sync "$BENCH_DATA/tj-ru.tsv" "$BENCH_DATA/ru-tj.tsv"
     touch "$sources"
   fi
   if [ -f "$store" ] && [ "$store" -nt "$BUILD/tools/sorbek-tool" ]; then
@@ -53,6 +56,7 @@ bench_prepare() {
     echo "store-bytes $(stat -c %s "$BENCH_DATA/DBase/sorbek.ADD")"
   } >"$BENCH_DATA/builder.txt"
   touch "$store"
+  BENCH_BUILT_STORE=1
 }
 
 # min, median and max of the numbers on standard input, one per line.

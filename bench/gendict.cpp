@@ -147,8 +147,10 @@ std::string utf8(const std::u32string &s) {
 
 // 100–300 bytes of senses in the other language, lines joined by the escaped line break "\n".
 std::string makeArticle(Random &rng, const Alphabet &other, bool russianLabels) {
+    // Parts of speech as the other language's dictionaries abbreviate them.
     static const char *const ruLabels[] = {"сущ.", "гл.", "прил.", "нареч.", "межд.", "мест.", "союз"};
-    static const char *const tjLabels[] = {"исм", "феъл", "сифат", "зарф", "нидо", "ҷонишин", "пайвандак"};
+    static const char *const tjLabels[] = {"исм", "феъл", "сифат", "зарф", "нидо", "ҷонишин",
+                                           "пайвандак"};
     const std::size_t target = std::size_t(rng.between(100, 300));
     const int senses = rng.between(1, 4);
     std::string text;

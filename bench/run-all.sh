@@ -14,6 +14,10 @@ for n in 100000 1000000; do
   bench_prepare "$n"
   cat "$BENCH_DATA/builder.txt"
 done
+if [ -n "$BENCH_BUILT_STORE" ]; then
+  # Right after writing a large store the machine runs measurably slower for some seconds.
+  sleep 15
+fi
 
 startup_small="$("$HERE/startup.sh" 100000)"
 echo "$startup_small"
@@ -43,5 +47,7 @@ for what in keystroke translate; do
   line="$(grep "^$what" <<<"$lookup")"
   row "$what" 1000000 "$(field median <<<"$line") ms" "p99 $(field p99 <<<"$line") ms, max $(field max <<<"$line") ms"
 done
+builder_rss="$(($(field builder-peak-rss-kb <"$builder") / 1024))"
+builder_bytes="$(($(field store-bytes <"$builder") / 1048576))"
 row "builder (both tables)" 1000000 "$(field builder-wall-s <"$builder") s" \
-  "peak RSS $(($(field builder-peak-rss-kb <"$builder") / 1024)) MiB, store $(($(field store-bytes <"$builder") / 1048576)) MiB"
+  "peak RSS $builder_rss MiB, store $builder_bytes MiB"

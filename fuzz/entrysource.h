@@ -12,7 +12,7 @@ namespace fuzz {
 
 struct EntryRules {
     bool keepInvalidUtf8 = false;
-    bool oneEntryPerLine = true; // false where one source line gives several entries (DSL headword forms)
+    bool oneEntryPerLine = true;    // false where one source line gives several entries (DSL headword forms)
     bool headwordIsOneField = true; // the headword cannot hold a TAB (line formats)
 };
 
@@ -30,14 +30,15 @@ inline void checkEntry(const store::SourceEntry &entry, const EntryRules &rules)
 
 // Reads the source to its end or to its first error. Returns the number of entries read.
 inline qint64 readAll(store::EntrySource &source, const EntryRules &rules) {
-    source.open();
     store::SourceEntry entry;
     qint64 lastLine = 0;
     qint64 count = 0;
     try {
+        source.open(); // may already refuse the file (a DSL source whose encoding it cannot tell)
         while (source.next(entry)) {
             ++count;
-            check(rules.oneEntryPerLine ? entry.line > lastLine : entry.line >= lastLine, "lines counted upwards");
+            check(rules.oneEntryPerLine ? entry.line > lastLine : entry.line >= lastLine,
+                  "lines counted upwards");
             lastLine = entry.line;
             checkEntry(entry, rules);
             check(source.bytesRead() <= source.totalBytes(), "never reads past the end");

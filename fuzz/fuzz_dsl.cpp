@@ -1,5 +1,6 @@
 // The ABBYY Lingvo DSL reader on arbitrary file contents: encoding detection, comments, cards, sub-cards and
-// markup, all the way to the entries. Inputs of odd length keep characters beyond U+FFFF, the others refuse them.
+// markup, all the way to the entries. Inputs of odd length keep characters beyond U+FFFF, the others refuse
+// them.
 #include "fuzz/entrysource.h"
 #include "store/import/dslsource.h"
 

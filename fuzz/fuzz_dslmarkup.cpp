@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QString card = store::dsl::cardText(body, tilde);
         fuzz::check(!card.startsWith(u'\n') && !card.endsWith(u'\n'), "no empty line at either end");
     } catch (const store::dsl::DslError &error) {
-        fuzz::check(error.line() >= 2 && error.line() <= qint64(lines.size()), "a card error names a card line");
+        fuzz::check(error.line() >= 2 && error.line() <= qint64(lines.size()),
+                    "a card error names a card line");
     }
     return 0;
 }

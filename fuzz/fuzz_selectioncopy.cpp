@@ -7,8 +7,8 @@
 
 #include <QMimeData>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     checkRtf(card::selectionToRtf(selection, windowText));
     const std::unique_ptr<QMimeData> mime = card::mimeDataForSelection(selection, windowText);
-    fuzz::check(mime->hasFormat(QString::fromLatin1(card::kRtfMimeType)) && mime->hasHtml() && mime->hasText(),
+    fuzz::check(mime->hasFormat(QString::fromLatin1(card::kRtfMimeType)) && mime->hasHtml() &&
+                    mime->hasText(),
                 "every clipboard format present");
     checkRtf(mime->data(QString::fromLatin1(card::kRtfApplicationMimeType)));
     fuzz::check(mime->text() == selection.selection().toPlainText(), "plain text is the selection");

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const IniFile ini = IniFile::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    fuzz::check(valueOf(ini, "PATHES", "DBF_PATH") == ini.value(QStringLiteral("pathes"), QStringLiteral(" dbf_path ")),
+    fuzz::check(valueOf(ini, "PATHES", "DBF_PATH") ==
+                    ini.value(QStringLiteral("pathes"), QStringLiteral(" dbf_path ")),
                 "names match without regard to case and blanks");
     for (const char *section : {"PATHES", "STORE", "WEBSEARCH", "ABOUT", ""}) {
         for (const char *key : {"DBF_PATH", "KEY_FILE", "HOST", "CX", "SITE", ""}) {
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString dbfPath = valueOf(ini, "PATHES", "DBF_PATH");
     fuzz::check(dbfPath.isEmpty() || settings.dbfPath() == dbfPath, "the facade reads what the parser reads");
     const QString keyFile = valueOf(ini, "STORE", "KEY_FILE");
-    fuzz::check(keyFile.isEmpty() || settings.keyFilePath() == keyFile, "the facade reads what the parser reads");
+    fuzz::check(keyFile.isEmpty() || settings.keyFilePath() == keyFile,
+                "the facade reads what the parser reads");
     return 0;
 }

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 "null stays null");
 
     // Text the store wrote reads back unchanged, whatever the units (lone surrogates included).
-    const QString units = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
-                                             bytes.size() / 2);
+    const QString units =
+        QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
     for (const QString &text : {decoded, units}) {
         const QByteArray encoded = store::encodeFieldKey(text, INT_MAX, false);
         fuzz::check(store::decodeStoredUtf8(encoded) == text, "encoded text decodes back");

@@ -36,7 +36,9 @@ inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QStr
         std::abort();
 }
 
-inline void silenceQtWarnings() { qInstallMessageHandler(quietMessages); }
+inline void silenceQtWarnings() {
+    qInstallMessageHandler(quietMessages);
+}
 
 // A headword and an article taken from fuzz bytes laid out as
 //   flags, headword length, headword bytes, article bytes (the rest).

@@ -74,7 +74,7 @@ struct ImportOptions {
     ExistingStore existing = ExistingStore::Discard;
     std::optional<int> lang;  // sets Setups.Lang; without it an existing store's settings are kept
     bool allowDuplicates = false; // else a headword already in the table (old rows included) is an error
-    // Called every few thousand rows; cheap enough to be called that often only if it returns quickly.
+    // Called every few thousand rows and as each source ends; it should return quickly.
     std::function<void(const ImportProgress &)> progress;
 };
 

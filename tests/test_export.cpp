@@ -75,6 +75,7 @@ private slots:
     void usage_data();
     void usage();
     void toStandardOutput();
+    void firstHeadwordBeginningWithAByteOrderMark();
 };
 
 void TestExport::everyByteSequenceComesBack_data() {
@@ -207,6 +208,24 @@ void TestExport::toStandardOutput() {
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QByteArray("китоб\t1. книга\\n2. письмо\nоб\tвода\n"));
     QCOMPARE(r.err, QString()); // nothing but the data when it goes to a pipe
+}
+
+void TestExport::firstHeadwordBeginningWithAByteOrderMark() {
+    StoreFixture fixture({}, {});
+    fixture.insertRaw("acr_wt_ru", QByteArray("\xEF\xBB\xBFслово"), QByteArray("x"));
+    const QString file = fixture.dir() + QStringLiteral("out.tsv");
+    QCOMPARE(tool({"export", "--table", "ru", "--out", file, "--store", fixture.dbfPath(), "--key-file", fixture.keyFile()})
+                 .exitCode,
+             0);
+    // The reader drops one mark at the start of a file; the file's own mark goes first so the headword keeps its.
+    QCOMPARE(fileBytes(file), QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFслово\tx\n"));
+    const Run imported = tool({"import", "--tj-ru", file, "--out", fixture.dir() + QStringLiteral("Again"), "--key-file",
+                               fixture.keyFile()});
+    QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+    store::SqlDatabase again = store::SqlDatabase::open(fixture.dir() + QStringLiteral("Again/sorbek.ADD"),
+                                                        store::SqlDatabase::Mode::ReadOnly);
+    store::unlockStore(again, fixture.password());
+    QCOMPARE(rows(std::move(again)), rows(fixture.openRaw()));
 }
 
 QTEST_GUILESS_MAIN(TestExport)

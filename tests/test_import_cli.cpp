@@ -205,7 +205,7 @@ void TestImportCli::appendKeepsRowsAndCodes() {
         db.exec("INSERT INTO Users (name, blocked) VALUES ('guest', 1)");
     }
     writeFile(ws.path("more.tsv"), "c\tсе\nd\tде\n");
-    const Run r = ws.import({"--append", "--tj-ru", ws.path("more.tsv")});
+    const Run r = ws.import({"--append", "--table", "ru", ws.path("more.tsv")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains("acr_wt_ru 4 rows (2 read), acr_wt_tj 1 rows (0 read)"), qPrintable(r.out));
     QCOMPARE(ws.rows("acr_wt_ru"), (QList<QByteArray>{"1|a|алиф", "2|b|бе", "4|c|се", "5|d|де"}));

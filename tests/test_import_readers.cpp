@@ -103,6 +103,7 @@ private slots:
     void dslEncodings_data();
     void dslEncodings();
     void dslEntriesArriveBeforeALaterError();
+    void dslCardsWithoutBlankLinesBetween();
     void tabfile_data();
     void tabfile();
     void articleEscapesRoundTrip_data();
@@ -272,6 +273,12 @@ void TestImportReaders::dslEntriesArriveBeforeALaterError() {
     QCOMPARE(source.dictionaryName(), QStringLiteral("Test"));
     QCOMPARE(source.indexLanguage(), QStringLiteral("Tajik"));
     QCOMPARE(source.contentsLanguage(), QStringLiteral("Russian"));
+}
+
+void TestImportReaders::dslCardsWithoutBlankLinesBetween() {
+    // A headword line after body lines starts the next card; comment-only lines end nothing.
+    QCOMPARE(readDsl(kHeader + "один\n раз\n  {{ заметка }}\n ещё\nдва\n\t два раза\n"),
+             (QStringList{"один|раз\nещё", "два|два раза"}));
 }
 
 void TestImportReaders::tabfile_data() {

@@ -170,7 +170,7 @@ bool DslSource::readCard() {
     return true;
 }
 
-void DslSource::emitEntries(const dsl::SourceLine &headwordLine, const QByteArray &article, QStringList &seen) {
+void DslSource::emitEntries(const dsl::SourceLine &headwordLine, const QByteArray &article, QSet<QString> &seen) {
     const QStringList forms = dsl::expandHeadword(headwordLine);
     if (forms.isEmpty())
         m_text.fail(headwordLine.number, QStringLiteral("empty headword (nothing is left outside its {unsorted "
@@ -178,7 +178,7 @@ void DslSource::emitEntries(const dsl::SourceLine &headwordLine, const QByteArra
     for (const QString &form : forms) {
         if (seen.contains(form))
             continue; // two ways of writing the same headword in one card
-        seen << form;
+        seen.insert(form);
         SourceEntry entry;
         entry.headword = form.toUtf8();
         entry.article = article;
@@ -214,7 +214,7 @@ void DslSource::emitCard(const std::vector<dsl::SourceLine> &headwords, const st
     }
     const QString tilde = dsl::tildeForm(headwords.front().text);
     const QByteArray article = dsl::cardText(main, tilde).toUtf8();
-    QStringList seen;
+    QSet<QString> seen;
     for (const dsl::SourceLine &headword : headwords)
         emitEntries(headword, article, seen);
     for (SubCard &sub : subCards) {

@@ -8,6 +8,8 @@
 #include "store/import/textlines.h"
 #include "store/tsvsource.h"
 
+#include <QSet>
+
 #include <deque>
 #include <optional>
 
@@ -40,7 +42,7 @@ private:
     void headerLine(const dsl::SourceLine &line);
     void checkHeader(qint64 lineNumber);
     void emitCard(const std::vector<dsl::SourceLine> &headwords, const std::vector<dsl::SourceLine> &body);
-    void emitEntries(const dsl::SourceLine &headwordLine, const QByteArray &article, QStringList &seen);
+    void emitEntries(const dsl::SourceLine &headwordLine, const QByteArray &article, QSet<QString> &seen);
 
     Options m_options;
     TextLines m_text;

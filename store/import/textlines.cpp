@@ -228,8 +228,9 @@ bool TextLines::nextBytes(const char *&begin, qsizetype &size) {
 
 bool TextLines::nextUnits(QString &line) {
     const bool little = m_encoding == Encoding::Utf16LE;
+    qsizetype scanned = m_unitStart; // the units before this hold no line end
     for (;;) {
-        const qsizetype lineEnd = m_units.indexOf(QChar(u'\n'), m_unitStart);
+        const qsizetype lineEnd = m_units.indexOf(QChar(u'\n'), scanned);
         if (lineEnd >= 0) {
             line = m_units.mid(m_unitStart, lineEnd - m_unitStart);
             m_unitStart = lineEnd + 1;
@@ -239,6 +240,7 @@ bool TextLines::nextUnits(QString &line) {
             m_units.remove(0, m_unitStart);
             m_unitStart = 0;
         }
+        scanned = m_units.size();
         if (m_end - m_start < 2 && !fill()) {
             if (m_end - m_start == 1)
                 fail(m_line + 1, QStringLiteral("the UTF-16 text has an odd number of bytes (%1): its last character "

@@ -1,0 +1,121 @@
+// Export and import agree: a table of arbitrary rows written out in the TSV form and read back by the
+// builder's reader gives the same headword and article bytes in the same order, or the export refuses the
+// table naming a row the form cannot carry. Input: rows of [headword length: 1 byte][headword][article
+// length: 2 bytes, little endian, 0xFFFF for a null article][article], at most eight.
+#include "fuzz/fuzzinput.h"
+#include "store/import/tsvexport.h"
+#include "store/schema.h"
+#include "store/sqlite.h"
+#include "store/tsvsource.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kMaxRows = 8;
+constexpr std::uint16_t kNullArticle = 0xFFFF;
+
+struct Row {
+    QByteArray headword;
+    std::optional<QByteArray> article;
+};
+
+struct Scratch {
+    fuzz::ScratchFile output{QStringLiteral("export.tsv")};
+    store::SqlDatabase db;
+};
+
+Scratch &scratch() {
+    static Scratch s = [] {
+        Scratch made;
+        made.db = store::SqlDatabase::open(made.output.directory() + QStringLiteral("export.db"),
+                                           store::SqlDatabase::Mode::CreateNew);
+        store::createSchema(made.db);
+        return made;
+    }();
+    return s;
+}
+
+std::vector<Row> readRows(const std::uint8_t *data, std::size_t size) {
+    std::vector<Row> rows;
+    std::size_t at = 0;
+    while (at < size && rows.size() < kMaxRows) {
+        Row row;
+        const std::size_t declared = data[at++];
+        const std::size_t headwordLength = std::min(declared, size - at);
+        row.headword = QByteArray(reinterpret_cast<const char *>(data + at), qsizetype(headwordLength));
+        at += headwordLength;
+        std::uint16_t articleLength = 0;
+        if (at + 2 <= size) {
+            articleLength = std::uint16_t(data[at] | (data[at + 1] << 8));
+            at += 2;
+        }
+        if (articleLength != kNullArticle) {
+            const std::size_t length = std::min<std::size_t>(articleLength, size - at);
+            row.article = QByteArray(reinterpret_cast<const char *>(data + at), qsizetype(length));
+            at += length;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz::silenceQtWarnings();
+    (void)scratch();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    fuzz::check(store::unescapeArticle(store::escapeArticle(bytes)) == bytes, "escaping is undone exactly");
+
+    const std::vector<Row> rows = readRows(data, size);
+    Scratch &s = scratch();
+    s.db.exec("DELETE FROM acr_wt_tj");
+    store::SqlStatement insert = s.db.prepare("INSERT INTO acr_wt_tj (wrd, text, code) VALUES (?, ?, ?)");
+    bool carriable = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        insert.bindBlob(1, rows[i].headword);
+        if (rows[i].article)
+            insert.bindBlob(2, *rows[i].article);
+        else
+            insert.bindNull(2);
+        insert.bind(3, qint64(i) + 1);
+        insert.step();
+        insert.reset();
+        carriable = carriable && store::headwordProblem(rows[i].headword).isEmpty() &&
+                    !rows[i].article.value_or(QByteArray()).contains('\0');
+    }
+
+    const QString path = s.output.path();
+    try {
+        store::exportTable(s.db, store::DictTable::Tj, path);
+    } catch (const store::ExportError &) {
+        s.db.exec("ROLLBACK");
+        fuzz::check(!carriable, "only a row the form cannot carry stops the export");
+        return 0;
+    }
+    fuzz::check(carriable, "a row the form cannot carry is refused");
+
+    store::TsvSource source(path, store::TsvSource::Options{true});
+    source.open();
+    store::SourceEntry entry;
+    std::size_t read = 0;
+    try {
+        while (source.next(entry)) {
+            fuzz::check(read < rows.size(), "no more entries than rows");
+            fuzz::check(entry.headword == rows[read].headword, "headword read back unchanged");
+            fuzz::check(entry.article == rows[read].article.value_or(QByteArray()),
+                        "article read back unchanged");
+            ++read;
+        }
+    } catch (const store::SourceError &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        fuzz::check(false, "the reader takes what the exporter wrote");
+    }
+    fuzz::check(read == rows.size(), "every row read back");
+    return 0;
+}
