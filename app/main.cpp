@@ -1,6 +1,7 @@
 // The program entry: the data module, the main window (whose creation runs the start-up sequence) and the About
 // window, then the event loop until the main window closes.
 #include "app/program.h"
+#include "app/startupprobe.h"
 #include "store/keyfile.h"
 #include "ui/main/frmmain.h"
 
@@ -34,5 +35,6 @@ int main(int argc, char *argv[]) {
     if (!program.start())
         return 1;
     program.mainWindow().show();
+    StartupProbe startupProbe(&program.mainWindow()); // inert unless a benchmark asks for it
     return QApplication::exec();
 }
