@@ -25,6 +25,19 @@ void configureEngineOnce() {
 }
 } // namespace
 
+StoreError openFailure(const StoreError &e) {
+    switch (e.code()) {
+    case SQLITE_NOTADB:
+        // An encrypted file read with the wrong key is indistinguishable from noise.
+        return StoreError(kBadLogin, e.text());
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreError(kStoreBusy, e.text());
+    default:
+        return e;
+    }
+}
+
 void SqlDatabase::Closer::operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
 void SqlStatement::Finalizer::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
 

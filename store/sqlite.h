@@ -16,6 +16,10 @@ namespace store {
 
 class SqlStatement;
 
+// An engine failure met while opening and keying a store, as the connect codes name it: a wrong key (the file
+// reads as noise) is kBadLogin, a lock held by another process kStoreBusy; anything else stays as it is.
+StoreError openFailure(const StoreError &engineError);
+
 class SqlDatabase {
 public:
     // ReadOnly never writes to the file, not even to roll back a journal left by a crashed writer.

@@ -15,18 +15,6 @@ namespace {
 // How long a read waits for another process's write lock before the store counts as busy.
 constexpr int kBusyTimeoutMs = 250;
 
-StoreError mapOpenError(const StoreError &e) {
-    switch (e.code()) {
-    case SQLITE_NOTADB:
-        // An encrypted file read with the wrong key is indistinguishable from noise.
-        return StoreError(kBadLogin, e.text());
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return StoreError(kStoreBusy, e.text());
-    default:
-        return e;
-    }
-}
 } // namespace
 
 StoreConnection::StoreConnection(QObject *parent) : QObject(parent) {
@@ -55,7 +43,7 @@ void StoreConnection::connectStore() {
     } catch (const StoreError &e) {
         if (e.code() == kBadLogin || e.code() == kUserBlocked)
             throw;
-        throw mapOpenError(e);
+        throw openFailure(e);
     }
     m_db = std::move(db);
 }

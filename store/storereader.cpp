@@ -30,17 +30,6 @@ bool matches(const QByteArray &headword, const QByteArray &key, HeadwordMatch ma
     return match == HeadwordMatch::Exact ? headword == key : headword.startsWith(key);
 }
 
-StoreError mapOpenError(const StoreError &e) {
-    switch (e.code()) {
-    case SQLITE_NOTADB:
-        return StoreError(kBadLogin, e.text());
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return StoreError(kStoreBusy, e.text());
-    default:
-        return e;
-    }
-}
 } // namespace
 
 StoreReader StoreReader::open(const QString &storePath, const QByteArray &password) {
@@ -50,7 +39,7 @@ StoreReader StoreReader::open(const QString &storePath, const QByteArray &passwo
         // Any other failure to read the first page (a lock held too long) shows here, with its own code.
         db.exec("SELECT count(*) FROM sqlite_master");
     } catch (const StoreError &e) {
-        throw mapOpenError(e);
+        throw openFailure(e);
     }
     return StoreReader(std::move(db));
 }
