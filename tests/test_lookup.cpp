@@ -57,6 +57,7 @@ private slots:
     void directionSwitch();
     void switchKeepsSearchState();
     void matchNearTheEndFillsFromAbove();
+    void undoStillWorksAfterManyEdits();
 };
 
 void TestLookup::startUp() {
@@ -357,6 +358,25 @@ void TestLookup::matchNearTheEndFillsFromAbove() {
     typeText(app.window().TEdit, QStringLiteral("w1150"));
     QCOMPARE(gridRow(app), 150);
     QCOMPARE(grid->topRow(), 150 - (visible - 1) / 2);
+}
+
+void TestLookup::undoStillWorksAfterManyEdits() {
+    AppFixture app(kRu, kTj);
+    app.showAndActivate();
+    SearchEdit *box = app.window().TEdit;
+    box->setFocus();
+    // More edits than the box keeps for undo; the recent ones still undo, and the search follows.
+    for (int i = 0; i < SearchEdit::kUndoSteps * 2 + 7; ++i) {
+        typeText(box, QStringLiteral("к"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+    }
+    typeText(box, QStringLiteral("об"));
+    QCOMPARE(current(app), QStringLiteral("об"));
+    box->undo(); // takes back the last run of typing
+    QVERIFY(box->text().isEmpty());
+    box->redo();
+    QCOMPARE(box->text(), QStringLiteral("об"));
+    QCOMPARE(current(app), QStringLiteral("об"));
 }
 
 QTEST_MAIN(TestLookup)

@@ -2,9 +2,29 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QTimer>
+#include <QSignalBlocker>
 
-SearchEdit::SearchEdit(QWidget *parent) : QLineEdit(parent) { setObjectName(QStringLiteral("TEdit")); }
+SearchEdit::SearchEdit(QWidget *parent) : QLineEdit(parent) {
+    setObjectName(QStringLiteral("TEdit"));
+    connect(this, &QLineEdit::textChanged, this, &SearchEdit::boundUndoHistory);
+}
+
+void SearchEdit::boundUndoHistory() {
+    // QLineEdit keeps every edit for undo without limit; setting the same text again forgets them (and changes
+    // nothing a user sees: no change event, caret and selection put back).
+    if (++m_changesSinceReset < kUndoSteps)
+        return;
+    m_changesSinceReset = 0;
+    const int caret = cursorPosition();
+    const int selectionFrom = selectionStart();
+    const int selectionLength = selectedText().size();
+    const QSignalBlocker quiet(this);
+    setText(text());
+    if (selectionFrom >= 0)
+        setSelection(selectionFrom, selectionLength);
+    else
+        setCursorPosition(caret);
+}
 
 void SearchEdit::focusInEvent(QFocusEvent *event) {
     QLineEdit::focusInEvent(event);

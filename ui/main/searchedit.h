@@ -9,6 +9,9 @@ class SearchEdit : public QLineEdit {
 public:
     explicit SearchEdit(QWidget *parent = nullptr);
 
+    // Edits kept for undo; older ones are dropped, so a long session of typing does not grow memory.
+    static constexpr int kUndoSteps = 256;
+
 signals:
     // A character key typed into the box (Enter arrives as "\r"), after the box handled it.
     void keyPressed(const QString &text);
@@ -16,4 +19,9 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void boundUndoHistory();
+
+    int m_changesSinceReset = 0;
 };
