@@ -12,6 +12,7 @@ PACKAGES=(
   libsqlcipher-dev
   fonts-urw-base35 fonts-dejavu-core
   xvfb xauth
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
