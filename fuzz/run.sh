@@ -13,8 +13,8 @@ root=$(dirname "$here")
 build=${2:-$root/build-fuzz}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 
-targets=${SORBEK_FUZZ_TARGETS:-"fuzz_utf8field fuzz_translationtable fuzz_fontdescription fuzz_settings
-  fuzz_tsvsource fuzz_articledocument fuzz_selectioncopy"}
+# Every target the fuzz build defines, unless a list is given.
+targets=${SORBEK_FUZZ_TARGETS:-$(sed -n 's/^sorbek_add_fuzzer(\([a-z_0-9]*\).*/\1/p' "$here/CMakeLists.txt")}
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
     if ! command -v "${CXX:-clang++-14}" >/dev/null; then
