@@ -34,8 +34,10 @@ work=${SORBEK_FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/sorbek-fuzz.XXXXXX")}
 mkdir -p "$work"
 echo "fuzzing for ${seconds}s per target; corpora, logs and findings in $work"
 
-# Fixed here rather than inherited, so that every run judges by the same rules.
-export ASAN_OPTIONS=detect_leaks=1
+# Fixed here rather than inherited, so that every run judges by the same rules. SORBEK_FUZZ_ASAN_OPTIONS adds
+# to them (for a run of hours, malloc_context_size=0 stops the sanitizer's store of allocation stacks from
+# growing: unwinding through the gcc-built Qt gives ever new stacks).
+export ASAN_OPTIONS=detect_leaks=1${SORBEK_FUZZ_ASAN_OPTIONS:+:$SORBEK_FUZZ_ASAN_OPTIONS}
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 unset LSAN_OPTIONS
 export QT_QPA_PLATFORM=offscreen
