@@ -1,59 +1,35 @@
 #include "app/inifile.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QStringView>
 
 namespace {
-// A settings file is a few lines; anything bigger is not one.
-constexpr qint64 kMaxSettingsFileSize = 1 << 20;
-
-QString slot(const QString &section, const QString &key) {
-    return section.trimmed().toCaseFolded() + QLatin1Char('\n') + key.trimmed().toCaseFolded();
+// Names cross as UTF-16, unit for unit: a round trip through UTF-8 would turn a lone surrogate into '?'
+// and drop a leading U+FEFF, and then match names the file does not hold.
+std::u16string_view units(const QString &s) {
+    const QStringView view(s);
+    return {view.utf16(), static_cast<std::size_t>(view.size())};
 }
 } // namespace
 
 IniFile IniFile::load(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return parse(file.read(kMaxSettingsFileSize));
+    IniFile ini;
+    ini.m_values = IniValues::load(QFile::encodeName(path).toStdString());
+    return ini;
 }
 
 IniFile IniFile::parse(const QByteArray &content) {
     IniFile ini;
-    QByteArray bytes = content;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    const QString text = QString::fromUtf8(bytes);
-    QString section;
-    for (QStringView line : QStringView(text).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#'))
-            continue;
-        if (trimmed.startsWith(u'[')) {
-            const qsizetype close = trimmed.indexOf(u']');
-            if (close > 0)
-                section = trimmed.mid(1, close - 1).toString();
-            continue;
-        }
-        const qsizetype eq = trimmed.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        QStringView value = trimmed.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.front() == value.back() && (value.front() == u'"' || value.front() == u'\''))
-            value = value.mid(1, value.size() - 2);
-        // The first of repeated keys wins, as the platform's own INI reader does.
-        const QString name = slot(section, trimmed.left(eq).toString());
-        if (!ini.m_values.contains(name))
-            ini.m_values.insert(name, value.toString());
-    }
+    ini.m_values = IniValues::parse(std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
     return ini;
 }
 
 QString IniFile::value(const QString &section, const QString &key) const {
-    return m_values.value(slot(section, key));
+    // Not QString::fromStdU16String: it takes a leading U+FEFF for a byte order mark and drops it.
+    const std::u16string value = m_values.value(units(section), units(key));
+    return QString(reinterpret_cast<const QChar *>(value.data()), qsizetype(value.size()));
 }
 
 bool IniFile::contains(const QString &section, const QString &key) const {
-    return m_values.contains(slot(section, key));
+    return m_values.contains(units(section), units(key));
 }

@@ -1,10 +1,11 @@
 // A read-only INI file as the settings file is written: [section] lines and key=value lines; section and key
 // names match without regard to case; values are trimmed and lose one pair of enclosing quotes. Bad lines are
-// skipped, never an error.
+// skipped, never an error. The Qt face of IniValues, which the command-line tool uses without Qt.
 #pragma once
 
+#include "app/inivalues.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 class IniFile {
@@ -18,5 +19,5 @@ public:
     bool contains(const QString &section, const QString &key) const;
 
 private:
-    QHash<QString, QString> m_values; // "section\nkey", both folded to lower case
+    IniValues m_values;
 };

@@ -1,5 +1,5 @@
-// The single place that decides how a store file is encrypted. The builder and every reader key their
-// connection through here, so the two can never disagree.
+// Keying a Qt-side store connection: the builder and every reader of the program unlock their connection
+// through here, on the cipher settings that store/engine.h keeps in one place.
 #pragma once
 
 #include <QByteArray>

@@ -6,28 +6,22 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
 
 std::optional<QByteArray> readKeyFile(const QString &path, QString *error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::string why;
+    std::optional<std::string> line = readSecretLine(QFile::encodeName(path).toStdString(), &why);
+    if (!line) {
         if (error)
-            *error = QStringLiteral("cannot read the key file %1: %2").arg(path, file.errorString());
+            *error = QString::fromUtf8(why);
         return std::nullopt;
     }
-    QByteArray line = file.readLine(4096);
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (line.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("the key file %1 is empty").arg(path);
-        return std::nullopt;
-    }
-    return line;
+    QByteArray password(line->data(), qsizetype(line->size()));
+    wipeSecret(*line);
+    return password;
 }
 
 bool writeKeyFile(const QString &path, const QByteArray &password, QString *error) {
@@ -63,8 +57,6 @@ void wipeSecret(QByteArray &secret) {
         bytes[i] = 0;
     secret.clear();
 }
-
-void protectProcessSecrets() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 QByteArray generatePassword() {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -2,13 +2,14 @@
 // read by the program and the tools; the password never appears in any message these functions produce.
 #pragma once
 
+#include "store/secretfile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
 namespace store {
 
-inline constexpr const char *kKeyFileName = "sorbek.key";
 inline constexpr int kPasswordLength = 16;
 
 // The password in the file (its first line), or nullopt with a reason that names the file, not its content.
@@ -19,9 +20,6 @@ bool writeKeyFile(const QString &path, const QByteArray &password, QString *erro
 
 // Overwrites the bytes of a secret before its memory is released (the optimiser may not drop the writes).
 void wipeSecret(QByteArray &secret);
-
-// Keeps secrets held by this process out of core dumps (and away from debuggers of other users).
-void protectProcessSecrets();
 
 // A fresh random password of kPasswordLength letters and digits from the system's secure generator.
 QByteArray generatePassword();

@@ -4,12 +4,6 @@
 
 namespace store {
 
-const char *tableName(DictTable table) { return table == DictTable::Ru ? "acr_wt_ru" : "acr_wt_tj"; }
-
-const char *wordListTable(DictTable table) {
-    return table == DictTable::Ru ? "acr_wt_ru_list" : "acr_wt_tj_list";
-}
-
 namespace {
 // Text columns are blobs so that the bytes are kept and compared exactly as given.
 // A word list holds, for each dictionary row, its headword as the reader sees it (trailing blanks dropped,

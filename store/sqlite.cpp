@@ -1,5 +1,7 @@
 #include "store/sqlite.h"
 
+#include "store/engine.h"
+
 #include <QFileInfo>
 #include <sqlite3.h>
 
@@ -11,32 +13,9 @@ StoreError errorOf(sqlite3 *db, int rc) {
         return StoreError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
     return StoreError(sqlite3_extended_errcode(db) & 0xff, QString::fromUtf8(sqlite3_errmsg(db)));
 }
-
-// Engine-wide settings, applied once before the engine starts (afterwards the engine refuses them, harmlessly).
-// No page-cache slab up front: the engine would otherwise fill some 400 KB of fresh memory on the first read,
-// which costs a short-lived reader (a command-line lookup) over a millisecond of page faults; pages are
-// allocated one by one as they are needed instead.
-void configureEngineOnce() {
-    static const bool configured = [] {
-        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
-        return true;
-    }();
-    (void)configured;
-}
 } // namespace
 
-StoreError openFailure(const StoreError &e) {
-    switch (e.code()) {
-    case SQLITE_NOTADB:
-        // An encrypted file read with the wrong key is indistinguishable from noise.
-        return StoreError(kBadLogin, e.text());
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return StoreError(kStoreBusy, e.text());
-    default:
-        return e;
-    }
-}
+StoreError openFailure(const StoreError &e) { return StoreError(openFailureCode(e.code()), e.text()); }
 
 void SqlDatabase::Closer::operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
 void SqlStatement::Finalizer::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }

@@ -2,17 +2,12 @@
 // Raised by the connection (no prefix) and by datasets ("<component>: <text>").
 #pragma once
 
+#include "store/storecodes.h"
+
 #include <QString>
 #include <stdexcept>
 
 namespace store {
-
-// The four codes the connect procedure maps to its own messages; every other code is shown with the
-// engine's own text.
-inline constexpr int kStoreNotFound = 5004;
-inline constexpr int kStoreBusy = 6097;
-inline constexpr int kBadLogin = 7078;
-inline constexpr int kUserBlocked = 7113;
 
 class StoreError : public std::runtime_error {
 public:

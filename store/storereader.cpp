@@ -1,9 +1,10 @@
 #include "store/storereader.h"
 
 #include "store/cipher.h"
+#include "store/openfailuretext.h"
 #include "store/wordindex.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -128,28 +129,8 @@ FieldText StoreReader::article(DictTable table, qint64 code) {
 }
 
 QString describeOpenFailure(const StoreError &error, const QString &storePath) {
-    QString reason;
-    switch (error.code()) {
-    case kStoreNotFound:
-        reason = QFileInfo::exists(storePath) ? QStringLiteral("the file cannot be opened for reading")
-                                              : QStringLiteral("there is no such file");
-        break;
-    case kStoreBusy:
-        reason = QStringLiteral("another process holds it locked; try again in a moment");
-        break;
-    case kBadLogin:
-        reason = QStringLiteral("wrong password or user name (the key file does not unlock this store, "
-                                "or the store has no user %1)")
-                     .arg(QLatin1String(kStoreUserDefault));
-        break;
-    case kUserBlocked:
-        reason = QStringLiteral("access is blocked for user %1").arg(QLatin1String(kStoreUserDefault));
-        break;
-    default:
-        reason = error.text();
-        break;
-    }
-    return QStringLiteral("cannot open the store %1: %2").arg(storePath, reason);
+    return QString::fromStdString(
+        describeOpenFailure(error.code(), QFile::encodeName(storePath).toStdString(), error.text().toStdString()));
 }
 
 } // namespace store

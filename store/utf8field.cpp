@@ -1,42 +1,22 @@
 #include "store/utf8field.h"
 
+#include "store/storedtext.h"
+
+#include <algorithm>
+
 namespace store {
 
+namespace {
+std::string_view view(const QByteArray &bytes) { return {bytes.constData(), size_t(bytes.size())}; }
+} // namespace
+
 QByteArray characterValueBytes(const QByteArray &stored) {
-    qsizetype end = stored.indexOf('\0');
-    if (end < 0)
-        end = stored.size();
-    while (end > 0 && stored.at(end - 1) == ' ')
-        --end;
-    return stored.left(end);
+    return stored.left(qsizetype(characterValue(view(stored)).size()));
 }
 
 QString decodeStoredUtf8(const QByteArray &bytes) {
-    QString out;
-    out.reserve(bytes.size());
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            out.append(QChar(lead));
-            ++i;
-            continue;
-        }
-        const int length = (lead & 0x20) ? 3 : 2;
-        if (i + length > n)
-            return QString(); // ends inside a sequence
-        char16_t unit = (length == 3) ? char16_t(lead & 0x0F) : char16_t(lead & 0x1F);
-        for (int k = 1; k < length; ++k) {
-            const unsigned char next = p[i + k];
-            if ((next & 0xC0) != 0x80)
-                return QString();
-            unit = char16_t((unit << 6) | (next & 0x3F));
-        }
-        out.append(QChar(unit));
-        i += length;
-    }
-    return out;
+    const std::u16string text = decodeStoredText(view(bytes));
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
 }
 
 FieldText readCharacterField(const std::optional<QByteArray> &stored) {
@@ -52,31 +32,10 @@ FieldText readMemoField(const std::optional<QByteArray> &stored) {
 }
 
 QByteArray encodeFieldKey(const QString &text, int maxBytes, bool trimTrailingBlanks) {
-    QByteArray out;
-    out.reserve(qMin<qsizetype>(text.size() * 3, maxBytes));
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80) {
-            out.append(char(u));
-        } else if (u < 0x800) {
-            out.append(char(0xC0 | (u >> 6)));
-            out.append(char(0x80 | (u & 0x3F)));
-        } else {
-            out.append(char(0xE0 | (u >> 12)));
-            out.append(char(0x80 | ((u >> 6) & 0x3F)));
-            out.append(char(0x80 | (u & 0x3F)));
-        }
-        if (out.size() >= maxBytes)
-            break;
-    }
-    out.truncate(maxBytes);
-    if (trimTrailingBlanks) {
-        qsizetype end = out.size();
-        while (end > 0 && out.at(end - 1) == ' ')
-            --end;
-        out.truncate(end);
-    }
-    return out;
+    const std::string key = encodeStoredKey(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                                                size_t(text.size())),
+                                            size_t(std::max(maxBytes, 0)), trimTrailingBlanks);
+    return QByteArray(key.data(), qsizetype(key.size()));
 }
 
 bool isFaithfulUtf8(const QByteArray &bytes) {

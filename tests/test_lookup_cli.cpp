@@ -95,6 +95,9 @@ private slots:
     void earlierCipherSettingsStillOpen();
     void help_data();
     void help();
+    void wordThatIsNotUtf8();
+    void toolStartsWithoutQt();
+    void storeCommandsRunFromTheToolsDirectory();
 
 private:
     std::unique_ptr<StoreFixture> m_fresh;
@@ -464,6 +467,56 @@ void TestLookupCli::help() {
         QVERIFY2(page.contains(name), qPrintable("the manual page lacks " + name));
     // The tool's own list of subcommands names it.
     QVERIFY(QString::fromUtf8(tool({"--help"}).out).contains("\n  " + command + " "));
+}
+
+void TestLookupCli::wordThatIsNotUtf8() {
+    // Bytes that are no UTF-8 text cannot name a headword; they are refused, not searched as something else.
+    QProcess p;
+    p.setProcessEnvironment(cleanEnvironment());
+    p.start(QStringLiteral("/bin/sh"),
+            {"-c", "exec \"$0\" lookup --store \"$1\" --key-file \"$2\" \"$(printf 'ki\\377')\"",
+             QStringLiteral(SORBEK_TOOL), m_fresh->dbfPath(), m_fresh->keyFile()});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    QVERIFY(p.readAllStandardError().contains("WORD is not UTF-8 text"));
+}
+
+void TestLookupCli::toolStartsWithoutQt() {
+    // Loading Qt alone would cost a lookup several times what its work in the store does.
+    QProcess ldd;
+    ldd.setProcessChannelMode(QProcess::MergedChannels);
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(SORBEK_TOOL)});
+    if (!ldd.waitForFinished(60000))
+        QSKIP("ldd is not available");
+    const QByteArray libraries = ldd.readAll();
+    if (libraries.contains("not a dynamic executable"))
+        return; // linked statically: nothing at all to load
+    QCOMPARE(ldd.exitCode(), 0);
+    QVERIFY2(!libraries.contains("libQt"), libraries.constData());
+    QVERIFY2(!libraries.contains("libicu"), libraries.constData());
+}
+
+void TestLookupCli::storeCommandsRunFromTheToolsDirectory() {
+    // The subcommands on whole stores run in sorbek-tool-store from sorbek-tool's own directory, never from
+    // the PATH: a copy of the tool alone says what is missing.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = dir.filePath("sorbek-tool");
+    QVERIFY(QFile::copy(QStringLiteral(SORBEK_TOOL), copy));
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("PATH", QFileInfo(QStringLiteral(SORBEK_TOOL)).absolutePath() + ":" + env.value("PATH"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(copy, {"verify", "--store", m_fresh->dbfPath()});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 126);
+    QVERIFY(p.readAllStandardError().contains(QFile::encodeName(dir.filePath("sorbek-tool-store"))));
+    // The lookup needs nothing beside the tool.
+    p.start(copy, {"lookup", "--store", m_fresh->dbfPath(), "--key-file", m_fresh->keyFile(), "китоб"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("китоб\nкнига\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLookupCli)

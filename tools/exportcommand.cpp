@@ -2,7 +2,7 @@
 
 #include "store/import/tsvexport.h"
 #include "store/storereader.h"
-#include "tools/storelocation.h"
+#include "tools/storeopening.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -112,7 +112,7 @@ int runExportCommand(const QStringList &arguments) {
     const bool toStdout = outPath == u"-";
 
     const StoreLocation where = resolveStoreLocation(parser.value(storeDir), parser.value(keyFile));
-    std::optional<store::StoreReader> reader = openStoreForReading(where, "export", UserCheck::Skipped);
+    std::optional<store::StoreReader> reader = openStoreForReading(where, "export");
     if (!reader)
         return kExitCannotOpen;
 

@@ -1,16 +1,14 @@
 #include "tools/storelocation.h"
 
-#include "app/settings.h"
-#include "store/connectstore.h"
-#include "store/keyfile.h"
-#include "store/schema.h"
+#include "app/inivalues.h"
+#include "store/secretfile.h"
+#include "store/tablenames.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QScopeGuard>
-
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 const char *const kStoreLocationHelp =
     "STORE AND KEY FILE\n"
@@ -27,69 +25,113 @@ const char *const kStoreLocationHelp =
     "    The store is opened read-only: nothing is ever written to it.\n";
 
 namespace {
-// The program's own directory as the program sees it (ending with a separator).
-QString programDirectory() {
-    const QString toolDir = QCoreApplication::applicationDirPath();
-    for (const char *relative : {"/../lib/sorbek", "/../app"}) {
-        const QString candidate = QDir::cleanPath(toolDir + QLatin1String(relative));
-        if (QFileInfo(candidate).isDir())
-            return candidate + QLatin1Char('/');
-    }
-    return QDir::cleanPath(toolDir + QStringLiteral("/../lib/sorbek")) + QLatin1Char('/');
+
+bool isDirectory(const std::string &path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void printError(const char *command, const QString &text) {
-    std::fprintf(stderr, "sorbek-tool %s: %s\n", command, text.toUtf8().constData());
+bool isRegularFile(const std::string &path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+// The path with "." and ".." resolved by name and repeated separators removed, as a path is shown to people
+// (links are not followed).
+std::string cleanPath(const std::string &path) {
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += (i > 0 ? "/" : "") + parts[i];
+    return out.empty() ? "." : out;
+}
+
+std::string joined(const std::string &directory, const std::string &name) {
+    if (directory.empty())
+        return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// The directory holding the file, made absolute against the working directory.
+std::string absoluteDirectoryOf(const std::string &file) {
+    std::string path = file;
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd))
+            path = joined(cwd, path);
+    }
+    return cleanPath(path.substr(0, path.rfind('/') + 1));
+}
+
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The program's own directory as the program sees it (ending with a separator).
+std::string programDirectory(const std::string &toolDirectory) {
+    for (const char *relative : {"/../lib/sorbek", "/../app"}) {
+        const std::string candidate = cleanPath(toolDirectory + relative);
+        if (isDirectory(candidate))
+            return candidate + "/";
+    }
+    return cleanPath(toolDirectory + "/../lib/sorbek") + "/";
+}
+
+std::string valueOr(const IniValues &ini, const char *section, const char *key, const std::string &fallback) {
+    std::string value = ini.value(section, key);
+    return value.empty() ? fallback : value;
+}
+
 } // namespace
 
-StoreLocation resolveStoreLocation(const QString &storeOption, const QString &keyFileOption) {
+std::string runningToolDirectory() {
+    char path[PATH_MAX];
+    const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (size <= 0)
+        return ".";
+    const std::string exe(path, size_t(size));
+    const size_t slash = exe.rfind('/');
+    return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+StoreLocation resolveStoreLocation(const std::string &storeOption, const std::string &keyFileOption,
+                                   const std::string &toolDirectory) {
     StoreLocation where;
-    QString defaultKey;
-    const QString store = !storeOption.isEmpty() ? storeOption : qEnvironmentVariable("SORBEK_STORE");
-    if (!store.isEmpty()) {
-        const QFileInfo info(store);
-        where.storePath =
-            info.isFile() ? info.filePath() : QDir(store).filePath(QLatin1String(store::kStoreFileName));
-        defaultKey = QDir::cleanPath(QFileInfo(where.storePath).absolutePath() + QStringLiteral("/../") +
-                                     QLatin1String(store::kKeyFileName));
+    std::string defaultKey;
+    const std::string store = !storeOption.empty() ? storeOption : environment("SORBEK_STORE");
+    if (!store.empty()) {
+        where.storePath = isRegularFile(store) ? store : joined(store, store::kStoreFileName);
+        defaultKey = cleanPath(absoluteDirectoryOf(where.storePath) + "/../" + store::kKeyFileName);
     } else {
-        const AppSettings settings = AppSettings::load(programDirectory());
-        where.storePath = store::storePathFor(settings.dbfPath());
-        defaultKey = settings.keyFilePath();
+        // The program's settings file, read as the program reads it.
+        const std::string exeDir = programDirectory(toolDirectory);
+        const IniValues settings = IniValues::load(exeDir + "dezodadi.ini");
+        where.storePath = valueOr(settings, "PATHES", "DBF_PATH", exeDir + "DBase/") + store::kStoreFileName;
+        defaultKey = valueOr(settings, "STORE", "KEY_FILE", exeDir + store::kKeyFileName);
     }
-    if (!keyFileOption.isEmpty())
+    if (!keyFileOption.empty())
         where.keyFile = keyFileOption;
-    else if (const QString fromEnvironment = qEnvironmentVariable("SORBEK_KEY_FILE");
-             !fromEnvironment.isEmpty())
+    else if (const std::string fromEnvironment = environment("SORBEK_KEY_FILE"); !fromEnvironment.empty())
         where.keyFile = fromEnvironment;
     else
         where.keyFile = defaultKey;
     return where;
-}
-
-std::optional<store::StoreReader> openStoreForReading(const StoreLocation &where, const char *command,
-                                                      UserCheck userCheck) {
-    // The store first: a missing store is the more useful thing to hear about than a missing key.
-    if (!QFileInfo(where.storePath).isFile()) {
-        printError(command, store::describeOpenFailure(store::StoreError(store::kStoreNotFound, QString()),
-                                                       where.storePath));
-        return std::nullopt;
-    }
-    QString why;
-    std::optional<QByteArray> password = store::readKeyFile(where.keyFile, &why);
-    if (!password) {
-        printError(command, QStringLiteral("cannot open the store %1: %2").arg(where.storePath, why));
-        return std::nullopt;
-    }
-    const auto forget = qScopeGuard([&] { store::wipeSecret(*password); });
-    try {
-        store::StoreReader reader = store::StoreReader::open(where.storePath, *password);
-        if (userCheck == UserCheck::Required)
-            reader.requireUser(QLatin1String(store::kStoreUserDefault));
-        return reader;
-    } catch (const store::StoreError &e) {
-        printError(command, store::describeOpenFailure(e, where.storePath));
-        return std::nullopt;
-    }
 }

@@ -1,9 +1,10 @@
 #include "tools/verifycommand.h"
 
 #include "store/storecheck.h"
-#include "tools/storelocation.h"
+#include "tools/storeopening.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 
 #include <cstdio>
 
@@ -91,11 +92,11 @@ int runVerifyCommand(const QStringList &arguments) {
 
     const StoreLocation where = resolveStoreLocation(parser.value(storeDir), parser.value(keyFile));
     // A blocked or missing user is one of the things to report, so it does not stop the check.
-    std::optional<store::StoreReader> reader = openStoreForReading(where, "verify", UserCheck::Skipped);
+    std::optional<store::StoreReader> reader = openStoreForReading(where, "verify");
     if (!reader)
         return kExitCannotOpen;
 
-    printLine(QStringLiteral("store: %1").arg(where.storePath));
+    printLine(QStringLiteral("store: %1").arg(QFile::decodeName(QByteArray::fromStdString(where.storePath))));
     const store::CheckReport report = store::checkStore(reader->database());
     for (const QString &line : report.lines)
         printLine(line);

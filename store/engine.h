@@ -1,0 +1,26 @@
+// How every reader and writer drives the SQLCipher engine for a store: engine-wide settings, keying a
+// connection (the single place that decides how a store file is encrypted), and the connect codes of the
+// failures met on the way. Plain C interface, no Qt, so the lean command-line lookup shares it.
+#pragma once
+
+#include <string_view>
+
+struct sqlite3;
+
+namespace store {
+
+// Engine-wide settings, applied once before the first connection opens.
+void configureEngineOnce();
+
+// Keys a freshly opened connection with the store password and applies the cipher settings: the current ones
+// for a new file, for an existing one whichever settings it was written with (stores of earlier builds keep
+// opening). Must run before the first statement on the connection. Returns SQLITE_OK, SQLITE_NOTADB when the
+// password does not unlock the file (or is empty: no store of ours is unencrypted), or the engine's code of
+// another failure (the connection's error message then tells it). The password never reaches any message.
+int unlockConnection(sqlite3 *db, std::string_view password);
+
+// An engine result code met while opening and keying a store, as the connect codes name it: a wrong key (the
+// file reads as noise) is kBadLogin, a lock held by another process kStoreBusy; anything else stays as it is.
+int openFailureCode(int engineCode);
+
+} // namespace store

@@ -1,0 +1,23 @@
+// The store's rule for the UTF-8 bytes in its 8-bit columns, on plain strings: how a character value is cut,
+// how stored bytes decode to UTF-16 (one fixed rule, no fallback code page) and how a typed key is encoded.
+// The program's fields (utf8field.h) and the lean command-line lookup both read through these.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace store {
+
+// How a character column hands its value over: trailing blanks dropped, ending at the first zero byte.
+std::string_view characterValue(std::string_view stored);
+
+// Decodes stored bytes: one byte below 0x80, else a lead byte with the top bit set starts a sequence of two
+// bytes (three when its 0x20 bit is set too) whose further bytes are 10xxxxxx. Any break, or a value that ends
+// inside a sequence, gives empty text.
+std::u16string decodeStoredText(std::string_view bytes);
+
+// Encodes text code unit by code unit (one, two or three bytes each) and cuts the result to maxBytes.
+// With trimTrailingBlanks (a partial key) trailing 0x20 bytes are removed after the cut.
+std::string encodeStoredKey(std::u16string_view text, size_t maxBytes, bool trimTrailingBlanks);
+
+} // namespace store

@@ -1,0 +1,20 @@
+// The names in a store file that every reader and writer addresses: the two dictionary tables and their
+// sorted word lists, the user the program connects as, the store file's name. Plain, for the lean lookup too.
+#pragma once
+
+namespace store {
+
+// The two dictionary tables. Only these names ever reach SQL text; nothing from outside does.
+enum class DictTable { Ru, Tj };
+
+constexpr const char *tableName(DictTable table) { return table == DictTable::Ru ? "acr_wt_ru" : "acr_wt_tj"; }
+constexpr const char *wordListTable(DictTable table) {
+    return table == DictTable::Ru ? "acr_wt_ru_list" : "acr_wt_tj_list";
+}
+
+// The user the program connects as.
+inline constexpr const char *kStoreUserDefault = "adsSys";
+// The store file inside the dictionary directory.
+inline constexpr const char *kStoreFileName = "sorbek.ADD";
+
+} // namespace store

@@ -1,0 +1,170 @@
+#include "text/unicodecase.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <utility>
+
+namespace text {
+namespace {
+
+// Code points first, first + stride, ... (count of them) each move by delta; those a stride of two passes
+// over are unchanged.
+struct CaseRun {
+    char32_t first;
+    std::uint16_t count;
+    std::uint16_t stride;
+    std::int32_t delta;
+};
+
+// A code point that becomes more than one (or one astral from a BMP one, or the reverse).
+struct CaseSpecial {
+    char32_t codePoint;
+    std::uint8_t size;
+    char16_t units[4];
+};
+
+struct SpaceRange {
+    char32_t first;
+    char32_t last;
+};
+
+#include "text/unicodecase_table.inc"
+
+// The ASCII shortcuts below stand for the tables' first entries; a regenerated table that moves them
+// stops the build here.
+static_assert(kLowerRuns[0].first == u'A' && kLowerRuns[0].count == 26 && kLowerRuns[0].stride == 1 &&
+              kLowerRuns[0].delta == 0x20 && kLowerRuns[1].first >= 0x80 && kLowerSpecials[0].codePoint >= 0x80);
+static_assert(kFoldedRuns[0].first == u'A' && kFoldedRuns[0].count == 26 && kFoldedRuns[0].stride == 1 &&
+              kFoldedRuns[0].delta == 0x20 && kFoldedRuns[1].first >= 0x80 &&
+              kFoldedSpecials[0].codePoint >= 0x80);
+static_assert(kSpaceRanges[0].first == 0x09 && kSpaceRanges[0].last == 0x0D && kSpaceRanges[1].first == u' ' &&
+              kSpaceRanges[1].last == u' ' && kSpaceRanges[2].first >= 0x80);
+
+const CaseSpecial *findSpecial(std::span<const CaseSpecial> specials, char32_t codePoint) {
+    const auto it = std::lower_bound(specials.begin(), specials.end(), codePoint,
+                                     [](const CaseSpecial &s, char32_t cp) { return s.codePoint < cp; });
+    return it != specials.end() && it->codePoint == codePoint ? &*it : nullptr;
+}
+
+char32_t mapByRuns(std::span<const CaseRun> runs, char32_t codePoint) {
+    const auto it = std::upper_bound(runs.begin(), runs.end(), codePoint,
+                                     [](char32_t cp, const CaseRun &r) { return cp < r.first; });
+    if (it == runs.begin())
+        return codePoint;
+    const CaseRun &run = *std::prev(it);
+    const char32_t offset = codePoint - run.first;
+    if (offset % run.stride != 0 || offset / run.stride >= run.count)
+        return codePoint;
+    return static_cast<char32_t>(static_cast<std::int32_t>(codePoint) + run.delta);
+}
+
+void appendCodePoint(std::u16string &out, char32_t codePoint) {
+    if (codePoint < 0x10000) {
+        out.push_back(static_cast<char16_t>(codePoint));
+    } else {
+        codePoint -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+    }
+}
+
+bool isHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+struct CaseTables {
+    std::span<const CaseRun> runs;
+    std::span<const CaseSpecial> specials;
+
+    bool changes(char32_t codePoint) const {
+        if (codePoint < 0x80)
+            return codePoint >= u'A' && codePoint <= u'Z';
+        return findSpecial(specials, codePoint) != nullptr || mapByRuns(runs, codePoint) != codePoint;
+    }
+
+    void append(std::u16string &out, char32_t codePoint) const {
+        if (codePoint < 0x80)
+            out.push_back(static_cast<char16_t>(codePoint >= u'A' && codePoint <= u'Z' ? codePoint + 0x20 : codePoint));
+        else if (const CaseSpecial *special = findSpecial(specials, codePoint))
+            out.append(special->units, special->size);
+        else
+            appendCodePoint(out, mapByRuns(runs, codePoint));
+    }
+};
+
+// The code point at s[i] and its length in units; a lone surrogate reads as U+FFFD, as Qt's string
+// iterator reads it.
+std::pair<char32_t, std::size_t> codePointAt(std::u16string_view s, std::size_t i) {
+    const char32_t unit = s[i];
+    if (isHighSurrogate(unit) && i + 1 < s.size() && isLowSurrogate(s[i + 1]))
+        return {0x10000 + ((unit - 0xD800) << 10) + (s[i + 1] - 0xDC00), 2};
+    if (isHighSurrogate(unit) || isLowSurrogate(unit))
+        return {0xFFFD, 1};
+    return {unit, 1};
+}
+
+// Qt's way, lone surrogates included: high surrogates at the very end are never looked at; up to the
+// first code point that changes the string is copied as it is; from there on every code point is
+// converted, and a lone surrogate, read as U+FFFD, is written as U+FFFD.
+std::u16string convertCase(std::u16string_view s, const CaseTables &tables) {
+    std::size_t end = s.size();
+    while (end > 0 && isHighSurrogate(s[end - 1]))
+        --end;
+    const std::u16string_view body = s.substr(0, end);
+    std::size_t i = 0;
+    while (i < body.size()) {
+        const auto [codePoint, length] = codePointAt(body, i);
+        if (tables.changes(codePoint))
+            break;
+        i += length;
+    }
+    std::u16string out(s.substr(0, i));
+    if (i == body.size()) {
+        out.append(s.substr(i));
+        return out;
+    }
+    out.reserve(s.size() + 8);
+    while (i < body.size()) {
+        const auto [codePoint, length] = codePointAt(body, i);
+        tables.append(out, codePoint);
+        i += length;
+    }
+    out.append(s.substr(end));
+    return out;
+}
+
+} // namespace
+
+std::u16string toLower(std::u16string_view s) {
+    return convertCase(s, CaseTables{kLowerRuns, kLowerSpecials});
+}
+
+std::u16string toCaseFolded(std::u16string_view s) {
+    return convertCase(s, CaseTables{kFoldedRuns, kFoldedSpecials});
+}
+
+bool isSpace(char32_t codePoint) {
+    if (codePoint < 0x80)
+        return codePoint == u' ' || (codePoint >= 0x09 && codePoint <= 0x0D);
+    const auto it = std::upper_bound(std::begin(kSpaceRanges), std::end(kSpaceRanges), codePoint,
+                                     [](char32_t cp, const SpaceRange &r) { return cp < r.first; });
+    return it != std::begin(kSpaceRanges) && codePoint <= std::prev(it)->last;
+}
+
+std::u16string_view trimmed(std::u16string_view s) {
+    std::size_t begin = 0;
+    std::size_t end = s.size();
+    while (begin < end && isSpace(s[begin]))
+        ++begin;
+    while (end > begin && isSpace(s[end - 1]))
+        --end;
+    return s.substr(begin, end - begin);
+}
+
+} // namespace text

@@ -1,0 +1,219 @@
+#include "tools/lookup/lookupcommand.h"
+
+#include "store/openfailuretext.h"
+#include "store/secretfile.h"
+#include "store/storedtext.h"
+#include "text/unicodecase.h"
+#include "text/utf8.h"
+#include "tools/lookup/commandline.h"
+#include "tools/lookup/lookupoutput.h"
+#include "tools/lookup/storesearch.h"
+#include "tools/storelocation.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace lookup {
+
+namespace {
+
+constexpr int kExitFound = 0;
+constexpr int kExitNotFound = 1;
+constexpr int kExitUsage = 2;
+constexpr std::int64_t kDefaultPrefixLimit = 20;
+// Size in bytes of the headword field: a typed word is cut to it as the search box cuts it.
+constexpr size_t kHeadwordFieldSize = 150;
+
+// The part of --help before the store location paragraphs, and the part after them.
+const char *const kHelpHead =
+    "NAME\n"
+    "    sorbek-tool lookup - look a word up in the dictionary store\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    sorbek-tool lookup [--direction tj-ru|ru-tj] [--exact | --prefix [--articles]] [--limit N]\n"
+    "                       [--json] [--store DIR] [--key-file FILE] [--] WORD\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Finds WORD the way the dictionary's search box does and prints what it finds as UTF-8 text.\n"
+    "    WORD is compared byte for byte with the stored headwords, as its first 150 bytes of UTF-8 with\n"
+    "    trailing blanks dropped, so letter case matters; when nothing matches, WORD is tried once more in\n"
+    "    lower case (a capitalised word finds its headword stored in small letters).\n"
+    "\n"
+    "    Without --exact or --prefix, the first headword in dictionary order that begins with WORD (the one\n"
+    "    the search box moves to) is printed on a line of its own, followed by its article.\n"
+    "\n"
+    "OPTIONS\n"
+    "    -d, --direction tj-ru|ru-tj\n"
+    "        The dictionary to search: tj-ru, Tajik headwords with Russian articles (the default), or\n"
+    "        ru-tj, Russian headwords with Tajik articles.\n"
+    "    -e, --exact\n"
+    "        Only headwords equal to WORD, each followed by its article; all of them when the headword\n"
+    "        occurs more than once.\n"
+    "    -p, --prefix\n"
+    "        The headwords that begin with WORD, in dictionary order, one per line. WORD may be empty.\n"
+    "    -a, --articles\n"
+    "        With --prefix: each headword followed by its article.\n"
+    "    -n, --limit N\n"
+    "        At most N entries (default: 20 with --prefix, all with --exact).\n"
+    "    -j, --json\n"
+    "        Print a JSON array of objects {\"headword\": TEXT, \"article\": TEXT, \"code\": NUMBER} instead "
+    "of\n"
+    "        text, always with the articles; code identifies the entry's row in its table. An empty array\n"
+    "        when nothing is found.\n"
+    "    -s, --store DIR\n"
+    "        The dictionary directory holding sorbek.ADD (see STORE AND KEY FILE).\n"
+    "    -k, --key-file FILE\n"
+    "        The installation's key file (see STORE AND KEY FILE).\n"
+    "    -h, --help\n"
+    "        This text.\n"
+    "    --  Ends the options; a WORD that begins with '-' follows it.\n"
+    "\n"
+    "OUTPUT\n"
+    "    Entries are separated by an empty line. A headword or article that is missing, or whose stored\n"
+    "    bytes are not UTF-8 by the store's reading rule, prints as empty text.\n"
+    "\n"
+    ;
+const char *const kHelpTail =
+    "    When a table's sorted word list is out of date (the table was changed after the list was built),\n"
+    "    lookup says so on stderr and searches the table itself: the same answers, slower on a big store.\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0  found\n"
+    "    1  nothing found\n"
+    "    2  bad usage\n"
+    "    3  the store cannot be opened or read (the message names the path and the reason)\n"
+    "\n"
+    "EXAMPLES\n"
+    "    sorbek-tool lookup китоб\n"
+    "    sorbek-tool lookup --direction ru-tj --prefix --limit 5 вод\n"
+    "    sorbek-tool lookup --exact --json Об | jq -r '.[].article'\n"
+    "    sorbek-tool lookup --store /srv/sorbek/DBase --key-file /etc/sorbek/sorbek.key китоб\n";
+
+constexpr OptionSpec kOptions[] = {
+    {'h', "help", false},  {'d', "direction", true}, {'e', "exact", false}, {'p', "prefix", false},
+    {'a', "articles", false}, {'n', "limit", true},   {'j', "json", false},  {'s', "store", true},
+    {'k', "key-file", true},
+};
+
+int usageError(const std::string &text) {
+    std::fprintf(stderr, "sorbek-tool lookup: %s (see sorbek-tool lookup --help)\n", text.c_str());
+    return kExitUsage;
+}
+
+void printOpenError(const std::string &text) { std::fprintf(stderr, "sorbek-tool lookup: %s\n", text.c_str()); }
+
+// A whole number of at least 1, or nullopt.
+std::optional<std::int64_t> positiveNumber(const std::string &text) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::int64_t value = std::stoll(text);
+    return value >= 1 ? std::optional(value) : std::nullopt;
+}
+
+// The search box's rule for a typed word: the word encoded as the headword field stores it (its first
+// kHeadwordFieldSize bytes, trailing blanks dropped), case-exact; when nothing matches, the word in lower case.
+std::vector<HeadwordHit> lookUp(StoreSearch &store, store::DictTable table, const std::u16string &word, Match match,
+                                std::int64_t limit) {
+    std::vector<HeadwordHit> hits =
+        store.find(table, store::encodeStoredKey(word, kHeadwordFieldSize, true), match, limit);
+    const std::u16string lower = text::toLower(word);
+    if (hits.empty() && lower != word)
+        hits = store.find(table, store::encodeStoredKey(lower, kHeadwordFieldSize, true), match, limit);
+    return hits;
+}
+
+// Wipes the password however the lookup ends.
+struct SecretGuard {
+    std::string &secret;
+    ~SecretGuard() { store::wipeSecret(secret); }
+};
+
+// Stored bytes as UTF-8 output, by the store's reading rule (text that breaks it prints as empty).
+std::string readable(std::string_view stored) { return text::utf16ToUtf8(store::decodeStoredText(stored)); }
+
+} // namespace
+
+int runLookupCommand(std::span<char *const> args) {
+    std::string error;
+    const std::optional<ParsedArguments> parsed = parseArguments(kOptions, args, &error);
+    if (!parsed)
+        return usageError(error);
+    if (parsed->isSet("help")) {
+        std::fputs(kHelpHead, stdout);
+        std::fputs(kStoreLocationHelp, stdout);
+        std::fputs(kHelpTail, stdout);
+        return kExitFound;
+    }
+    const std::vector<std::string> &words = parsed->words;
+    if (words.size() != 1)
+        return usageError(words.empty() ? "no WORD given"
+                                        : "one WORD expected, " + std::to_string(words.size()) +
+                                              " given (quote a phrase)");
+    const bool exact = parsed->isSet("exact");
+    const bool prefix = parsed->isSet("prefix");
+    const bool json = parsed->isSet("json");
+    if (exact && prefix)
+        return usageError("--exact and --prefix exclude each other");
+    if (words[0].empty() && !prefix)
+        return usageError("WORD is empty (only --prefix lists from an empty beginning)");
+    if (!text::isValidUtf8(words[0]))
+        return usageError("WORD is not UTF-8 text");
+    const std::u16string word = text::utf8ToUtf16(words[0]);
+
+    store::DictTable table = store::DictTable::Ru;
+    if (parsed->isSet("direction")) {
+        const std::string value = parsed->value("direction");
+        if (value == "ru-tj")
+            table = store::DictTable::Tj;
+        else if (value != "tj-ru")
+            return usageError("--direction is tj-ru or ru-tj, not \"" + value + "\"");
+    }
+    std::int64_t maxEntries = prefix ? kDefaultPrefixLimit : std::numeric_limits<std::int64_t>::max();
+    if (parsed->isSet("limit")) {
+        const std::optional<std::int64_t> limit = positiveNumber(parsed->value("limit"));
+        if (!limit)
+            return usageError("--limit needs a whole number of at least 1");
+        maxEntries = *limit;
+    }
+    if (!exact && !prefix)
+        maxEntries = 1; // the one headword the search box moves to
+    const Match match = exact ? Match::Exact : Match::Prefix;
+    const bool withArticles = !prefix || parsed->isSet("articles") || json;
+
+    const StoreLocation where =
+        resolveStoreLocation(parsed->value("store"), parsed->value("key-file"), runningToolDirectory());
+    std::vector<FoundEntry> entries;
+    try {
+        // The store first: a missing store is the more useful thing to hear about than a missing key.
+        StoreSearch::requireFile(where.storePath);
+        std::optional<std::string> password = store::readSecretLine(where.keyFile, &error);
+        if (!password) {
+            printOpenError("cannot open the store " + where.storePath + ": " + error);
+            return kExitCannotOpen;
+        }
+        const SecretGuard forget{*password};
+        StoreSearch search = StoreSearch::open(where.storePath, *password);
+        store::wipeSecret(*password);
+        search.requireUser(store::kStoreUserDefault);
+        if (!search.usesWordList(table))
+            std::fprintf(stderr,
+                         "sorbek-tool lookup: the word list of %s is out of date; searching the table itself "
+                         "(slower)\n",
+                         store::tableName(table));
+        for (const HeadwordHit &hit : lookUp(search, table, word, match, maxEntries)) {
+            FoundEntry entry{readable(hit.bytes), {}, hit.code};
+            if (withArticles)
+                entry.article = readable(search.article(table, hit.code).value_or(std::string()));
+            entries.push_back(std::move(entry));
+        }
+    } catch (const SearchError &e) {
+        printOpenError(store::describeOpenFailure(e.code(), where.storePath, e.what()));
+        return kExitCannotOpen;
+    }
+
+    const std::string out = json ? formatAsJson(entries) : formatAsText(entries, withArticles);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return entries.empty() ? kExitNotFound : kExitFound;
+}
+
+} // namespace lookup

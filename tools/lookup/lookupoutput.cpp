@@ -1,0 +1,78 @@
+#include "tools/lookup/lookupoutput.h"
+
+#include <cstdio>
+
+namespace lookup {
+
+namespace {
+void appendJsonString(std::string &out, const std::string &text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+} // namespace
+
+std::string formatAsText(const std::vector<FoundEntry> &entries, bool withArticles) {
+    std::string out;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (withArticles && i > 0)
+            out += '\n';
+        out += entries[i].headword;
+        out += '\n';
+        if (withArticles && !entries[i].article.empty()) {
+            out += entries[i].article;
+            if (out.back() != '\n')
+                out += '\n';
+        }
+    }
+    return out;
+}
+
+std::string formatAsJson(const std::vector<FoundEntry> &entries) {
+    std::string out = "[";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += "{\"article\":";
+        appendJsonString(out, entries[i].article);
+        out += ",\"code\":" + std::to_string(entries[i].code) + ",\"headword\":";
+        appendJsonString(out, entries[i].headword);
+        out += '}';
+    }
+    out += "]\n";
+    return out;
+}
+
+} // namespace lookup

@@ -1,0 +1,25 @@
+// What `sorbek-tool lookup` prints for the entries it found: plain UTF-8 text, or a JSON array of objects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lookup {
+
+// A found entry, its texts in UTF-8 (empty when missing or unreadable).
+struct FoundEntry {
+    std::string headword;
+    std::string article;
+    std::int64_t code = 0;
+};
+
+// Each headword on a line of its own; withArticles: each followed by its article (ending in a line break)
+// and entries separated by an empty line.
+std::string formatAsText(const std::vector<FoundEntry> &entries, bool withArticles);
+
+// One line: [{"article":…,"code":…,"headword":…},…] (keys in this order), strings escaped as JSON requires
+// and otherwise left as UTF-8.
+std::string formatAsJson(const std::vector<FoundEntry> &entries);
+
+} // namespace lookup

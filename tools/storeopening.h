@@ -1,0 +1,18 @@
+// How the Qt subcommands that read a store (verify, export) open it: read-only, with one English message on
+// stderr naming the path and the reason when that fails (never the password), after which the subcommand
+// exits with kExitCannotOpen.
+#pragma once
+
+#include "store/storereader.h"
+#include "tools/storelocation.h"
+
+#include <QString>
+#include <optional>
+
+// The store location from --store / --key-file values and the environment or installation (storelocation.h).
+StoreLocation resolveStoreLocation(const QString &storeOption, const QString &keyFileOption);
+
+// Opens the store read-only, whatever its users table says (these subcommands look at the file, not at
+// anyone's access to it). On failure prints "sorbek-tool <command>: cannot open the store <path>: <reason>"
+// and returns nullopt.
+std::optional<store::StoreReader> openStoreForReading(const StoreLocation &where, const char *command);

@@ -1,0 +1,35 @@
+// sorbek-tool-store: the subcommands of sorbek-tool that build, import, export and verify whole stores, on
+// Qt. sorbek-tool runs it for them (the lookup stays in sorbek-tool itself, which starts without Qt).
+#include "store/keyfile.h"
+#include "tools/buildcommand.h"
+#include "tools/exportcommand.h"
+#include "tools/importcommand.h"
+#include "tools/verifycommand.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+struct Command {
+    const char *name;
+    int (*run)(const QStringList &arguments); // arguments[0] is the program, the subcommand removed
+};
+
+const Command kCommands[] = {
+    {"build", runBuildCommand},   {"verify", runVerifyCommand}, {"import", runImportCommand},
+    {"export", runExportCommand},
+};
+} // namespace
+
+int main(int argc, char *argv[]) {
+    store::protectProcessSecrets();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sorbek-tool"));
+    const QStringList args = QCoreApplication::arguments();
+    const QString command = args.value(1);
+    for (const Command &c : kCommands)
+        if (command == QLatin1String(c.name))
+            return c.run(args.mid(0, 1) + args.mid(2));
+    std::fputs("sorbek-tool-store: run through sorbek-tool (see sorbek-tool --help)\n", stderr);
+    return 2;
+}
