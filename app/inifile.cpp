@@ -20,7 +20,8 @@ IniFile IniFile::load(const QString &path) {
 
 IniFile IniFile::parse(const QByteArray &content) {
     IniFile ini;
-    ini.m_values = IniValues::parse(std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
+    ini.m_values =
+        IniValues::parse(std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
     return ini;
 }
 

@@ -79,7 +79,8 @@ IniValues IniValues::parse(std::string_view content) {
         }
         if (end == std::u16string_view::npos)
             break;
-        begin = end + (textView[end] == u'\r' && end + 1 < textView.size() && textView[end + 1] == u'\n' ? 2 : 1);
+        begin =
+            end + (textView[end] == u'\r' && end + 1 < textView.size() && textView[end + 1] == u'\n' ? 2 : 1);
     }
     return ini;
 }

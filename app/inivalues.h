@@ -11,7 +11,8 @@
 
 class IniValues {
 public:
-    // Reads the file named by these bytes, at most its first 1 MiB; a missing or unreadable file reads as empty.
+    // Reads the file named by these bytes, at most its first 1 MiB; a missing or unreadable file reads as
+    // empty.
     static IniValues load(const std::string &path);
     // UTF-8 text; a leading byte order mark is skipped and invalid bytes read as U+FFFD.
     static IniValues parse(std::string_view content);
@@ -30,5 +31,6 @@ public:
 private:
     const std::u16string *find(std::u16string_view section, std::u16string_view key) const;
 
-    std::unordered_map<std::u16string, std::u16string> m_values; // "section\nkey", both trimmed and case-folded
+    // "section\nkey", both trimmed and case-folded, to the value.
+    std::unordered_map<std::u16string, std::u16string> m_values;
 };

@@ -100,7 +100,8 @@ QHash<QString, QString> referenceParse(const QByteArray &content) {
         if (eq <= 0)
             continue;
         QStringView value = trimmed.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.front() == value.back() && (value.front() == u'"' || value.front() == u'\''))
+        if (value.size() >= 2 && value.front() == value.back() &&
+            (value.front() == u'"' || value.front() == u'\''))
             value = value.mid(1, value.size() - 2);
         const QString name = referenceSlot(section, trimmed.left(eq).toString());
         if (!values.contains(name))
@@ -126,7 +127,9 @@ struct Query {
 QString iniDifference(const QHash<QString, QString> &reference, const IniValues &values, const IniFile &ini,
                       const QList<Query> &queries) {
     if (values.size() != std::size_t(reference.size()))
-        return QStringLiteral("%1 names read, the reference read %2").arg(values.size()).arg(reference.size());
+        return QStringLiteral("%1 names read, the reference read %2")
+            .arg(values.size())
+            .arg(reference.size());
     QList<Query> all = queries;
     // Every name the reference holds, asked for by its own (already folded) parts.
     for (auto it = reference.cbegin(); it != reference.cend(); ++it) {
@@ -140,7 +143,8 @@ QString iniDifference(const QHash<QString, QString> &reference, const IniValues 
         const QString slot = referenceSlot(q.section, q.key);
         const bool expectedContains = reference.contains(slot);
         const QString expected = reference.value(slot);
-        const QString where = QStringLiteral(" for section %1 key %2").arg(unitsHex(q.section), unitsHex(q.key));
+        const QString where =
+            QStringLiteral(" for section %1 key %2").arg(unitsHex(q.section), unitsHex(q.key));
         if (ini.contains(q.section, q.key) != expectedContains || ini.value(q.section, q.key) != expected)
             return QStringLiteral("IniFile reads %1%2").arg(unitsHex(ini.value(q.section, q.key)), where);
         if (values.contains(toStd(q.section), toStd(q.key)) != expectedContains ||
@@ -152,7 +156,8 @@ QString iniDifference(const QHash<QString, QString> &reference, const IniValues 
         if (QString::fromUtf8(section8) != q.section || QString::fromUtf8(key8) != q.key)
             continue;
         const std::string value8 = values.value(toStd(section8), toStd(key8));
-        if (values.contains(toStd(section8), toStd(key8)) != expectedContains || fromStd(value8) != expected.toUtf8())
+        if (values.contains(toStd(section8), toStd(key8)) != expectedContains ||
+            fromStd(value8) != expected.toUtf8())
             return QStringLiteral("IniValues (UTF-8) reads %1%2").arg(bytesHex(fromStd(value8)), where);
     }
     return {};
@@ -176,12 +181,13 @@ const std::vector<char32_t> &interestingCodePoints() {
             cps.push_back(c);
         for (char32_t c = 0x410; c <= 0x44F; ++c)
             cps.push_back(c);
-        for (char32_t c : {0x401, 0x451, 0x4EE, 0x4EF, 0x4B6, 0x4B7, 0x49A, 0x49B, 0x4E2, 0x4E3, 0x4B2, 0x4B3, 0x492,
-                           0x493, 0x391, 0x3A3, 0x3C3, 0x3C2, 0x3A9, 0x3C9, 0x390, 0x130, 0x131, 0x49, 0x69, 0xDF,
-                           0x1E9E, 0x212A, 0x2126, 0x1C4, 0x1C5, 0x1C6, 0x10400, 0x10428, 0x1E900, 0x1E922, 0x1F600,
-                           0x10FFFF, 0xFFFD, 0xFEFF, 0x9, 0xA, 0xB, 0xC, 0xD, 0x1C, 0x1F, 0x85, 0xA0, 0x1680, 0x2000,
-                           0x2009, 0x200A, 0x200B, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0x180E, 0x0, 0xD800, 0xDBFF,
-                           0xDC00, 0xDFFF})
+        for (char32_t c :
+             {0x401,   0x451,   0x4EE,   0x4EF,   0x4B6,    0x4B7,  0x49A,  0x49B,  0x4E2,  0x4E3,  0x4B2,
+              0x4B3,   0x492,   0x493,   0x391,   0x3A3,    0x3C3,  0x3C2,  0x3A9,  0x3C9,  0x390,  0x130,
+              0x131,   0x49,    0x69,    0xDF,    0x1E9E,   0x212A, 0x2126, 0x1C4,  0x1C5,  0x1C6,  0x10400,
+              0x10428, 0x1E900, 0x1E922, 0x1F600, 0x10FFFF, 0xFFFD, 0xFEFF, 0x9,    0xA,    0xB,    0xC,
+              0xD,     0x1C,    0x1F,    0x85,    0xA0,     0x1680, 0x2000, 0x2009, 0x200A, 0x200B, 0x2028,
+              0x2029,  0x202F,  0x205F,  0x3000,  0x180E,   0x0,    0xD800, 0xDBFF, 0xDC00, 0xDFFF})
             cps.push_back(c);
         return cps;
     }();
@@ -194,7 +200,8 @@ QString randomString(Random &random, std::size_t maxLength) {
     const std::size_t length = pick(random, maxLength + 1);
     for (std::size_t i = 0; i < length; ++i) {
         // One character in eight from anywhere in the code space, to reach blocks the pool leaves out.
-        const char32_t cp = pick(random, 8) == 0 ? char32_t(pick(random, 0x110000)) : pool[pick(random, pool.size())];
+        const char32_t cp =
+            pick(random, 8) == 0 ? char32_t(pick(random, 0x110000)) : pool[pick(random, pool.size())];
         s += oneCodePoint(cp);
     }
     return s;
@@ -242,15 +249,23 @@ QByteArray randomBytes(Random &random) {
     const std::size_t pieces = pick(random, 9);
     for (std::size_t i = 0; i < pieces; ++i) {
         switch (pick(random, 10)) {
-        case 0: b += char(0x20 + pick(random, 0x5F)); break;
-        case 1: b += utf8Of(interestingCodePoints()[pick(random, interestingCodePoints().size())]); break;
-        case 2: b += utf8Of(randomScalar(random)); break;
+        case 0:
+            b += char(0x20 + pick(random, 0x5F));
+            break;
+        case 1:
+            b += utf8Of(interestingCodePoints()[pick(random, interestingCodePoints().size())]);
+            break;
+        case 2:
+            b += utf8Of(randomScalar(random));
+            break;
         case 3: { // a good sequence cut short
             const QByteArray whole = utf8Of(randomScalar(random));
             b += whole.left(qsizetype(1 + pick(random, std::size_t(whole.size() - 1))));
             break;
         }
-        case 4: b += char(0x80 + pick(random, 0x40)); break;
+        case 4:
+            b += char(0x80 + pick(random, 0x40));
+            break;
         case 5: { // overlong: a small code point spelt long
             const char32_t cp = char32_t(pick(random, 0x800));
             if (pick(random, 2))
@@ -259,41 +274,61 @@ QByteArray randomBytes(Random &random) {
                 b += bytesOf({0xE0, 0x80 | (cp >> 6), 0x80 | (cp & 0x3F)});
             break;
         }
-        case 6: b += utf8Of(char32_t(0xD800 + pick(random, 0x800))); break; // an encoded surrogate
+        case 6: // an encoded surrogate
+            b += utf8Of(char32_t(0xD800 + pick(random, 0x800)));
+            break;
         case 7: // past U+10FFFF, or F4 with a continuation of any size
             b += bytesOf({unsigned(0xF4 + pick(random, 4)), unsigned(0x80 + pick(random, 0x40)),
                           unsigned(0x80 + pick(random, 0x40)), unsigned(0x80 + pick(random, 0x40))});
             break;
-        case 8: b += char(0xF5 + pick(random, 11)); break;
-        default: b += char(pick(random, 256)); break;
+        case 8:
+            b += char(0xF5 + pick(random, 11));
+            break;
+        default:
+            b += char(pick(random, 256));
+            break;
         }
     }
     return b;
 }
 
 // Names that fold alike and unlike: case, Tajik and Russian letters, final sigma, dotted I, sharp s, Kelvin.
-const QStringList kSectionNames = {QStringLiteral("PATHES"), QStringLiteral("pathes"), QStringLiteral("Store"),
-                                   QStringLiteral("ҶАВОБ"), QStringLiteral("ҷавоб"), QStringLiteral("ΣΟΦΙΑΣ"),
-                                   QStringLiteral("σοφιας"), QStringLiteral("σοφιασ"), QStringLiteral("İSTANBUL"),
-                                   QStringLiteral("istanbul"), QStringLiteral("STRASSE"), QStringLiteral("straße"),
-                                   QStringLiteral("\u212Aey"), QStringLiteral("key"), QStringLiteral("a b"),
-                                   QString(), QStringLiteral("𐐀"), QStringLiteral("𐐨")};
-const QStringList kKeyNames = {QStringLiteral("DBF_PATH"), QStringLiteral("dbf_path"), QStringLiteral("Dbf_Path"),
-                               QStringLiteral("KEY_FILE"), QStringLiteral("ҚОИДА"), QStringLiteral("қоида"),
-                               QStringLiteral("ӢӮҒҲ"), QStringLiteral("ӣӯғҳ"), QStringLiteral("ΌΝΟΜΑ"),
-                               QStringLiteral("İ"), QStringLiteral("i̇"), QStringLiteral("ß"), QStringLiteral("SS"),
-                               QStringLiteral("x y"), QStringLiteral("𐐀𐐨"), QStringLiteral("k")};
+const QStringList kSectionNames = {QStringLiteral("PATHES"),   QStringLiteral("pathes"),
+                                   QStringLiteral("Store"),    QStringLiteral("ҶАВОБ"),
+                                   QStringLiteral("ҷавоб"),    QStringLiteral("ΣΟΦΙΑΣ"),
+                                   QStringLiteral("σοφιας"),   QStringLiteral("σοφιασ"),
+                                   QStringLiteral("İSTANBUL"), QStringLiteral("istanbul"),
+                                   QStringLiteral("STRASSE"),  QStringLiteral("straße"),
+                                   QStringLiteral("\u212Aey"), QStringLiteral("key"),
+                                   QStringLiteral("a b"),      QString(),
+                                   QStringLiteral("𐐀"),        QStringLiteral("𐐨")};
+const QStringList kKeyNames = {
+    QStringLiteral("DBF_PATH"), QStringLiteral("dbf_path"), QStringLiteral("Dbf_Path"),
+    QStringLiteral("KEY_FILE"), QStringLiteral("ҚОИДА"),    QStringLiteral("қоида"),
+    QStringLiteral("ӢӮҒҲ"),     QStringLiteral("ӣӯғҳ"),     QStringLiteral("ΌΝΟΜΑ"),
+    QStringLiteral("İ"),        QStringLiteral("i̇"),        QStringLiteral("ß"),
+    QStringLiteral("SS"),       QStringLiteral("x y"),      QStringLiteral("𐐀𐐨"),
+    QStringLiteral("k")};
 // Blanks Qt trims and look-alikes it keeps.
-const QStringList kPads = {QString(),           QStringLiteral(" "),      QStringLiteral("\t"),
-                           QStringLiteral("\u00A0"), QStringLiteral("\u3000"), QStringLiteral("\u2009"),
-                           QStringLiteral("\u0085"), QStringLiteral("\u200B"), QStringLiteral("\uFEFF"),
+const QStringList kPads = {QString(),
+                           QStringLiteral(" "),
+                           QStringLiteral("\t"),
+                           QStringLiteral("\u00A0"),
+                           QStringLiteral("\u3000"),
+                           QStringLiteral("\u2009"),
+                           QStringLiteral("\u0085"),
+                           QStringLiteral("\u200B"),
+                           QStringLiteral("\uFEFF"),
                            QStringLiteral("\f\v")};
 
 QString randomCase(Random &random, const QString &s) {
     switch (pick(random, 3)) {
-    case 0: return s.toUpper();
-    case 1: return s.toLower();
-    default: return s;
+    case 0:
+        return s.toUpper();
+    case 1:
+        return s.toLower();
+    default:
+        return s;
     }
 }
 
@@ -301,27 +336,37 @@ QString pad(Random &random) {
     return kPads[qsizetype(pick(random, std::size_t(kPads.size())))];
 }
 
-template <typename T>
-const T &oneOf(Random &random, const QList<T> &list) {
+template <typename T> const T &oneOf(Random &random, const QList<T> &list) {
     return list[qsizetype(pick(random, std::size_t(list.size())))];
 }
 
 QByteArray randomIniLine(Random &random) {
-    static const QStringList values = {QStringLiteral("/data/"), QStringLiteral("\"/q d/\""), QStringLiteral("'x'"),
-                                       QStringLiteral("\"unbalanced'"), QStringLiteral("\""), QStringLiteral("''"),
-                                       QStringLiteral("\"\""), QStringLiteral("a=b"), QStringLiteral("[not]"),
-                                       QStringLiteral("#kept"), QStringLiteral("C:\\a,b\\"), QStringLiteral("словарь"),
-                                       QStringLiteral("\" in \"quotes\" \""), QString()};
+    static const QStringList values = {QStringLiteral("/data/"),
+                                       QStringLiteral("\"/q d/\""),
+                                       QStringLiteral("'x'"),
+                                       QStringLiteral("\"unbalanced'"),
+                                       QStringLiteral("\""),
+                                       QStringLiteral("''"),
+                                       QStringLiteral("\"\""),
+                                       QStringLiteral("a=b"),
+                                       QStringLiteral("[not]"),
+                                       QStringLiteral("#kept"),
+                                       QStringLiteral("C:\\a,b\\"),
+                                       QStringLiteral("словарь"),
+                                       QStringLiteral("\" in \"quotes\" \""),
+                                       QString()};
     QString line;
     switch (pick(random, 8)) {
     case 0:
     case 1:
-        line = pad(random) + QLatin1Char('[') + pad(random) + randomCase(random, oneOf(random, kSectionNames)) +
-               pad(random) + QLatin1Char(']') + (pick(random, 4) == 0 ? QStringLiteral(" junk]") : QString());
+        line = pad(random) + QLatin1Char('[') + pad(random) +
+               randomCase(random, oneOf(random, kSectionNames)) + pad(random) + QLatin1Char(']') +
+               (pick(random, 4) == 0 ? QStringLiteral(" junk]") : QString());
         break;
     case 2:
-        line = oneOf(random, QStringList{QStringLiteral("[unclosed"), QStringLiteral("[]"), QStringLiteral("[ ]"),
-                                         QStringLiteral("]["), QStringLiteral("; [PATHES]"), QStringLiteral("#DBF_PATH=/c/"),
+        line = oneOf(random, QStringList{QStringLiteral("[unclosed"), QStringLiteral("[]"),
+                                         QStringLiteral("[ ]"), QStringLiteral("]["),
+                                         QStringLiteral("; [PATHES]"), QStringLiteral("#DBF_PATH=/c/"),
                                          QStringLiteral("=novalue"), QStringLiteral("junk"), QString()});
         break;
     default:
@@ -400,7 +445,8 @@ void TestText::everyCodePoint() {
         const QString withLow = one + QChar(0xDC00);
         QString what;
         if (toQt(text::toLower(units)) != one.toLower())
-            what = QStringLiteral("toLower gives %1, Qt %2").arg(unitsHex(toQt(text::toLower(units))), unitsHex(one.toLower()));
+            what = QStringLiteral("toLower gives %1, Qt %2")
+                       .arg(unitsHex(toQt(text::toLower(units))), unitsHex(one.toLower()));
         else if (toQt(text::toCaseFolded(units)) != one.toCaseFolded())
             what = QStringLiteral("toCaseFolded gives %1, Qt %2")
                        .arg(unitsHex(toQt(text::toCaseFolded(units))), unitsHex(one.toCaseFolded()));
@@ -411,21 +457,25 @@ void TestText::everyCodePoint() {
                        .arg(unitsHex(toQt(text::toLower(toStd(withLow)))), unitsHex(withLow.toLower()));
         else if (toQt(text::toCaseFolded(toStd(withLow))) != withLow.toCaseFolded())
             what = QStringLiteral("toCaseFolded, followed by a lone low surrogate, gives %1, Qt %2")
-                       .arg(unitsHex(toQt(text::toCaseFolded(toStd(withLow)))), unitsHex(withLow.toCaseFolded()));
+                       .arg(unitsHex(toQt(text::toCaseFolded(toStd(withLow)))),
+                            unitsHex(withLow.toCaseFolded()));
         else if (text::isSpace(cp) != QChar::isSpace(cp))
             what = QStringLiteral("isSpace gives %1").arg(text::isSpace(cp));
         else if (fromStd(text::utf16ToUtf8(units)) != one.toUtf8())
-            what = QStringLiteral("utf16ToUtf8 gives %1, Qt %2").arg(bytesHex(fromStd(text::utf16ToUtf8(units))),
-                                                                     bytesHex(one.toUtf8()));
+            what = QStringLiteral("utf16ToUtf8 gives %1, Qt %2")
+                       .arg(bytesHex(fromStd(text::utf16ToUtf8(units))), bytesHex(one.toUtf8()));
         else if (toQt(text::utf8ToUtf16(toStd(utf8Of(cp)))) != QString::fromUtf8(utf8Of(cp)))
             what = QStringLiteral("utf8ToUtf16 gives %1, Qt %2")
-                       .arg(unitsHex(toQt(text::utf8ToUtf16(toStd(utf8Of(cp))))), unitsHex(QString::fromUtf8(utf8Of(cp))));
+                       .arg(unitsHex(toQt(text::utf8ToUtf16(toStd(utf8Of(cp))))),
+                            unitsHex(QString::fromUtf8(utf8Of(cp))));
         else if (text::isValidUtf8(toStd(utf8Of(cp))) != qtDecodesCleanly(utf8Of(cp)))
             what = QStringLiteral("isValidUtf8 gives %1").arg(text::isValidUtf8(toStd(utf8Of(cp))));
         if (!what.isEmpty() && failures++ == 0)
             firstFailure = QStringLiteral("U+%1: ").arg(uint(cp), 4, 16, QLatin1Char('0')).toUpper() + what;
     }
-    QVERIFY2(failures == 0, qPrintable(QStringLiteral("%1 code points differ from Qt; first %2").arg(failures).arg(firstFailure)));
+    QVERIFY2(failures == 0,
+             qPrintable(
+                 QStringLiteral("%1 code points differ from Qt; first %2").arg(failures).arg(firstFailure)));
 }
 
 void TestText::isSpaceBeyondUnicode() {
@@ -446,8 +496,10 @@ void TestText::caseSurrogates_data() {
     QTest::newRow("high surrogates that end the string kept")
         << hexUnits("0041 D800 D800") << hexUnits("0061 D800 D800") << hexUnits("0061 D800 D800");
     QTest::newRow("nothing changes, every unit kept")
-        << hexUnits("0061 DC00 D800 0062") << hexUnits("0061 DC00 D800 0062") << hexUnits("0061 DC00 D800 0062");
-    QTest::newRow("astral capital") << hexUnits("D801 DC00") << hexUnits("D801 DC28") << hexUnits("D801 DC28");
+        << hexUnits("0061 DC00 D800 0062") << hexUnits("0061 DC00 D800 0062")
+        << hexUnits("0061 DC00 D800 0062");
+    QTest::newRow("astral capital") << hexUnits("D801 DC00") << hexUnits("D801 DC28")
+                                    << hexUnits("D801 DC28");
     QTest::newRow("dotted capital I grows when lowered, folds to itself")
         << hexUnits("0130 0041 DC00") << hexUnits("0069 0307 0061 FFFD") << hexUnits("0130 0061 FFFD");
 }
@@ -469,12 +521,14 @@ void TestText::caseRandomStrings() {
         const std::u16string units = toStd(s);
         const QString input = QStringLiteral("input %1 (string %2)").arg(unitsHex(s)).arg(i);
         QVERIFY2(toQt(text::toLower(units)) == s.toLower(), qPrintable(QStringLiteral("toLower, ") + input));
-        QVERIFY2(toQt(text::toCaseFolded(units)) == s.toCaseFolded(), qPrintable(QStringLiteral("toCaseFolded, ") + input));
+        QVERIFY2(toQt(text::toCaseFolded(units)) == s.toCaseFolded(),
+                 qPrintable(QStringLiteral("toCaseFolded, ") + input));
         // The settings reader folded temporaries, which Qt converts in place by another route.
         QVERIFY2(toQt(text::toCaseFolded(units)) == QString(s).toCaseFolded(),
                  qPrintable(QStringLiteral("toCaseFolded of a temporary, ") + input));
         QVERIFY2(toQt(text::trimmed(units)) == s.trimmed(), qPrintable(QStringLiteral("trimmed, ") + input));
-        QVERIFY2(fromStd(text::utf16ToUtf8(units)) == s.toUtf8(), qPrintable(QStringLiteral("utf16ToUtf8, ") + input));
+        QVERIFY2(fromStd(text::utf16ToUtf8(units)) == s.toUtf8(),
+                 qPrintable(QStringLiteral("utf16ToUtf8, ") + input));
     }
 }
 
@@ -545,8 +599,9 @@ void TestText::utf8ShortStrings() {
         for (int b = 0; b < 256; ++b)
             inputs.push_back(bytesOf({unsigned(a), unsigned(b)}));
     }
-    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBB, 0xBD, 0xBF, 0xC0, 0xC1,
-                                   0xC2, 0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBB,
+                                   0xBD, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xED,
+                                   0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
     for (unsigned char a : edges)
         for (unsigned char b : edges)
             for (unsigned char c : edges) {
@@ -572,10 +627,14 @@ void TestText::utf8RandomBytes() {
         const QString qt = QString::fromUtf8(bytes);
         const QString ours = toQt(text::utf8ToUtf16(toStd(bytes)));
         QVERIFY2(ours == qt, qPrintable(QStringLiteral("input %1 (string %2): ours %3, Qt %4")
-                                            .arg(bytesHex(bytes)).arg(i).arg(unitsHex(ours), unitsHex(qt))));
+                                            .arg(bytesHex(bytes))
+                                            .arg(i)
+                                            .arg(unitsHex(ours), unitsHex(qt))));
         const bool valid = qtDecodesCleanly(bytes);
-        QVERIFY2(valid == qtDecoderFindsNoError(bytes), qPrintable(QStringLiteral("Qt's two routes disagree on ") + bytesHex(bytes)));
-        QVERIFY2(text::isValidUtf8(toStd(bytes)) == valid, qPrintable(QStringLiteral("validity of ") + bytesHex(bytes)));
+        QVERIFY2(valid == qtDecoderFindsNoError(bytes),
+                 qPrintable(QStringLiteral("Qt's two routes disagree on ") + bytesHex(bytes)));
+        QVERIFY2(text::isValidUtf8(toStd(bytes)) == valid,
+                 qPrintable(QStringLiteral("validity of ") + bytesHex(bytes)));
         invalid += valid ? 0 : 1;
     }
     // The generator is meant to lean toward broken input without forgetting good input.
@@ -605,6 +664,7 @@ void TestText::utf16Cases() {
     QCOMPARE(bytesHex(fromStd(text::utf16ToUtf8(toStd(units)))), bytesHex(units.toUtf8()));
 }
 
+// clang-format off
 void TestText::iniCases_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("section");
@@ -617,8 +677,8 @@ void TestText::iniCases_data() {
     QTest::newRow("sharp s does not fold to ss") << QByteArray("[STRASSE]\nk=1\n") << "straße" << "k";
     QTest::newRow("Kelvin sign folds to k") << QByteArray("[S]\n\xE2\x84\xAA=1\n") << "s" << "k";
     QTest::newRow("astral capital folds") << QByteArray("[\xF0\x90\x90\x80]\nk=1\n") << "\U00010428" << "k";
-    QTest::newRow("blanks around everything") << QByteArray(" [ PATHES ] \n\t DBF_PATH \t=  /d/  \r\n")
-                                              << "PATHES" << "DBF_PATH";
+    QTest::newRow("blanks around everything")
+        << QByteArray(" [ PATHES ] \n\t DBF_PATH \t=  /d/  \r\n") << "PATHES" << "DBF_PATH";
     QTest::newRow("no-break and ideographic spaces trimmed")
         << QByteArray("[S]\n\xC2\xA0k\xE3\x80\x80=\xE2\x80\x89v\xC2\x85\n") << "s" << "k";
     QTest::newRow("zero-width space is not a blank") << QByteArray("[S]\n\xE2\x80\x8Bk=v\n") << "s" << "k";
@@ -642,18 +702,20 @@ void TestText::iniCases_data() {
     QTest::newRow("line separator is no line end") << QByteArray("[S]\nk=a\xE2\x80\xA8k2=b\n") << "s" << "k";
     QTest::newRow("BOM skipped") << QByteArray("\xEF\xBB\xBF[S]\nk=v\n") << "s" << "k";
     QTest::newRow("two BOMs skipped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk=v\n") << "s" << "k";
-    QTest::newRow("three BOMs: the third stays") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk=v\n")
-                                                 << "s" << "k";
+    QTest::newRow("three BOMs: the third stays")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk=v\n") << "s" << "k";
     QTest::newRow("BOM inside a value kept") << QByteArray("[S]\nk=\xEF\xBB\xBFv\n") << "s" << "k";
-    QTest::newRow("bad bytes read as U+FFFD") << QByteArray("[S\xFF]\nk\xC0=v\xE2\x82\n") << "s\uFFFD" << "k\uFFFD";
-    QTest::newRow("cp1251 text") << QByteArray("[\xCF\xC0\xD2\xC5\xD1]\nk=\xE4\xEE\xEC\n") << "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
-                                 << "k";
+    QTest::newRow("bad bytes read as U+FFFD")
+        << QByteArray("[S\xFF]\nk\xC0=v\xE2\x82\n") << "s\uFFFD" << "k\uFFFD";
+    QTest::newRow("cp1251 text")
+        << QByteArray("[\xCF\xC0\xD2\xC5\xD1]\nk=\xE4\xEE\xEC\n") << "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD" << "k";
     QTest::newRow("nul inside a value") << QByteArray("[S]\nk=a\0b\n", 9) << "s" << "k";
-    QTest::newRow("name asked with a BOM") << QByteArray("[S]\nk=v\n") << "\uFEFFS" << "k";
+    QTest::newRow("name asked with a leading U+FEFF") << QByteArray("[S]\nk=v\n") << hexUnits("FEFF 0053") << "k";
     QTest::newRow("name asked with a lone surrogate") << QByteArray("[a?]\nk=v\n") << hexUnits("0061 D800") << "k";
     QTest::newRow("name asked with padding") << QByteArray("[S]\nk=v\n") << "\u3000s\t" << " K\u00A0";
     QTest::newRow("empty file") << QByteArray() << "" << "";
 }
+// clang-format on
 
 void TestText::iniCases() {
     QFETCH(QByteArray, content);
@@ -671,7 +733,8 @@ void TestText::iniRandom() {
         const QString difference = iniDifference(referenceParse(content), IniValues::parse(toStd(content)),
                                                  IniFile::parse(content), randomQueries(random));
         QVERIFY2(difference.isEmpty(),
-                 qPrintable(QStringLiteral("file %1 (text %2): %3").arg(bytesHex(content)).arg(i).arg(difference)));
+                 qPrintable(
+                     QStringLiteral("file %1 (text %2): %3").arg(bytesHex(content)).arg(i).arg(difference)));
     }
 }
 
@@ -689,12 +752,16 @@ void TestText::iniLoad_data() {
     QTest::newRow("cyrillic file name") << "настройки.ini" << QByteArray("[S]\nk=v\n") << "v";
     // The comment line is sized so that the 1 MiB limit falls where each row says.
     QTest::newRow("line ends at 1 MiB, the next is cut off")
-        << "dezodadi.ini" << head + filler.left(limit - head.size() - 8) + "\nk=abcd\nk2=late\n" << "abcd";
+        << "dezodadi.ini" << head + filler.left(limit - head.size() - 8) + "\nk=abcd\nk2=late\n"
+        << "abcd";
     QTest::newRow("value cut at 1 MiB")
-        << "dezodadi.ini" << head + filler.left(limit - head.size() - 5) + "\nk=abcdef\n" << "ab";
+        << "dezodadi.ini" << head + filler.left(limit - head.size() - 5) + "\nk=abcdef\n"
+        << "ab";
     QTest::newRow("letter cut at 1 MiB")
-        << "dezodadi.ini" << head + filler.left(limit - head.size() - 6) + "\nk=\xD0\xB4\xD0\xBE\n" << "д\uFFFD";
-    QTest::newRow("key past 1 MiB") << "dezodadi.ini" << head + filler + "\nk=v\n" << "";
+        << "dezodadi.ini" << head + filler.left(limit - head.size() - 6) + "\nk=\xD0\xB4\xD0\xBE\n"
+        << "д\uFFFD";
+    QTest::newRow("key past 1 MiB") << "dezodadi.ini" << head + filler + "\nk=v\n"
+                                    << "";
 }
 
 void TestText::iniLoad() {
@@ -714,9 +781,10 @@ void TestText::iniLoad() {
     }
     const QHash<QString, QString> reference = referenceLoad(path);
     QCOMPARE(reference.value(referenceSlot(QStringLiteral("S"), QStringLiteral("k"))), expected);
-    const QList<Query> queries = {{QStringLiteral("S"), QStringLiteral("k")}, {QStringLiteral("s"), QStringLiteral("k2")}};
-    const QString difference = iniDifference(reference, IniValues::load(QFile::encodeName(path).toStdString()),
-                                             IniFile::load(path), queries);
+    const QList<Query> queries = {{QStringLiteral("S"), QStringLiteral("k")},
+                                  {QStringLiteral("s"), QStringLiteral("k2")}};
+    const QString difference = iniDifference(
+        reference, IniValues::load(QFile::encodeName(path).toStdString()), IniFile::load(path), queries);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 

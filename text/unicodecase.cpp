@@ -18,7 +18,7 @@ struct CaseRun {
     std::int32_t delta;
 };
 
-// A code point that becomes more than one (or one astral from a BMP one, or the reverse).
+// A code point that becomes more than one code point.
 struct CaseSpecial {
     char32_t codePoint;
     std::uint8_t size;
@@ -35,12 +35,13 @@ struct SpaceRange {
 // The ASCII shortcuts below stand for the tables' first entries; a regenerated table that moves them
 // stops the build here.
 static_assert(kLowerRuns[0].first == u'A' && kLowerRuns[0].count == 26 && kLowerRuns[0].stride == 1 &&
-              kLowerRuns[0].delta == 0x20 && kLowerRuns[1].first >= 0x80 && kLowerSpecials[0].codePoint >= 0x80);
+              kLowerRuns[0].delta == 0x20 && kLowerRuns[1].first >= 0x80 &&
+              kLowerSpecials[0].codePoint >= 0x80);
 static_assert(kFoldedRuns[0].first == u'A' && kFoldedRuns[0].count == 26 && kFoldedRuns[0].stride == 1 &&
               kFoldedRuns[0].delta == 0x20 && kFoldedRuns[1].first >= 0x80 &&
               kFoldedSpecials[0].codePoint >= 0x80);
-static_assert(kSpaceRanges[0].first == 0x09 && kSpaceRanges[0].last == 0x0D && kSpaceRanges[1].first == u' ' &&
-              kSpaceRanges[1].last == u' ' && kSpaceRanges[2].first >= 0x80);
+static_assert(kSpaceRanges[0].first == 0x09 && kSpaceRanges[0].last == 0x0D &&
+              kSpaceRanges[1].first == u' ' && kSpaceRanges[1].last == u' ' && kSpaceRanges[2].first >= 0x80);
 
 const CaseSpecial *findSpecial(std::span<const CaseSpecial> specials, char32_t codePoint) {
     const auto it = std::lower_bound(specials.begin(), specials.end(), codePoint,
@@ -90,7 +91,8 @@ struct CaseTables {
 
     void append(std::u16string &out, char32_t codePoint) const {
         if (codePoint < 0x80)
-            out.push_back(static_cast<char16_t>(codePoint >= u'A' && codePoint <= u'Z' ? codePoint + 0x20 : codePoint));
+            out.push_back(
+                static_cast<char16_t>(codePoint >= u'A' && codePoint <= u'Z' ? codePoint + 0x20 : codePoint));
         else if (const CaseSpecial *special = findSpecial(specials, codePoint))
             out.append(special->units, special->size);
         else

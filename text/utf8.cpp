@@ -123,7 +123,8 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
             out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
             out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
             out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        } else if (unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+        } else if (unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+                   utf16[i + 1] <= 0xDFFF) {
             const char32_t codePoint = 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
             out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));

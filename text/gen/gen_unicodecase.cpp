@@ -70,8 +70,7 @@ bool isSurrogate(char32_t cp) {
 // Code points that map to one other code point become runs of equal difference, stepping by one or two
 // (upper and lower case alternate in many blocks); the code points a step of two passes over map to
 // themselves, so runs never overlap. Everything else that changes is a special.
-template <typename Convert>
-CaseTable buildCaseTable(Convert convert) {
+template <typename Convert> CaseTable buildCaseTable(Convert convert) {
     CaseTable table;
     for (char32_t cp = 0; cp <= kLastCodePoint; ++cp) {
         if (isSurrogate(cp))
@@ -132,7 +131,8 @@ void writeCaseTable(QTextStream &out, const char *name, const char *what, const 
     out << "// " << what << ": runs {first, count, stride, delta}, sorted by first.\n";
     out << "constexpr CaseRun k" << name << "Runs[] = {\n";
     for (const Run &run : table.runs)
-        out << "    {" << hex(run.first) << ", " << run.count << ", " << run.stride << ", " << run.delta << "},\n";
+        out << "    {" << hex(run.first) << ", " << run.count << ", " << run.stride << ", " << run.delta
+            << "},\n";
     out << "};\n";
     out << "// " << what << ", code points that become more than one: {code point, UTF-16 size, units}.\n";
     out << "constexpr CaseSpecial k" << name << "Specials[] = {\n";

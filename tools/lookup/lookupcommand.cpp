@@ -80,7 +80,7 @@ const char *const kHelpTail =
     "EXIT STATUS\n"
     "    0  found\n"
     "    1  nothing found\n"
-    "    2  bad usage\n"
+    "    2  bad usage (also a WORD that is not UTF-8 text)\n"
     "    3  the store cannot be opened or read (the message names the path and the reason)\n"
     "\n"
     "EXAMPLES\n"
