@@ -1,5 +1,7 @@
 #include "text/unicodecase.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -61,16 +63,6 @@ char32_t mapByRuns(std::span<const CaseRun> runs, char32_t codePoint) {
     return static_cast<char32_t>(static_cast<std::int32_t>(codePoint) + run.delta);
 }
 
-void appendCodePoint(std::u16string &out, char32_t codePoint) {
-    if (codePoint < 0x10000) {
-        out.push_back(static_cast<char16_t>(codePoint));
-    } else {
-        codePoint -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
-    }
-}
-
 bool isHighSurrogate(char32_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -96,7 +88,7 @@ struct CaseTables {
         else if (const CaseSpecial *special = findSpecial(specials, codePoint))
             out.append(special->units, special->size);
         else
-            appendCodePoint(out, mapByRuns(runs, codePoint));
+            appendUtf16(out, mapByRuns(runs, codePoint));
     }
 };
 

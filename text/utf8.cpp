@@ -56,6 +56,9 @@ Decoded decodeAt(std::string_view utf8, std::size_t i) {
     return {codePoint, length};
 }
 
+
+} // namespace
+
 void appendUtf16(std::u16string &out, char32_t codePoint) {
     if (codePoint < 0x10000) {
         out.push_back(static_cast<char16_t>(codePoint));
@@ -65,8 +68,6 @@ void appendUtf16(std::u16string &out, char32_t codePoint) {
         out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
     }
 }
-
-} // namespace
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
     if (utf8.substr(0, kByteOrderMark.size()) == kByteOrderMark)

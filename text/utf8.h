@@ -15,6 +15,9 @@ std::u16string utf8ToUtf16(std::string_view utf8);
 // True when utf8ToUtf16 replaces nothing: the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view utf8);
 
+// Appends a code point (at most U+10FFFF) as one UTF-16 unit or a surrogate pair.
+void appendUtf16(std::u16string &out, char32_t codePoint);
+
 // As QString::toUtf8: a surrogate that is not half of a high-low pair becomes '?'.
 std::string utf16ToUtf8(std::u16string_view utf16);
 
