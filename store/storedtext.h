@@ -8,6 +8,9 @@
 
 namespace store {
 
+// Size in bytes of every headword field: values written into one, and typed keys, are cut to it.
+inline constexpr int kHeadwordFieldSize = 150;
+
 // How a character column hands its value over: trailing blanks dropped, ending at the first zero byte.
 std::string_view characterValue(std::string_view stored);
 

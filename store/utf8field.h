@@ -2,14 +2,13 @@
 // Reading follows one fixed rule with no fallback code page: a value that breaks it reads as empty text.
 #pragma once
 
+#include "store/storedtext.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
 namespace store {
-
-// Size in bytes of every headword field: values written into one are cut to it.
-inline constexpr int kHeadwordFieldSize = 150;
 
 // A field's text: std::nullopt for a null value, which is distinct from an empty text.
 using FieldText = std::optional<QString>;

@@ -21,8 +21,6 @@ constexpr int kExitFound = 0;
 constexpr int kExitNotFound = 1;
 constexpr int kExitUsage = 2;
 constexpr std::int64_t kDefaultPrefixLimit = 20;
-// Size in bytes of the headword field: a typed word is cut to it as the search box cuts it.
-constexpr size_t kHeadwordFieldSize = 150;
 
 // The part of --help before the store location paragraphs, and the part after them.
 const char *const kHelpHead =
@@ -111,14 +109,14 @@ std::optional<std::int64_t> positiveNumber(const std::string &text) {
 }
 
 // The search box's rule for a typed word: the word encoded as the headword field stores it (its first
-// kHeadwordFieldSize bytes, trailing blanks dropped), case-exact; when nothing matches, the word in lower case.
+// store::kHeadwordFieldSize bytes, trailing blanks dropped), case-exact; when nothing matches, the word in lower case.
 std::vector<HeadwordHit> lookUp(StoreSearch &store, store::DictTable table, const std::u16string &word, Match match,
                                 std::int64_t limit) {
     std::vector<HeadwordHit> hits =
-        store.find(table, store::encodeStoredKey(word, kHeadwordFieldSize, true), match, limit);
+        store.find(table, store::encodeStoredKey(word, store::kHeadwordFieldSize, true), match, limit);
     const std::u16string lower = text::toLower(word);
     if (hits.empty() && lower != word)
-        hits = store.find(table, store::encodeStoredKey(lower, kHeadwordFieldSize, true), match, limit);
+        hits = store.find(table, store::encodeStoredKey(lower, store::kHeadwordFieldSize, true), match, limit);
     return hits;
 }
 
