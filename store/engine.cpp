@@ -76,7 +76,7 @@ int unlockConnection(sqlite3 *db, std::string_view password) {
 }
 
 int openFailureCode(int engineCode) {
-    switch (engineCode & 0xff) {
+    switch (engineCode) {
     case SQLITE_NOTADB:
         // An encrypted file read with the wrong key is indistinguishable from noise.
         return kBadLogin;

@@ -19,8 +19,9 @@ void configureEngineOnce();
 // another failure (the connection's error message then tells it). The password never reaches any message.
 int unlockConnection(sqlite3 *db, std::string_view password);
 
-// An engine result code met while opening and keying a store, as the connect codes name it: a wrong key (the
-// file reads as noise) is kBadLogin, a lock held by another process kStoreBusy; anything else stays as it is.
+// A primary engine result code (extended bits masked off) met while opening and keying a store, as the
+// connect codes name it: a wrong key (the file reads as noise) is kBadLogin, a lock held by another process
+// kStoreBusy; anything else stays as it is.
 int openFailureCode(int engineCode);
 
 } // namespace store

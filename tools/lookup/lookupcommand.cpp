@@ -98,7 +98,7 @@ int usageError(const std::string &text) {
     return kExitUsage;
 }
 
-void printOpenError(const std::string &text) { std::fprintf(stderr, "sorbek-tool lookup: %s\n", text.c_str()); }
+void printStoreError(const std::string &text) { std::fprintf(stderr, "sorbek-tool lookup: %s\n", text.c_str()); }
 
 // A whole number of at least 1, or nullopt.
 std::optional<std::int64_t> positiveNumber(const std::string &text) {
@@ -181,18 +181,20 @@ int runLookupCommand(std::span<char *const> args) {
     const StoreLocation where =
         resolveStoreLocation(parsed->value("store"), parsed->value("key-file"), runningToolDirectory());
     std::vector<FoundEntry> entries;
+    bool opened = false;
     try {
         // The store first: a missing store is the more useful thing to hear about than a missing key.
         StoreSearch::requireFile(where.storePath);
         std::optional<std::string> password = store::readSecretLine(where.keyFile, &error);
         if (!password) {
-            printOpenError("cannot open the store " + where.storePath + ": " + error);
+            printStoreError("cannot open the store " + where.storePath + ": " + error);
             return kExitCannotOpen;
         }
         const SecretGuard forget{*password};
         StoreSearch search = StoreSearch::open(where.storePath, *password);
         store::wipeSecret(*password);
         search.requireUser(store::kStoreUserDefault);
+        opened = true;
         if (!search.usesWordList(table))
             std::fprintf(stderr,
                          "sorbek-tool lookup: the word list of %s is out of date; searching the table itself "
@@ -205,7 +207,8 @@ int runLookupCommand(std::span<char *const> args) {
             entries.push_back(std::move(entry));
         }
     } catch (const SearchError &e) {
-        printOpenError(store::describeOpenFailure(e.code(), where.storePath, e.what()));
+        printStoreError(opened ? "cannot read the store " + where.storePath + ": " + e.what()
+                               : store::describeOpenFailure(e.code(), where.storePath, e.what()));
         return kExitCannotOpen;
     }
 
