@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace {
-constexpr lookup::OptionSpec kSpecs[] = {
+constexpr lookup::OptionDefinition kDefinitions[] = {
     {'e', "exact", false},
     {'j', "json", false},
     {'n', "limit", true},
@@ -27,7 +27,7 @@ QString outcome(const QStringList &args) {
     for (std::string &s : storage)
         argv.push_back(s.data());
     std::string error;
-    const auto parsed = lookup::parseArguments(kSpecs, argv, &error);
+    const auto parsed = lookup::parseArguments(kDefinitions, argv, &error);
     if (!parsed)
         return QStringLiteral("error: ") + QString::fromStdString(error);
     QStringList parts;

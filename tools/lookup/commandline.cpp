@@ -9,8 +9,8 @@ std::string ParsedArguments::value(const std::string &name) const {
     return it == options.end() ? std::string() : it->second;
 }
 
-std::optional<ParsedArguments> parseArguments(std::span<const OptionSpec> specs, std::span<char *const> args,
-                                              std::string *error) {
+std::optional<ParsedArguments> parseArguments(std::span<const OptionDefinition> definitions,
+                                              std::span<char *const> args, std::string *error) {
     auto fail = [&](const std::string &why) -> std::optional<ParsedArguments> {
         if (error)
             *error = why;
@@ -31,13 +31,13 @@ std::optional<ParsedArguments> parseArguments(std::span<const OptionSpec> specs,
         if (arg[1] == '-') {
             const size_t eq = arg.find('=');
             const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-            const OptionSpec *spec = nullptr;
-            for (const OptionSpec &s : specs)
+            const OptionDefinition *option = nullptr;
+            for (const OptionDefinition &s : definitions)
                 if (name == s.longName)
-                    spec = &s;
-            if (!spec)
+                    option = &s;
+            if (!option)
                 return fail("unknown option '" + name + "'");
-            if (!spec->takesValue) {
+            if (!option->takesValue) {
                 if (eq != std::string::npos)
                     return fail("option '" + name + "' takes no value");
                 parsed.options[name].clear();
@@ -52,20 +52,20 @@ std::optional<ParsedArguments> parseArguments(std::span<const OptionSpec> specs,
         }
         // One or more short options; one that takes a value takes the rest of the argument, or the next.
         for (size_t k = 1; k < arg.size(); ++k) {
-            const OptionSpec *spec = nullptr;
-            for (const OptionSpec &s : specs)
+            const OptionDefinition *option = nullptr;
+            for (const OptionDefinition &s : definitions)
                 if (s.shortName != 0 && s.shortName == arg[k])
-                    spec = &s;
-            if (!spec)
+                    option = &s;
+            if (!option)
                 return fail("unknown option '" + std::string(1, arg[k]) + "'");
-            if (!spec->takesValue) {
-                parsed.options[spec->longName].clear();
+            if (!option->takesValue) {
+                parsed.options[option->longName].clear();
                 continue;
             }
             if (k + 1 < arg.size())
-                parsed.options[spec->longName] = arg.substr(k + 1);
+                parsed.options[option->longName] = arg.substr(k + 1);
             else if (i + 1 < args.size())
-                parsed.options[spec->longName] = args[++i];
+                parsed.options[option->longName] = args[++i];
             else
                 return fail(std::string("missing value after '-") + arg[k] + "'");
             break;

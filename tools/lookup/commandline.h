@@ -11,7 +11,7 @@
 
 namespace lookup {
 
-struct OptionSpec {
+struct OptionDefinition {
     char shortName;       // 0: none
     const char *longName; // the key of the option in ParsedArguments
     bool takesValue;
@@ -27,7 +27,7 @@ struct ParsedArguments {
 
 // The arguments after the subcommand's name; nullopt with a one-line reason on an unknown option or a
 // missing value.
-std::optional<ParsedArguments> parseArguments(std::span<const OptionSpec> specs, std::span<char *const> args,
-                                              std::string *error);
+std::optional<ParsedArguments> parseArguments(std::span<const OptionDefinition> definitions,
+                                              std::span<char *const> args, std::string *error);
 
 } // namespace lookup

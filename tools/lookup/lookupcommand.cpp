@@ -87,7 +87,7 @@ const char *const kHelpTail =
     "    sorbek-tool lookup --exact --json Об | jq -r '.[].article'\n"
     "    sorbek-tool lookup --store /srv/sorbek/DBase --key-file /etc/sorbek/sorbek.key китоб\n";
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDefinition kOptions[] = {
     {'h', "help", false},  {'d', "direction", true}, {'e', "exact", false}, {'p', "prefix", false},
     {'a', "articles", false}, {'n', "limit", true},   {'j', "json", false},  {'s', "store", true},
     {'k', "key-file", true},

@@ -15,7 +15,7 @@ namespace card {
 
 namespace {
 
-struct TextStyleSpec {
+struct TextStyleRule {
     const char *name;
     int pointSize;
     bool bold;
@@ -26,8 +26,8 @@ struct TextStyleSpec {
     QColor colour;
 };
 
-const std::array<TextStyleSpec, kTextStyleCount> &textStyleSpecs() {
-    static const std::array<TextStyleSpec, kTextStyleCount> specs{{
+const std::array<TextStyleRule, kTextStyleCount> &textStyleRules() {
+    static const std::array<TextStyleRule, kTextStyleCount> rules{{
         {"Normal text", 10, false, false, false, false, false, QColor()},
         {"Heading", 11, true, false, false, false, true, QColor(0, 0, 0)},
         {"Subheading", 10, true, false, false, false, true, QColor(0, 0, 128)},
@@ -35,7 +35,7 @@ const std::array<TextStyleSpec, kTextStyleCount> &textStyleSpecs() {
         {"Jump 1", 10, false, false, true, true, true, QColor(0, 128, 0)},
         {"Jump 2", 10, false, false, true, true, true, QColor(0, 128, 0)},
     }};
-    return specs;
+    return rules;
 }
 
 int validTextStyle(int textStyle) {
@@ -139,12 +139,12 @@ void startLine(QTextCursor &cursor, LineStart start, bool pageBreak, const QText
 } // namespace
 
 QString textStyleName(int textStyle) {
-    return QString::fromLatin1(textStyleSpecs()[validTextStyle(textStyle)].name);
+    return QString::fromLatin1(textStyleRules()[validTextStyle(textStyle)].name);
 }
 
 QTextCharFormat textStyleFormat(int textStyle) {
     const int index = validTextStyle(textStyle);
-    const TextStyleSpec &style = textStyleSpecs()[index];
+    const TextStyleRule &style = textStyleRules()[index];
     QTextCharFormat format;
     format.setFontFamilies(QStringList{QString::fromLatin1(kArticleFontFamily)});
     format.setFontPointSize(style.pointSize);
@@ -188,7 +188,7 @@ void prepareArticleDocument(QTextDocument &doc) {
     option.setTabStopDistance(kDefaultTabStopPx);
     doc.setDefaultTextOption(option);
     QFont font(QString::fromLatin1(kArticleFontFamily));
-    font.setPointSize(textStyleSpecs()[NormalText].pointSize);
+    font.setPointSize(textStyleRules()[NormalText].pointSize);
     doc.setDefaultFont(font);
 }
 
