@@ -7,8 +7,8 @@
 #include "ui/common/windoworder.h"
 #include "ui/main/images.h"
 
-#include <QApplication>
 #include "ui/main/frmmain.h"
+#include <QApplication>
 
 namespace {
 // Fonts are asked for by name; the substitutes must be in place before the first window is built.

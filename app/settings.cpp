@@ -29,7 +29,9 @@ QString AppSettings::keyFilePath() const {
     return valueOr("STORE", "KEY_FILE", m_exeDir + QLatin1String(store::kKeyFileName));
 }
 
-QString AppSettings::webSearchHost() const { return valueOr("WEBSEARCH", "HOST", QStringLiteral("www.sorbek.tj")); }
+QString AppSettings::webSearchHost() const {
+    return valueOr("WEBSEARCH", "HOST", QStringLiteral("www.sorbek.tj"));
+}
 
 QString AppSettings::webSearchCx() const {
     return valueOr("WEBSEARCH", "CX", QStringLiteral("partner-pub-0000000000000000:sorbektj01"));
@@ -39,7 +41,9 @@ QString AppSettings::webSiteAddress() const {
     return valueOr("WEBSEARCH", "SITE", QStringLiteral("www.sorbek.tj"));
 }
 
-QString AppSettings::aboutSite() const { return valueOr("ABOUT", "SITE", QStringLiteral("http://www.sorbek.tj")); }
+QString AppSettings::aboutSite() const {
+    return valueOr("ABOUT", "SITE", QStringLiteral("http://www.sorbek.tj"));
+}
 
 QString AppSettings::supportEmail() const {
     return valueOr("ABOUT", "SUPPORT_EMAIL", QStringLiteral("support@sorbek.tj"));

@@ -1,6 +1,7 @@
-// Start-up measurement for the benchmarks: when SORBEK_BENCH_STARTUP is set, waits for the main window's first
-// paint, lets the event loop go idle, prints "startup-ms" (since the process began), "startup-cpu-ms" (processor
-// time used) and "peak-rss-kb" to stderr and quits the application. Without the variable it does nothing at all.
+// Start-up measurement for the benchmarks: when SORBEK_BENCH_STARTUP is set, waits for the main window's
+// first paint, lets the event loop go idle, prints "startup-ms" (since the process began), "startup-cpu-ms"
+// (processor time used) and "peak-rss-kb" to stderr and quits the application. Without the variable it does
+// nothing at all.
 #pragma once
 
 #include <QObject>

@@ -7,10 +7,10 @@
 #include "app/program.h"
 #include "lang/languagemanager.h"
 #include "lang/translationtable.h"
+#include "ui/about/fabout.h"
 #include "ui/card/cardform.h"
 #include "ui/common/messages.h"
 #include "ui/common/windoworder.h"
-#include "ui/about/fabout.h"
 #include "ui/main/frmmain.h"
 #include "ui/main/searchedit.h"
 
@@ -22,8 +22,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -57,7 +57,8 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
     });
 
-    Program program(AppSettings::load(QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QDir::separator()));
+    Program program(
+        AppSettings::load(QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QDir::separator()));
     if (!program.start())
         return 1;
     Tfrmmain &w = program.mainWindow();

@@ -1,6 +1,7 @@
 // sorbek-bench-lookup: times what a user waits for in the lookup window, in one process on the offscreen
 // platform with the real data module and main window over a store the scripts built:
-//   keystroke — a key into the search box: the change handler, the location in the word list, the list's current
+//   keystroke — a key into the search box: the change handler, the location in the word list, the list's
+//   current
 //               row and visible window updated, then the posted events (repaint) processed;
 //   translate — Enter in the search box until the article card is shown, filled and repainted.
 // Prints median, p99 and max of each, with the share of a keystroke spent before and after the event queue.
@@ -90,14 +91,16 @@ void pressKey(QWidget *target, QChar ch) {
     QTest::sendKeyEvent(QTest::Release, target, key, QString(ch), Qt::NoModifier);
 }
 
-void pressSpecial(QWidget *target, Qt::Key key) { QTest::keyClick(target, key); }
+void pressSpecial(QWidget *target, Qt::Key key) {
+    QTest::keyClick(target, key);
+}
 
 QString currentListText(Tfrmmain &window) {
     return window.TntDBGrid1->model()->data(window.TntDBGrid1->currentIndex()).toString();
 }
 
-// The offscreen platform warns on every raise() and size hint; printing that inside a timed step would time the
-// terminal. Everything else still goes out.
+// The offscreen platform warns on every raise() and size hint; printing that inside a timed step would time
+// the terminal. Everything else still goes out.
 void quietPlatformNotes(QtMsgType type, const QMessageLogContext &, const QString &text) {
     if (text.startsWith(QLatin1String("This plugin does not support")))
         return;
@@ -134,7 +137,8 @@ int main(int argc, char *argv[]) {
     const auto startOpen = Clock::now();
     Program program(AppSettings::load(dataDir));
     if (!program.start())
-        return fail(qPrintable(QStringLiteral("the store did not open: ") + boxes.join(QStringLiteral(" | "))));
+        return fail(
+            qPrintable(QStringLiteral("the store did not open: ") + boxes.join(QStringLiteral(" | "))));
     const double openMs = msSince(startOpen);
     Tfrmmain &window = program.mainWindow();
     TDMain &dm = program.dataModule();
@@ -191,7 +195,8 @@ int main(int argc, char *argv[]) {
             if (typingNow && i == word.size() - 1 && !typo) {
                 // The whole word typed: the list must stand on it with the match placed in the window.
                 const qint64 row = list->currentRow();
-                const qint64 top = WordGrid::windowTop(row, list->rowCount(), window.TntDBGrid1->visibleRowCount());
+                const qint64 top =
+                    WordGrid::windowTop(row, list->rowCount(), window.TntDBGrid1->visibleRowCount());
                 if (box->text() != word || !LastLocateFound || currentListText(window) != word ||
                     window.TntDBGrid1->topRow() != top)
                     ++wrongPlace;
@@ -201,8 +206,9 @@ int main(int argc, char *argv[]) {
             return fail("the search box did not empty after the deletions");
     }
     if (wrongPlace)
-        std::printf("WARNING: after %d of %d whole words the list was not on the word or not placed as expected\n",
-                    wrongPlace, wordCount);
+        std::printf(
+            "WARNING: after %d of %d whole words the list was not on the word or not placed as expected\n",
+            wrongPlace, wordCount);
 
     // --- translate: Enter in the search box until the card shows the article ---
     Stats translate;
@@ -232,7 +238,8 @@ int main(int argc, char *argv[]) {
     if (wrongCard)
         std::printf("WARNING: %d of %d cards did not show the word's article\n", wrongCard, translateCount);
     if (!boxes.isEmpty())
-        std::printf("WARNING: %lld message boxes, first: %s\n", qlonglong(boxes.size()), qPrintable(boxes.first()));
+        std::printf("WARNING: %lld message boxes, first: %s\n", qlonglong(boxes.size()),
+                    qPrintable(boxes.first()));
 
     keystroke.print("keystroke");
     typing.print("  typing a letter");

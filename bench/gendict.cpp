@@ -99,7 +99,8 @@ std::u32string makeStem(Random &rng, const Alphabet &a, int letters) {
 
 // 3–20 letters, most between 5 and 11, as in a real word list.
 int headwordLength(Random &rng) {
-    static const int weights[] = {/*3*/ 3, 5, 8, 11, 12, 12, 11, 9, 7, 6, 4, 3, 2, 2, 1, 1, 1, 1 /*20*/};
+    static const int weights[] = {/*3*/ 3, 5, 8, 11, 12, 12, 11, 9, 7,
+                                  6,       4, 3, 2,  2,  1,  1,  1, 1 /*20*/};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -149,8 +150,7 @@ std::string utf8(const std::u32string &s) {
 std::string makeArticle(Random &rng, const Alphabet &other, bool russianLabels) {
     // Parts of speech as the other language's dictionaries abbreviate them.
     static const char *const ruLabels[] = {"сущ.", "гл.", "прил.", "нареч.", "межд.", "мест.", "союз"};
-    static const char *const tjLabels[] = {"исм", "феъл", "сифат", "зарф", "нидо", "ҷонишин",
-                                           "пайвандак"};
+    static const char *const tjLabels[] = {"исм", "феъл", "сифат", "зарф", "нидо", "ҷонишин", "пайвандак"};
     const std::size_t target = std::size_t(rng.between(100, 300));
     const int senses = rng.between(1, 4);
     std::string text;
@@ -159,7 +159,8 @@ std::string makeArticle(Random &rng, const Alphabet &other, bool russianLabels) 
             text += "\\n";
         if (senses > 1 && s <= senses)
             text += std::to_string(s) + ". ";
-        text += russianLabels ? ruLabels[rng.below(std::size(ruLabels))] : tjLabels[rng.below(std::size(tjLabels))];
+        text += russianLabels ? ruLabels[rng.below(std::size(ruLabels))]
+                              : tjLabels[rng.below(std::size(tjLabels))];
         text += ' ';
         const int words = rng.between(2, 6);
         for (int i = 0; i < words; ++i) {
@@ -216,7 +217,8 @@ bool writeTable(const std::string &path, long count, std::uint64_t seed, const A
 int main(int argc, char *argv[]) {
     if (argc != 3) {
         std::fputs("usage: sorbek-gendict N outdir\n"
-                   "Writes outdir/tj-ru.tsv and outdir/ru-tj.tsv with N made-up entries each (same N, same files).\n",
+                   "Writes outdir/tj-ru.tsv and outdir/ru-tj.tsv with N made-up entries each (same N, same "
+                   "files).\n",
                    stderr);
         return 2;
     }

@@ -5,7 +5,9 @@
 
 namespace store {
 
-QString storePathFor(const QString &dbfPath) { return dbfPath + QLatin1String(kStoreFileName); }
+QString storePathFor(const QString &dbfPath) {
+    return dbfPath + QLatin1String(kStoreFileName);
+}
 
 QString connectFailureMessage(const StoreError &error, const QString &storePath) {
     switch (error.code()) {

@@ -1,5 +1,6 @@
 // `ConnectStore`: connects the data module's connection to the dictionary directory's store and, on failure,
-// tells the user in exactly one message (fixed Russian texts for the four known codes, else the store's text).
+// tells the user in exactly one message (fixed Russian texts for the four known codes, else the store's
+// text).
 #pragma once
 
 #include "store/storeerror.h"

@@ -9,7 +9,9 @@ Field::Field(const QString &objectName, const QString &fieldName, Kind kind, int
     setObjectName(objectName);
 }
 
-QVariant Field::value() const { return m_dataset->fieldValue(*this); }
+QVariant Field::value() const {
+    return m_dataset->fieldValue(*this);
+}
 
 FieldText Field::asText() const {
     const QVariant v = value();
@@ -27,7 +29,9 @@ std::optional<qint64> Field::asInteger() const {
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-Dataset::Dataset(const QString &objectName, QObject *parent) : QObject(parent) { setObjectName(objectName); }
+Dataset::Dataset(const QString &objectName, QObject *parent) : QObject(parent) {
+    setObjectName(objectName);
+}
 
 Field *Dataset::fieldByName(const QString &name) const {
     for (Field *f : m_fields)
@@ -48,6 +52,8 @@ void Dataset::clearFields() {
     m_fields.clear();
 }
 
-void Dataset::fail(const StoreError &error) const { throw error.withComponent(objectName()); }
+void Dataset::fail(const StoreError &error) const {
+    throw error.withComponent(objectName());
+}
 
 } // namespace store

@@ -1,4 +1,5 @@
-// A data source (`srWd`, `dsTxt`): names the dataset that the controls bound to it show. Rebinding tells them.
+// A data source (`srWd`, `dsTxt`): names the dataset that the controls bound to it show. Rebinding tells
+// them.
 #pragma once
 
 #include <QObject>

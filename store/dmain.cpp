@@ -9,22 +9,24 @@ TDMain::TDMain(QObject *parent) : QObject(parent) {
     AdsCn = new StoreConnection(this);
     Tbtxt = new WordListQuery(QStringLiteral("Tbtxt"), DictTable::Ru, AdsCn, QStringLiteral("TbtxtCode"),
                               QStringLiteral("TbtxtText"), this);
-    TbtxtTJ = new WordListQuery(QStringLiteral("TbtxtTJ"), DictTable::Tj, AdsCn, QStringLiteral("AutoIncField1"),
-                                QStringLiteral("TntStringField1"), this);
-    tbtjtext = new ArticleQuery(QStringLiteral("tbtjtext"), DictTable::Ru, AdsCn,
-                                {QStringLiteral("tbtjtextwrd"), QStringLiteral("tbtjtextTExt"),
-                                 QStringLiteral("tbtjtextCode")},
-                                this);
-    tbRUtext = new ArticleQuery(QStringLiteral("tbRUtext"), DictTable::Tj, AdsCn,
-                                {QStringLiteral("TntStringField2"), QStringLiteral("TntMemoField1"),
-                                 QStringLiteral("AutoIncField2")},
-                                this);
+    TbtxtTJ = new WordListQuery(QStringLiteral("TbtxtTJ"), DictTable::Tj, AdsCn,
+                                QStringLiteral("AutoIncField1"), QStringLiteral("TntStringField1"), this);
+    tbtjtext = new ArticleQuery(
+        QStringLiteral("tbtjtext"), DictTable::Ru, AdsCn,
+        {QStringLiteral("tbtjtextwrd"), QStringLiteral("tbtjtextTExt"), QStringLiteral("tbtjtextCode")},
+        this);
+    tbRUtext = new ArticleQuery(
+        QStringLiteral("tbRUtext"), DictTable::Tj, AdsCn,
+        {QStringLiteral("TntStringField2"), QStringLiteral("TntMemoField1"), QStringLiteral("AutoIncField2")},
+        this);
     tbSetups = new SettingsTable(QStringLiteral("tbSetups"), AdsCn, this);
     srWd = new DataSource(QStringLiteral("srWd"), Tbtxt, this);
     dsTxt = new DataSource(QStringLiteral("dsTxt"), tbtjtext, this);
 }
 
-TDMain::~TDMain() { AdsCn->disconnectStore(); }
+TDMain::~TDMain() {
+    AdsCn->disconnectStore();
+}
 
 void TDMain::openDatasets() {
     Tbtxt->open();

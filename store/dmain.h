@@ -25,8 +25,8 @@ public:
     store::DataSource *srWd;
     store::DataSource *dsTxt;
 
-    // After a successful connection: opens the datasets in start-up order and positions `TbtxtTJ` on the code of
-    // `Tbtxt`'s first record (staying on its own first record when that code is missing). Throws StoreError with
-    // the failing dataset's name; datasets opened before the failure stay open.
+    // After a successful connection: opens the datasets in start-up order and positions `TbtxtTJ` on the code
+    // of `Tbtxt`'s first record (staying on its own first record when that code is missing). Throws
+    // StoreError with the failing dataset's name; datasets opened before the failure stay open.
     void openDatasets();
 };

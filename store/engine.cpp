@@ -36,15 +36,20 @@ int keyWith(sqlite3 *db, std::string_view password, const char *settings) {
 }
 
 // Reads the first page, where a wrong key shows. A file with no pages yet (a store being created) reads fine.
-int probe(sqlite3 *db) { return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr); }
+int probe(sqlite3 *db) {
+    return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+}
 
-bool unlocked(int rc) { return (rc & 0xff) != SQLITE_NOTADB; }
+bool unlocked(int rc) {
+    return (rc & 0xff) != SQLITE_NOTADB;
+}
 } // namespace
 
 void configureEngineOnce() {
     // No page-cache slab up front: the engine would otherwise fill some 400 KB of fresh memory on the first
     // read, which costs a short-lived reader (a command-line lookup) over a millisecond of page faults; pages
-    // are allocated one by one as they are needed instead. Afterwards the engine refuses the call, harmlessly.
+    // are allocated one by one as they are needed instead. Afterwards the engine refuses the call,
+    // harmlessly.
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         return true;

@@ -40,8 +40,8 @@ bool writeKeyFile(const QString &path, const QByteArray &password, QString *erro
     if (fd < 0)
         return failed("create");
     const QByteArray content = password + '\n';
-    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size() &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, content.constData(), size_t(content.size())) == content.size() && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written)
         return failed("write");
     if (::rename(temporary.constData(), target.constData()) != 0)

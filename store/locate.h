@@ -10,8 +10,8 @@ namespace store {
 class Dataset;
 
 // Headword fields: byte-prefix match of the key encoded as the field would store it (cut to the field size;
-// with partialKey trailing blanks removed), case-exact, first in list order. Code fields: exact integer match;
-// a text key must be a decimal integer, else std::invalid_argument "Invalid value for field 'Code'".
+// with partialKey trailing blanks removed), case-exact, first in list order. Code fields: exact integer
+// match; a text key must be a decimal integer, else std::invalid_argument "Invalid value for field 'Code'".
 // Store failures arrive as StoreError; the dataset's position is unchanged then.
 bool LocateKey(Dataset &dataset, const QString &fieldName, const QVariant &key, bool partialKey = true);
 

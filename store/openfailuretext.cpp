@@ -20,9 +20,10 @@ std::string describeOpenFailure(int code, const std::string &storePath, const st
         reason = "another process holds it locked; try again in a moment";
         break;
     case kBadLogin:
-        reason = std::string("wrong password or user name (the key file does not unlock this store, or the store "
-                             "has no user ") +
-                 kStoreUserDefault + ")";
+        reason =
+            std::string("wrong password or user name (the key file does not unlock this store, or the store "
+                        "has no user ") +
+            kStoreUserDefault + ")";
         break;
     case kUserBlocked:
         reason = std::string("access is blocked for user ") + kStoreUserDefault;

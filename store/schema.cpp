@@ -8,7 +8,8 @@ namespace {
 // Text columns are blobs so that the bytes are kept and compared exactly as given.
 // A word list holds, for each dictionary row, its headword as the reader sees it (trailing blanks dropped,
 // cut at a zero byte) at its rank `pos` in byte order, so the window can address row n directly and a prefix
-// search is one index seek. Any change to a dictionary table marks its list stale; the reader then rebuilds it.
+// search is one index seek. Any change to a dictionary table marks its list stale; the reader then rebuilds
+// it.
 constexpr const char *kSchema = R"SQL(
 CREATE TABLE acr_wt_ru (wrd BLOB, text BLOB, code INTEGER PRIMARY KEY AUTOINCREMENT);
 CREATE TABLE acr_wt_tj (wrd BLOB, text BLOB, code INTEGER PRIMARY KEY AUTOINCREMENT);
@@ -33,6 +34,8 @@ CREATE TRIGGER acr_wt_tj_upd AFTER UPDATE OF wrd, code ON acr_wt_tj
 )SQL";
 } // namespace
 
-void createSchema(SqlDatabase &db) { db.exec(kSchema); }
+void createSchema(SqlDatabase &db) {
+    db.exec(kSchema);
+}
 
 } // namespace store

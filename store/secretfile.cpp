@@ -68,6 +68,8 @@ void wipeSecret(std::string &secret) {
     secret.clear();
 }
 
-void protectProcessSecrets() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+void protectProcessSecrets() {
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
 
 } // namespace store

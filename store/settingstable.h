@@ -1,5 +1,5 @@
-// The settings table (`tbSetups`): the whole `Setups` table, its first row current, its columns taken from the
-// table when it opens. The one place the program writes to the store: edit (or append) and post.
+// The settings table (`tbSetups`): the whole `Setups` table, its first row current, its columns taken from
+// the table when it opens. The one place the program writes to the store: edit (or append) and post.
 #pragma once
 
 #include "store/dataset.h"

@@ -15,10 +15,16 @@ StoreError errorOf(sqlite3 *db, int rc) {
 }
 } // namespace
 
-StoreError openFailure(const StoreError &e) { return StoreError(openFailureCode(e.code()), e.text()); }
+StoreError openFailure(const StoreError &e) {
+    return StoreError(openFailureCode(e.code()), e.text());
+}
 
-void SqlDatabase::Closer::operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-void SqlStatement::Finalizer::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+void SqlDatabase::Closer::operator()(sqlite3 *db) const {
+    sqlite3_close_v2(db);
+}
+void SqlStatement::Finalizer::operator()(sqlite3_stmt *stmt) const {
+    sqlite3_finalize(stmt);
+}
 
 SqlDatabase SqlDatabase::open(const QString &path, Mode mode) {
     configureEngineOnce();
@@ -35,7 +41,8 @@ SqlDatabase SqlDatabase::open(const QString &path, Mode mode) {
     db.m_db.reset(raw);
     if (rc != SQLITE_OK) {
         if (rc == SQLITE_CANTOPEN && mode != Mode::CreateNew)
-            throw StoreError(kStoreNotFound, QStringLiteral("The data dictionary %1 cannot be opened").arg(path));
+            throw StoreError(kStoreNotFound,
+                             QStringLiteral("The data dictionary %1 cannot be opened").arg(path));
         throw errorOf(raw, rc);
     }
     sqlite3_extended_result_codes(raw, 1);
@@ -62,7 +69,9 @@ SqlStatement SqlDatabase::prepare(const char *sql) {
     return SqlStatement(stmt, m_db.get());
 }
 
-StoreError SqlDatabase::lastError() const { return errorOf(m_db.get(), sqlite3_errcode(m_db.get())); }
+StoreError SqlDatabase::lastError() const {
+    return errorOf(m_db.get(), sqlite3_errcode(m_db.get()));
+}
 
 void SqlStatement::check(int rc) {
     if (rc != SQLITE_OK)
@@ -110,7 +119,9 @@ void SqlStatement::reset() {
     sqlite3_clear_bindings(m_stmt.get());
 }
 
-int SqlStatement::columnCount() const { return sqlite3_column_count(m_stmt.get()); }
+int SqlStatement::columnCount() const {
+    return sqlite3_column_count(m_stmt.get());
+}
 
 QString SqlStatement::columnName(int column) const {
     return QString::fromUtf8(sqlite3_column_name(m_stmt.get(), column));
@@ -120,9 +131,13 @@ bool SqlStatement::isInteger(int column) const {
     return sqlite3_column_type(m_stmt.get(), column) == SQLITE_INTEGER;
 }
 
-bool SqlStatement::isNull(int column) const { return sqlite3_column_type(m_stmt.get(), column) == SQLITE_NULL; }
+bool SqlStatement::isNull(int column) const {
+    return sqlite3_column_type(m_stmt.get(), column) == SQLITE_NULL;
+}
 
-qint64 SqlStatement::int64(int column) const { return sqlite3_column_int64(m_stmt.get(), column); }
+qint64 SqlStatement::int64(int column) const {
+    return sqlite3_column_int64(m_stmt.get(), column);
+}
 
 QByteArray SqlStatement::bytes(int column) const {
     const void *data = sqlite3_column_blob(m_stmt.get(), column);

@@ -30,8 +30,8 @@ public:
     SqlDatabase &operator=(SqlDatabase &&) noexcept = default;
 
     // Opens the file; ReadWriteExisting and ReadOnly never create it, and ReadWriteExisting falls back to
-    // read-only when the file is write-protected. Throws StoreError (the engine's code, or kStoreNotFound when
-    // the file is absent).
+    // read-only when the file is write-protected. Throws StoreError (the engine's code, or kStoreNotFound
+    // when the file is absent).
     static SqlDatabase open(const QString &path, Mode mode);
 
     bool isOpen() const { return static_cast<bool>(m_db); }
@@ -92,6 +92,8 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-inline SqlStatement SqlDatabase::prepare(const QByteArray &sql) { return prepare(sql.constData()); }
+inline SqlStatement SqlDatabase::prepare(const QByteArray &sql) {
+    return prepare(sql.constData());
+}
 
 } // namespace store

@@ -31,7 +31,8 @@ class HeadwordSet {
 public:
     explicit HeadwordSet(const WordListKeys &keys) : m_keys(keys) { m_slots.resize(1 << 16); }
 
-    // The index of an earlier key equal to key `index`, or -1 after remembering this one. Null keys are ignored.
+    // The index of an earlier key equal to key `index`, or -1 after remembering this one. Null keys are
+    // ignored.
     qint64 insert(qint64 index) {
         if (m_keys.isNull(index))
             return -1;
@@ -89,7 +90,8 @@ public:
             m_seen.emplace(m_keys);
     }
 
-    // Copies the table's rows from the old store at `oldPath`, codes and all, and its place in the code sequence.
+    // Copies the table's rows from the old store at `oldPath`, codes and all, and its place in the code
+    // sequence.
     void copyFrom(SqlDatabase &old, const QString &oldPath) {
         const QByteArray name = tableName(m_table);
         // A failure on the old store's side is told as such; one writing the new store is not.
@@ -97,7 +99,8 @@ public:
             try {
                 return step();
             } catch (const StoreError &e) {
-                throw BuildError(QStringLiteral("%1: cannot read the existing store: %2").arg(oldPath, e.text()));
+                throw BuildError(
+                    QStringLiteral("%1: cannot read the existing store: %2").arg(oldPath, e.text()));
             }
         };
         qint64 estimate = 0;
@@ -129,8 +132,9 @@ public:
         // Codes are never given out twice, not even those of rows deleted before.
         if (m_nextCode == 1)
             return;
-        SqlStatement sequence = m_db.prepare("INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
-                                             "(SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
+        SqlStatement sequence =
+            m_db.prepare("INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
+                         "(SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
         sequence.bindText(1, QString::fromLatin1(name));
         sequence.bind(2, m_nextCode - 1);
         sequence.step();
@@ -189,7 +193,8 @@ private:
     };
 
     QByteArray insertSql(int rows) const {
-        QByteArray sql = QByteArray("INSERT INTO ") + tableName(m_table) + " (wrd, text, code) VALUES (?, ?, ?)";
+        QByteArray sql =
+            QByteArray("INSERT INTO ") + tableName(m_table) + " (wrd, text, code) VALUES (?, ?, ?)";
         for (int i = 1; i < rows; ++i)
             sql += ", (?, ?, ?)";
         return sql;
@@ -234,7 +239,8 @@ private:
     [[noreturn]] void failDuplicate(const QString &path, qint64 line, qint64 earlier) const {
         const QString where = QStringLiteral("%1:%2: duplicate headword").arg(path).arg(line);
         if (earlier < m_oldRows)
-            throw SourceError(QStringLiteral("%1 (already in the store, code %2)").arg(where).arg(m_keys.code(earlier)));
+            throw SourceError(
+                QStringLiteral("%1 (already in the store, code %2)").arg(where).arg(m_keys.code(earlier)));
         const qint64 earlierLine = m_lines[size_t(earlier - m_oldRows)];
         auto origin = m_origins.cend();
         while (origin != m_origins.cbegin() && (origin - 1)->firstKey > earlier)
@@ -300,8 +306,9 @@ void carrySettings(SqlDatabase &db, SqlDatabase *old, std::optional<int> lang) {
     if (lang) {
         // The program reads and writes the first row in natural order.
         SqlStatement any = db.prepare("SELECT 1 FROM Setups LIMIT 1");
-        SqlStatement set = db.prepare(any.step() ? "UPDATE Setups SET Lang = ?1 WHERE rowid = (SELECT min(rowid) FROM Setups)"
-                                                 : "INSERT INTO Setups (Lang) VALUES (?1)");
+        SqlStatement set = db.prepare(
+            any.step() ? "UPDATE Setups SET Lang = ?1 WHERE rowid = (SELECT min(rowid) FROM Setups)"
+                       : "INSERT INTO Setups (Lang) VALUES (?1)");
         set.bind(1, *lang);
         set.step();
     }
@@ -326,7 +333,8 @@ qint64 totalBytes(const std::vector<std::unique_ptr<EntrySource>> &sources) {
 } // namespace
 
 QString temporaryStorePath(const QString &targetDirectory) {
-    return QDir(targetDirectory).filePath(QStringLiteral(".%1.build-%2").arg(QLatin1String(kStoreFileName)).arg(::getpid()));
+    return QDir(targetDirectory)
+        .filePath(QStringLiteral(".%1.build-%2").arg(QLatin1String(kStoreFileName)).arg(::getpid()));
 }
 
 ImportResult importStore(ImportOptions options) {
@@ -346,8 +354,10 @@ ImportResult importStore(ImportOptions options) {
         QString why;
         const auto existing = readKeyFile(options.keyFile, &why);
         if (!existing)
-            throw BuildError(keepOld ? QStringLiteral("%1 (the existing store %2 cannot be read without it)").arg(why, target)
-                                     : why);
+            throw BuildError(
+                keepOld
+                    ? QStringLiteral("%1 (the existing store %2 cannot be read without it)").arg(why, target)
+                    : why);
         password = *existing;
     } else {
         password = generatePassword();
@@ -433,28 +443,28 @@ BuildResult buildStore(const BuildOptions &options) {
     import.tjSources.push_back(std::make_unique<TsvSource>(options.tjSource, tsv));
     if (options.progress) {
         qint64 reported = 0;
-        import.progress = [&options, reported](const ImportProgress &p) mutable {
+        import.progress = [&options, reported ](const ImportProgress &p) mutable {
             const QLatin1String table(tableName(p.table));
-            if (p.stage == ImportProgress::Stage::Reading && p.rows / 100000 > reported / 100000) {
-                options.progress(QStringLiteral("%1: %2 rows, %3%")
-                                     .arg(table)
-                                     .arg(p.rows / 100000 * 100000)
-                                     .arg(p.done * 100 / std::max<qint64>(1, p.total)));
-            } else if (p.stage == ImportProgress::Stage::Sorting && p.total > 100000) {
-                options.progress(QStringLiteral("%1: sorting the word list, %2%")
-                                     .arg(table)
-                                     .arg(p.total ? p.done * 100 / p.total : 100));
-            }
-            reported = p.stage == ImportProgress::Stage::Reading ? p.rows : 0;
-        };
-    }
-    const ImportResult imported = importStore(std::move(import));
-    BuildResult result;
-    result.ruRows = imported.ruRows;
-    result.tjRows = imported.tjRows;
-    result.seconds = imported.seconds;
-    result.keyFileCreated = imported.keyFileCreated;
-    return result;
+        if (p.stage == ImportProgress::Stage::Reading && p.rows / 100000 > reported / 100000) {
+            options.progress(QStringLiteral("%1: %2 rows, %3%")
+                                 .arg(table)
+                                 .arg(p.rows / 100000 * 100000)
+                                 .arg(p.done * 100 / std::max<qint64>(1, p.total)));
+        } else if (p.stage == ImportProgress::Stage::Sorting && p.total > 100000) {
+            options.progress(QStringLiteral("%1: sorting the word list, %2%")
+                                 .arg(table)
+                                 .arg(p.total ? p.done * 100 / p.total : 100));
+        }
+        reported = p.stage == ImportProgress::Stage::Reading ? p.rows : 0;
+    };
 }
+const ImportResult imported = importStore(std::move(import));
+BuildResult result;
+result.ruRows = imported.ruRows;
+result.tjRows = imported.tjRows;
+result.seconds = imported.seconds;
+result.keyFileCreated = imported.keyFileCreated;
+return result;
+} // namespace store
 
 } // namespace store

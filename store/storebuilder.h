@@ -23,11 +23,11 @@ public:
 };
 
 struct BuildOptions {
-    QString ruSource;         // entries of acr_wt_ru (Tajik headwords, Russian articles)
-    QString tjSource;         // entries of acr_wt_tj (Russian headwords, Tajik articles)
-    QString targetDirectory;  // the dictionary directory; the store becomes <dir>/sorbek.ADD
-    QString keyFile;          // reused when present (its password keys the new store), else created
-    std::optional<int> lang;  // Setups.Lang; without it the settings table stays empty
+    QString ruSource;        // entries of acr_wt_ru (Tajik headwords, Russian articles)
+    QString tjSource;        // entries of acr_wt_tj (Russian headwords, Tajik articles)
+    QString targetDirectory; // the dictionary directory; the store becomes <dir>/sorbek.ADD
+    QString keyFile;         // reused when present (its password keys the new store), else created
+    std::optional<int> lang; // Setups.Lang; without it the settings table stays empty
     bool keepInvalidUtf8 = false;
     bool allowDuplicates = false;
     // Called now and then with a one-line status ("acr_wt_ru: 120000 rows, 45%").
@@ -59,20 +59,21 @@ struct ImportProgress {
     };
     Stage stage = Stage::Reading;
     DictTable table = DictTable::Ru;
-    qint64 rows = 0;  // rows of the table so far
-    qint64 done = 0;  // Reading: bytes of the table's sources read; else rows handled
-    qint64 total = 0; // Reading: bytes of all the table's sources; else rows in all (an estimate when copying)
+    qint64 rows = 0; // rows of the table so far
+    qint64 done = 0; // Reading: bytes of the table's sources read; else rows handled
+    qint64 total =
+        0; // Reading: bytes of all the table's sources; else rows in all (an estimate when copying)
     double seconds = 0; // since the import began
 };
 
 struct ImportOptions {
     QString targetDirectory; // the dictionary directory; the store is <dir>/sorbek.ADD
-    QString keyFile;         // reused when present, else created (an existing store cannot be kept without it)
+    QString keyFile; // reused when present, else created (an existing store cannot be kept without it)
     // A table without sources is carried over from an existing store (or stays empty in a new one).
     std::vector<std::unique_ptr<EntrySource>> ruSources;
     std::vector<std::unique_ptr<EntrySource>> tjSources;
     ExistingStore existing = ExistingStore::Discard;
-    std::optional<int> lang;  // sets Setups.Lang; without it an existing store's settings are kept
+    std::optional<int> lang;      // sets Setups.Lang; without it an existing store's settings are kept
     bool allowDuplicates = false; // else a headword already in the table (old rows included) is an error
     // Called every few thousand rows and as each source ends; it should return quickly.
     std::function<void(const ImportProgress &)> progress;

@@ -15,8 +15,8 @@ inline constexpr int kHeadwordFieldSize = 150;
 std::string_view characterValue(std::string_view stored);
 
 // Decodes stored bytes: one byte below 0x80, else a lead byte with the top bit set starts a sequence of two
-// bytes (three when its 0x20 bit is set too) whose further bytes are 10xxxxxx. Any break, or a value that ends
-// inside a sequence, gives empty text.
+// bytes (three when its 0x20 bit is set too) whose further bytes are 10xxxxxx. Any break, or a value that
+// ends inside a sequence, gives empty text.
 std::u16string decodeStoredText(std::string_view bytes);
 
 // Encodes text code unit by code unit (one, two or three bytes each) and cuts the result to maxBytes.

@@ -6,7 +6,9 @@ namespace {
 // The engine's message texts are bounded; a longer text is cut rather than passed on whole.
 constexpr qsizetype kMaxTextLength = 600;
 
-QString bounded(const QString &text) { return text.left(kMaxTextLength); }
+QString bounded(const QString &text) {
+    return text.left(kMaxTextLength);
+}
 } // namespace
 
 StoreError::StoreError(int code, const QString &text)

@@ -7,7 +7,9 @@ namespace store {
 // The two dictionary tables. Only these names ever reach SQL text; nothing from outside does.
 enum class DictTable { Ru, Tj };
 
-constexpr const char *tableName(DictTable table) { return table == DictTable::Ru ? "acr_wt_ru" : "acr_wt_tj"; }
+constexpr const char *tableName(DictTable table) {
+    return table == DictTable::Ru ? "acr_wt_ru" : "acr_wt_tj";
+}
 constexpr const char *wordListTable(DictTable table) {
     return table == DictTable::Ru ? "acr_wt_ru_list" : "acr_wt_tj_list";
 }

@@ -36,11 +36,24 @@ void unescapeInto(const char *p, qsizetype size, QByteArray &out) {
         p = slash + 1;
         if (p < end) {
             switch (*p) {
-            case 'n': *o++ = '\n'; ++p; continue;
-            case 't': *o++ = '\t'; ++p; continue;
-            case 'r': *o++ = '\r'; ++p; continue;
-            case '\\': *o++ = '\\'; ++p; continue;
-            default: break;
+            case 'n':
+                *o++ = '\n';
+                ++p;
+                continue;
+            case 't':
+                *o++ = '\t';
+                ++p;
+                continue;
+            case 'r':
+                *o++ = '\r';
+                ++p;
+                continue;
+            case '\\':
+                *o++ = '\\';
+                ++p;
+                continue;
+            default:
+                break;
             }
         }
         *o++ = '\\';
@@ -52,8 +65,15 @@ void unescapeInto(const char *p, qsizetype size, QByteArray &out) {
 bool isBlank(const char *p, qsizetype size) {
     for (qsizetype i = 0; i < size; ++i) {
         switch (p[i]) {
-        case ' ': case '\t': case '\n': case '\v': case '\f': case '\r': break;
-        default: return false;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+            break;
+        default:
+            return false;
         }
     }
     return true;
@@ -147,7 +167,9 @@ bool TsvSource::next(SourceEntry &entry) {
         if (isBlank(line, headwordSize))
             failLine(QStringLiteral("empty headword"));
         if (headwordSize > kHeadwordFieldSize)
-            failLine(QStringLiteral("headword longer than %1 bytes (%2)").arg(kHeadwordFieldSize).arg(headwordSize));
+            failLine(QStringLiteral("headword longer than %1 bytes (%2)")
+                         .arg(kHeadwordFieldSize)
+                         .arg(headwordSize));
         assignBytes(entry.headword, line, headwordSize);
         unescapeInto(tab + 1, size - headwordSize - 1, entry.article);
         entry.line = m_line;

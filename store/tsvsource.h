@@ -1,6 +1,6 @@
 // Streaming reader of the builder's source form: one entry per line, headword TAB article, with the escapes
-// backslash-n, backslash-t, backslash-r and a doubled backslash in the article. Checks each line as it goes and
-// reports the first bad one with file and line. Also the common face of every reader the builder takes.
+// backslash-n, backslash-t, backslash-r and a doubled backslash in the article. Checks each line as it goes
+// and reports the first bad one with file and line. Also the common face of every reader the builder takes.
 #pragma once
 
 #include <QByteArray>
@@ -10,7 +10,8 @@
 
 namespace store {
 
-// A source that cannot be read or holds a bad line; what() is "<file>:<line>: <reason>" (or "<file>: <reason>").
+// A source that cannot be read or holds a bad line; what() is "<file>:<line>: <reason>" (or "<file>:
+// <reason>").
 class SourceError : public std::runtime_error {
 public:
     explicit SourceError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -58,17 +59,18 @@ public:
 
 private:
     [[noreturn]] void failLine(const QString &reason) const;
-    // The next line without its line end, pointing into the buffer until the following call; false at the end.
+    // The next line without its line end, pointing into the buffer until the following call; false at the
+    // end.
     bool readLine(const char *&begin, qsizetype &size);
 
     QString m_path;
     Options m_options;
     QFile m_file;
     qint64 m_line = 0;
-    qint64 m_consumed = 0;  // file offset just past the last line handed out
-    QByteArray m_buffer;    // read ahead; holds at least one whole line while it is being looked at
-    qsizetype m_start = 0;  // first unread byte in m_buffer
-    qsizetype m_end = 0;    // end of the bytes read into m_buffer
+    qint64 m_consumed = 0; // file offset just past the last line handed out
+    QByteArray m_buffer;   // read ahead; holds at least one whole line while it is being looked at
+    qsizetype m_start = 0; // first unread byte in m_buffer
+    qsizetype m_end = 0;   // end of the bytes read into m_buffer
     bool m_eof = false;
 };
 

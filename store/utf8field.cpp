@@ -7,7 +7,9 @@
 namespace store {
 
 namespace {
-std::string_view view(const QByteArray &bytes) { return {bytes.constData(), size_t(bytes.size())}; }
+std::string_view view(const QByteArray &bytes) {
+    return {bytes.constData(), size_t(bytes.size())};
+}
 } // namespace
 
 QByteArray characterValueBytes(const QByteArray &stored) {
@@ -32,9 +34,9 @@ FieldText readMemoField(const std::optional<QByteArray> &stored) {
 }
 
 QByteArray encodeFieldKey(const QString &text, int maxBytes, bool trimTrailingBlanks) {
-    const std::string key = encodeStoredKey(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                                                size_t(text.size())),
-                                            size_t(std::max(maxBytes, 0)), trimTrailingBlanks);
+    const std::string key = encodeStoredKey(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())),
+        size_t(std::max(maxBytes, 0)), trimTrailingBlanks);
     return QByteArray(key.data(), qsizetype(key.size()));
 }
 

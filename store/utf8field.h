@@ -17,8 +17,8 @@ using FieldText = std::optional<QString>;
 QByteArray characterValueBytes(const QByteArray &stored);
 
 // Decodes stored bytes: one byte below 0x80, else a lead byte with the top bit set starts a sequence of two
-// bytes (three when its 0x20 bit is set too) whose further bytes are 10xxxxxx. Any break, or a value that ends
-// inside a sequence, gives empty text.
+// bytes (three when its 0x20 bit is set too) whose further bytes are 10xxxxxx. Any break, or a value that
+// ends inside a sequence, gives empty text.
 QString decodeStoredUtf8(const QByteArray &bytes);
 
 // Reads a headword column (null stays null; character-value handling, then decoding).

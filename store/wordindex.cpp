@@ -9,9 +9,7 @@ namespace store {
 
 namespace {
 QByteArray sql(const char *pattern, DictTable table) {
-    return QByteArray(pattern)
-        .replace("%TABLE%", tableName(table))
-        .replace("%LIST%", wordListTable(table));
+    return QByteArray(pattern).replace("%TABLE%", tableName(table)).replace("%LIST%", wordListTable(table));
 }
 } // namespace
 
@@ -112,9 +110,8 @@ void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, Wo
     }
 
     const QByteArray schemaName = placement == ListPlacement::InMemory ? "temp" : "main";
-    SqlStatement insert =
-        db.prepare(sql("INSERT INTO " + schemaName + ".%LIST% (pos, wrd, code) VALUES (?1, ?2, ?3)", table)
-                       .constData());
+    SqlStatement insert = db.prepare(
+        sql("INSERT INTO " + schemaName + ".%LIST% (pos, wrd, code) VALUES (?1, ?2, ?3)", table).constData());
     const char *bytes = keys.m_bytes.data();
     const qint64 total = keys.size();
     for (qint64 pos = 0; pos < total; ++pos) {
@@ -130,8 +127,10 @@ void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, Wo
         if (progress && (pos % 65536 == 0))
             progress(pos, total);
     }
-    db.exec(sql("CREATE INDEX " + schemaName + ".%LIST%_wrd ON %LIST% (wrd);"
-                "CREATE INDEX " + schemaName + ".%LIST%_code ON %LIST% (code);",
+    db.exec(sql("CREATE INDEX " + schemaName +
+                    ".%LIST%_wrd ON %LIST% (wrd);"
+                    "CREATE INDEX " +
+                    schemaName + ".%LIST%_code ON %LIST% (code);",
                 table)
                 .constData());
     if (placement == ListPlacement::InStore) {

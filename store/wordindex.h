@@ -16,8 +16,8 @@ namespace store {
 class SqlDatabase;
 
 enum class ListPlacement {
-    InStore,    // rewrites the list inside the store file (the caller holds the write transaction)
-    InMemory,   // builds a connection-private copy; for stores that cannot be written
+    InStore,  // rewrites the list inside the store file (the caller holds the write transaction)
+    InMemory, // builds a connection-private copy; for stores that cannot be written
 };
 
 // The headwords of one table as its word list keeps them (trailing blanks dropped, cut at a zero byte), with
@@ -43,7 +43,7 @@ private:
         quint64 prefix; // the first eight bytes, big-endian, zero-padded: most comparisons end here
         qint64 offset;  // into m_bytes
         qint64 code;
-        qint32 length;  // -1 for a null value
+        qint32 length; // -1 for a null value
     };
     void sort();
 
@@ -60,7 +60,8 @@ void rebuildWordList(SqlDatabase &db, DictTable table, ListPlacement placement,
 void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, WordListKeys &keys,
                    const std::function<void(qint64, qint64)> &progress = {});
 
-// True when the store's list for the table exists and no change has been made to the table since it was built.
+// True when the store's list for the table exists and no change has been made to the table since it was
+// built.
 bool wordListIsCurrent(SqlDatabase &db, DictTable table);
 
 } // namespace store

@@ -47,12 +47,13 @@ public:
 
     Run build(const QStringList &extra = {}, const QString &ru = "ru.tsv") const {
         QProcess p;
-        p.start(QStringLiteral(SORBEK_TOOL), QStringList{"build", "--tj-ru", path(ru), "--ru-tj", path("tj.tsv"),
-                                                         "--out", path("DBase"), "--key-file", key()} +
-                                                 extra);
+        p.start(QStringLiteral(SORBEK_TOOL),
+                QStringList{"build", "--tj-ru", path(ru), "--ru-tj", path("tj.tsv"), "--out", path("DBase"),
+                            "--key-file", key()} +
+                    extra);
         p.waitForFinished(120000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
     QStringList leftovers() const {
@@ -61,7 +62,8 @@ public:
 
     // Rows of acr_wt_ru as stored bytes, by code order.
     QList<QByteArray> storedHeadwords() const {
-        store::SqlDatabase db = store::SqlDatabase::open(store(), store::SqlDatabase::Mode::ReadWriteExisting);
+        store::SqlDatabase db =
+            store::SqlDatabase::open(store(), store::SqlDatabase::Mode::ReadWriteExisting);
         store::unlockStore(db, store::readKeyFile(key()).value());
         store::SqlStatement q = db.prepare("SELECT wrd, text FROM acr_wt_ru ORDER BY code");
         QList<QByteArray> rows;
@@ -97,7 +99,8 @@ void TestBuilder::buildsAndReports() {
     Workspace ws;
     const Run r = ws.build({"--lang", "1"});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.out.contains("2 rows in acr_wt_ru") && r.out.contains("1 rows in acr_wt_tj"), qPrintable(r.out));
+    QVERIFY2(r.out.contains("2 rows in acr_wt_ru") && r.out.contains("1 rows in acr_wt_tj"),
+             qPrintable(r.out));
     QCOMPARE(ws.storedHeadwords(), (QList<QByteArray>{"китоб|книга", "об|вода\nжидкость"}));
     QCOMPARE(ws.leftovers(), QStringList{"sorbek.ADD"});
 }
@@ -111,7 +114,8 @@ void TestBuilder::keyFileIsPrivateAndNeverPrinted() {
     QCOMPARE(st.st_mode & 0777, 0600u);
     const QByteArray password = store::readKeyFile(ws.key()).value();
     QCOMPARE(password.size(), store::kPasswordLength);
-    QVERIFY(!first.out.contains(QString::fromLatin1(password)) && !first.err.contains(QString::fromLatin1(password)));
+    QVERIFY(!first.out.contains(QString::fromLatin1(password)) &&
+            !first.err.contains(QString::fromLatin1(password)));
     // A rebuild reuses the key, so the store and its key stay a pair.
     QCOMPARE(ws.build().exitCode, 0);
     QCOMPARE(store::readKeyFile(ws.key()).value(), password);
@@ -128,13 +132,17 @@ void TestBuilder::badInput_data() {
     QTest::newRow("missing TAB") << QByteArray("а\tб\nслово без табуляции\n") << "2: no TAB";
     QTest::newRow("empty headword") << QByteArray("\tстатья\n") << "1: empty headword";
     QTest::newRow("blank headword") << QByteArray("ок\tх\n   \tстатья\n") << "2: empty headword";
-    QTest::newRow("headword over 150 bytes") << (QByteArray("\xD0\xB0").repeated(76) + "\tx\n") << "1: headword longer than 150";
-    QTest::newRow("invalid UTF-8 headword") << QByteArray("\xEA\xED\xE8\xE3\xE0\tкнига\n") << "1: headword is not valid UTF-8";
-    QTest::newRow("invalid UTF-8 article") << QByteArray("а\tб\nв\t\xE2\x80\n") << "2: article is not valid UTF-8";
-    QTest::newRow("beyond the BMP") << QByteArray("смайл\t\xF0\x9F\x98\x80\n") << "1: article is not valid UTF-8";
+    QTest::newRow("headword over 150 bytes")
+        << (QByteArray("\xD0\xB0").repeated(76) + "\tx\n") << "1: headword longer than 150";
+    QTest::newRow("invalid UTF-8 headword")
+        << QByteArray("\xEA\xED\xE8\xE3\xE0\tкнига\n") << "1: headword is not valid UTF-8";
+    QTest::newRow("invalid UTF-8 article")
+        << QByteArray("а\tб\nв\t\xE2\x80\n") << "2: article is not valid UTF-8";
+    QTest::newRow("beyond the BMP") << QByteArray("смайл\t\xF0\x9F\x98\x80\n")
+                                    << "1: article is not valid UTF-8";
     QTest::newRow("zero byte") << QByteArray("а\tб\0в\n", 8) << "1: zero byte";
-    QTest::newRow("duplicate headword") << QByteArray("об\tвода\nкитоб\tкнига\nоб\tещё\n")
-                                        << "3: duplicate headword (first on line 1)";
+    QTest::newRow("duplicate headword")
+        << QByteArray("об\tвода\nкитоб\tкнига\nоб\tещё\n") << "3: duplicate headword (first on line 1)";
 }
 
 void TestBuilder::badInput() {
@@ -171,7 +179,8 @@ void TestBuilder::usageErrors_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("source does not exist") << QStringList{"--tj-ru", "<dir>/nope.tsv"} << 1 << "nope.tsv: cannot read";
+    QTest::newRow("source does not exist")
+        << QStringList{"--tj-ru", "<dir>/nope.tsv"} << 1 << "nope.tsv: cannot read";
     QTest::newRow("missing --out") << QStringList{"--out"} << 2 << "";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "frobnicate";
     QTest::newRow("--lang not a number") << QStringList{"--lang", "ru"} << 2 << "--lang";
@@ -254,8 +263,9 @@ void TestBuilder::interruptedBuildLeavesOldStore() {
             big.write("слово" + QByteArray::number(i) + "\tстатья номер " + QByteArray::number(i) + "\n");
     }
     QProcess p;
-    p.start(QStringLiteral(SORBEK_TOOL), {"build", "--tj-ru", ws.path("big.tsv"), "--ru-tj", ws.path("tj.tsv"),
-                                          "--out", ws.path("DBase"), "--key-file", ws.key()});
+    p.start(QStringLiteral(SORBEK_TOOL),
+            {"build", "--tj-ru", ws.path("big.tsv"), "--ru-tj", ws.path("tj.tsv"), "--out", ws.path("DBase"),
+             "--key-file", ws.key()});
     QVERIFY(p.waitForStarted());
     // Wait until the new store is being written, then interrupt the build.
     QTRY_VERIFY_WITH_TIMEOUT(ws.leftovers().size() > 1, 20000);

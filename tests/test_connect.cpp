@@ -16,7 +16,8 @@ struct Outcome {
     QStringList messages;
 };
 
-Outcome connectWith(const QString &dbfPath, const QByteArray &password, const QString &user = QStringLiteral("adsSys")) {
+Outcome connectWith(const QString &dbfPath, const QByteArray &password,
+                    const QString &user = QStringLiteral("adsSys")) {
     store::StoreConnection connection;
     connection.setUserName(user);
     Outcome outcome;
@@ -67,7 +68,8 @@ void TestConnect::pathWithoutTrailingSeparator() {
     const QString noSeparator = fx.dir() + QStringLiteral("DBase");
     const Outcome o = connectWith(noSeparator, fx.password());
     QVERIFY(!o.connected);
-    QCOMPARE(o.messages, QStringList{QStringLiteral("БД не найдена в сервере: ") + fx.dir() + "DBasesorbek.ADD"});
+    QCOMPARE(o.messages,
+             QStringList{QStringLiteral("БД не найдена в сервере: ") + fx.dir() + "DBasesorbek.ADD"});
 }
 
 void TestConnect::wrongPasswordOrUser_data() {

@@ -12,15 +12,15 @@
 namespace {
 // acr_wt_ru gets codes 1..n in this order; the list sorts them by bytes.
 const Entries kRu = {
-    {"кордон", "опытный"},   // 1
-    {"кор", "дело, работа"}, // 2
-    {"корхона", "завод"},    // 3
-    {"корд", "нож"},         // 4
-    {"китоб", "книга"},      // 5
-    {"Душанбе", "город"},    // 6
+    {"кордон", "опытный"},      // 1
+    {"кор", "дело, работа"},    // 2
+    {"корхона", "завод"},       // 3
+    {"корд", "нож"},            // 4
+    {"китоб", "книга"},         // 5
+    {"Душанбе", "город"},       // 6
     {"душанбе", "понедельник"}, // 7
-    {" пеш", "перед"},       // 8
-    {"об", "вода"},          // 9
+    {" пеш", "перед"},          // 8
+    {"об", "вода"},             // 9
 };
 const Entries kTj = {{"вода", "об"}, {"книга", "китоб"}, {"дом", "хона"}};
 
@@ -29,7 +29,8 @@ struct Opened {
     std::unique_ptr<TDMain> dm;
 };
 
-Opened openStore(const Entries &ru, const Entries &tj, const std::function<void(StoreFixture &)> &plant = {}) {
+Opened openStore(const Entries &ru, const Entries &tj,
+                 const std::function<void(StoreFixture &)> &plant = {}) {
     Opened o;
     o.fx = std::make_unique<StoreFixture>(ru, tj);
     if (plant)
@@ -43,8 +44,12 @@ Opened openStore(const Entries &ru, const Entries &tj, const std::function<void(
     return o;
 }
 
-QString currentText(store::Dataset &ds) { return ds.fieldByName("text")->asText().value_or("<null>"); }
-qint64 currentCode(store::Dataset &ds) { return ds.fieldByName("code")->asInteger().value_or(-1); }
+QString currentText(store::Dataset &ds) {
+    return ds.fieldByName("text")->asText().value_or("<null>");
+}
+qint64 currentCode(store::Dataset &ds) {
+    return ds.fieldByName("code")->asInteger().value_or(-1);
+}
 } // namespace
 
 class TestDatasets : public QObject {
@@ -69,8 +74,8 @@ private slots:
 void TestDatasets::startUpOrderAndPositions() {
     Opened o = openStore(kRu, kTj);
     TDMain &dm = *o.dm;
-    for (store::Dataset *ds : std::initializer_list<store::Dataset *>{dm.Tbtxt, dm.TbtxtTJ, dm.tbRUtext,
-                                                                       dm.tbtjtext, dm.tbSetups})
+    for (store::Dataset *ds :
+         std::initializer_list<store::Dataset *>{dm.Tbtxt, dm.TbtxtTJ, dm.tbRUtext, dm.tbtjtext, dm.tbSetups})
         QVERIFY2(ds->isOpen(), qPrintable(ds->objectName()));
     QCOMPARE(dm.srWd->dataset(), dm.Tbtxt);
     QCOMPARE(dm.dsTxt->dataset(), dm.tbtjtext);
@@ -94,7 +99,8 @@ void TestDatasets::wordListIsSortedByBytes() {
     QStringList rows;
     for (qint64 i = 0; i < o.dm->Tbtxt->rowCount(); ++i)
         rows << o.dm->Tbtxt->rowText(i).value_or("<null>");
-    QCOMPARE(rows, (QStringList{" пеш", "Душанбе", "душанбе", "китоб", "кор", "корд", "кордон", "корхона", "об"}));
+    QCOMPARE(rows,
+             (QStringList{" пеш", "Душанбе", "душанбе", "китоб", "кор", "корд", "кордон", "корхона", "об"}));
 }
 
 void TestDatasets::fieldNamesIgnoreCase() {
@@ -109,9 +115,9 @@ void TestDatasets::fieldNamesIgnoreCase() {
 void TestDatasets::plantedRowsReadByTheRules() {
     // Rows written behind the builder's back: the word list notices the change and is rebuilt on open.
     Opened o = openStore(kRu, kTj, [](StoreFixture &fx) {
-        fx.insertRaw("acr_wt_ru", QByteArray("ҷавоб   "), QByteArray("ответ"));      // 10
+        fx.insertRaw("acr_wt_ru", QByteArray("ҷавоб   "), QByteArray("ответ"));         // 10
         fx.insertRaw("acr_wt_ru", QByteArray("\xEE\xF2\xE2\xE5\xF2"), QByteArray("x")); // 11: cp1251
-        fx.insertRaw("acr_wt_ru", std::nullopt, QByteArray("y"));                      // 12
+        fx.insertRaw("acr_wt_ru", std::nullopt, QByteArray("y"));                       // 12
     });
     store::WordListQuery &list = *o.dm->Tbtxt;
     QCOMPARE(list.rowCount(), qint64(kRu.size() + 3));
@@ -139,24 +145,34 @@ void TestDatasets::articleFields() {
     QCOMPARE(article(1), QStringLiteral("x"));
     QCOMPARE(article(2), QStringLiteral("<null>")); // empty memo reads as null
     QCOMPARE(article(4), QStringLiteral("<null>")); // missing memo likewise
-    QCOMPARE(article(3).size(), 7 * 3000);           // read whole, line breaks unescaped
-    QCOMPARE(article(5), QString());                 // cp1251 article: empty text
+    QCOMPARE(article(3).size(), 7 * 3000);          // read whole, line breaks unescaped
+    QCOMPARE(article(5), QString());                // cp1251 article: empty text
     QCOMPARE(articles.fieldByName("wrd")->asText().value_or("<null>"), QString());
 }
 
 void TestDatasets::locateText_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected"); // empty: not found
-    QTest::newRow("prefix of several: first in list order") << "ко" << "кор";
-    QTest::newRow("whole word that begins longer ones") << "кор" << "кор";
-    QTest::newRow("longer prefix") << "корх" << "корхона";
-    QTest::newRow("trailing blanks ignored") << "корд  " << "корд";
-    QTest::newRow("leading blanks count") << " пе" << " пеш";
-    QTest::newRow("without the leading blank: nothing") << "пе" << "";
-    QTest::newRow("case-exact: capital finds capital") << "Душ" << "Душанбе";
-    QTest::newRow("case-exact: capital misses small") << "Кор" << "";
-    QTest::newRow("empty key: first row") << "" << " пеш";
-    QTest::newRow("no headword has it") << "зебо" << "";
+    QTest::newRow("prefix of several: first in list order") << "ко"
+                                                            << "кор";
+    QTest::newRow("whole word that begins longer ones") << "кор"
+                                                        << "кор";
+    QTest::newRow("longer prefix") << "корх"
+                                   << "корхона";
+    QTest::newRow("trailing blanks ignored") << "корд  "
+                                             << "корд";
+    QTest::newRow("leading blanks count") << " пе"
+                                          << " пеш";
+    QTest::newRow("without the leading blank: nothing") << "пе"
+                                                        << "";
+    QTest::newRow("case-exact: capital finds capital") << "Душ"
+                                                       << "Душанбе";
+    QTest::newRow("case-exact: capital misses small") << "Кор"
+                                                      << "";
+    QTest::newRow("empty key: first row") << ""
+                                          << " пеш";
+    QTest::newRow("no headword has it") << "зебо"
+                                        << "";
 }
 
 void TestDatasets::locateText() {

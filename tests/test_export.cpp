@@ -46,20 +46,22 @@ QList<QByteArray> rows(store::SqlDatabase db) {
     store::SqlStatement q = db.prepare("SELECT code, wrd, text FROM acr_wt_ru ORDER BY code");
     QList<QByteArray> out;
     while (q.step())
-        out << QByteArray::number(q.int64(0)) + '|' + (q.isNull(1) ? QByteArray("<null>") : q.bytes(1)) + '|' +
-                   (q.isNull(2) ? QByteArray("<null>") : q.bytes(2));
+        out << QByteArray::number(q.int64(0)) + '|' + (q.isNull(1) ? QByteArray("<null>") : q.bytes(1)) +
+                   '|' + (q.isNull(2) ? QByteArray("<null>") : q.bytes(2));
     return out;
 }
 
 // A store whose acr_wt_ru holds a plain row, the planted one, and another plain row.
 class PlantedStore : public StoreFixture {
 public:
-    PlantedStore(const Field &headword, const Field &article) : StoreFixture({{"первый", "один"}}, {{"об", "вода"}}) {
+    PlantedStore(const Field &headword, const Field &article)
+        : StoreFixture({{"первый", "один"}}, {{"об", "вода"}}) {
         insertRaw("acr_wt_ru", headword, article);
         insertRaw("acr_wt_ru", QByteArray("последний"), QByteArray("три"));
     }
     Run exportTo(const QString &out, const QString &table = QStringLiteral("ru")) const {
-        return tool({"export", "--table", table, "--out", out, "--store", dbfPath(), "--key-file", keyFile()});
+        return tool(
+            {"export", "--table", table, "--out", out, "--store", dbfPath(), "--key-file", keyFile()});
     }
 };
 
@@ -84,7 +86,8 @@ void TestExport::everyByteSequenceComesBack_data() {
     QTest::addColumn<bool>("notUtf8");
     QTest::newRow("backslashes") << Field("слеш") << Field("a\\b\\\\c\\") << false;
     QTest::newRow("escapes written as text") << Field("эскейп") << Field("\\n\\t\\r\\\\") << false;
-    QTest::newRow("line feeds, tabs and carriage returns") << Field("строки") << Field("a\nb\tc\r\nd\r") << false;
+    QTest::newRow("line feeds, tabs and carriage returns")
+        << Field("строки") << Field("a\nb\tc\r\nd\r") << false;
     QTest::newRow("article ending in a carriage return") << Field("cr") << Field("x\r") << false;
     QTest::newRow("article of line ends only") << Field("пусто") << Field("\n\n") << false;
     QTest::newRow("carriage return inside a headword") << Field("a\rb") << Field("x") << false;
@@ -107,12 +110,14 @@ void TestExport::everyByteSequenceComesBack() {
     const QString file = planted.dir() + QStringLiteral("out.tsv");
     const Run exported = planted.exportTo(file);
     QCOMPARE(exported.exitCode, 0);
-    QVERIFY2(exported.err.contains(QStringLiteral("exported acr_wt_ru: 3 rows to ") + file), qPrintable(exported.err));
-    QCOMPARE(exported.err.contains(QStringLiteral("1 rows are not valid UTF-8; import the file with --keep-invalid-utf8")),
+    QVERIFY2(exported.err.contains(QStringLiteral("exported acr_wt_ru: 3 rows to ") + file),
+             qPrintable(exported.err));
+    QCOMPARE(exported.err.contains(
+                 QStringLiteral("1 rows are not valid UTF-8; import the file with --keep-invalid-utf8")),
              notUtf8);
 
-    const Run imported = tool({"import", "--tj-ru", file, "--out", planted.dir() + QStringLiteral("Again"), "--key-file",
-                               planted.keyFile(), "--keep-invalid-utf8"});
+    const Run imported = tool({"import", "--tj-ru", file, "--out", planted.dir() + QStringLiteral("Again"),
+                               "--key-file", planted.keyFile(), "--keep-invalid-utf8"});
     QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
     store::SqlDatabase again = store::SqlDatabase::open(planted.dir() + QStringLiteral("Again/sorbek.ADD"),
                                                         store::SqlDatabase::Mode::ReadOnly);
@@ -126,15 +131,17 @@ void TestExport::rowsTheFormCannotCarry_data() {
     QTest::addColumn<QString>("reason");
     QTest::newRow("null headword") << Field() << Field("x") << "the headword is null";
     QTest::newRow("TAB in the headword") << Field("a\tb") << Field("x") << "the headword holds a TAB";
-    QTest::newRow("line feed in the headword") << Field("a\nb") << Field("x") << "the headword holds a line feed";
-    QTest::newRow("zero byte in the headword") << Field(QByteArray("a\0b", 3)) << Field("x") << "the headword holds a zero byte";
+    QTest::newRow("line feed in the headword")
+        << Field("a\nb") << Field("x") << "the headword holds a line feed";
+    QTest::newRow("zero byte in the headword")
+        << Field(QByteArray("a\0b", 3)) << Field("x") << "the headword holds a zero byte";
     QTest::newRow("empty headword") << Field("") << Field("x") << "the headword is empty";
     QTest::newRow("blank headword") << Field(" \t") << Field("x") << "the headword holds a TAB";
     QTest::newRow("blank headword of spaces") << Field("   ") << Field("x") << "the headword is empty";
-    QTest::newRow("headword over 150 bytes") << Field(QByteArray(151, 'a')) << Field("x")
-                                             << "the headword is longer than 150 bytes";
-    QTest::newRow("zero byte in the article") << Field("слово") << Field(QByteArray("a\0b", 3))
-                                              << "the article holds a zero byte";
+    QTest::newRow("headword over 150 bytes")
+        << Field(QByteArray(151, 'a')) << Field("x") << "the headword is longer than 150 bytes";
+    QTest::newRow("zero byte in the article")
+        << Field("слово") << Field(QByteArray("a\0b", 3)) << "the article holds a zero byte";
 }
 
 void TestExport::rowsTheFormCannotCarry() {
@@ -146,7 +153,8 @@ void TestExport::rowsTheFormCannotCarry() {
     writeFile(file, "earlier export\n");
     const Run r = planted.exportTo(file);
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("acr_wt_ru, code 2: ") + reason + QStringLiteral("; the TSV form cannot carry it")),
+    QVERIFY2(r.err.contains(QStringLiteral("acr_wt_ru, code 2: ") + reason +
+                            QStringLiteral("; the TSV form cannot carry it")),
              qPrintable(r.err));
     QCOMPARE(fileBytes(file), QByteArray("earlier export\n")); // replaced only by a complete export
     QCOMPARE(QDir(planted.dir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("out")),
@@ -159,26 +167,29 @@ void TestExport::usage_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("written"); // what out.tsv holds afterwards
     const QStringList where{"--store", "<store>", "--key-file", "<key>"};
-    QTest::newRow("the other table") << QStringList{"--table", "tj", "--out", "<out>"} + where << 0 << "1 rows"
-                                     << QByteArray("об\tвода\n");
-    QTest::newRow("a direction names a table too") << QStringList{"--table", "ru-tj", "--out", "<out>"} + where << 0
-                                                   << "1 rows" << QByteArray("об\tвода\n");
-    QTest::newRow("no --table") << QStringList{"--out", "<out>"} + where << 2 << "--table and --out are required"
-                                << QByteArray("<missing>");
+    QTest::newRow("the other table") << QStringList{"--table", "tj", "--out", "<out>"} + where << 0
+                                     << "1 rows" << QByteArray("об\tвода\n");
+    QTest::newRow("a direction names a table too")
+        << QStringList{"--table", "ru-tj", "--out", "<out>"} + where << 0 << "1 rows"
+        << QByteArray("об\tвода\n");
+    QTest::newRow("no --table") << QStringList{"--out", "<out>"} + where << 2
+                                << "--table and --out are required" << QByteArray("<missing>");
     QTest::newRow("no --out") << QStringList{"--table", "ru"} + where << 2 << "--table and --out are required"
                               << QByteArray("<missing>");
     QTest::newRow("unknown table") << QStringList{"--table", "en", "--out", "<out>"} + where << 2
                                    << "--table is ru or tj, not \"en\"" << QByteArray("<missing>");
     QTest::newRow("stray argument") << QStringList{"--table", "ru", "--out", "<out>", "extra"} + where << 2
                                     << "unexpected argument \"extra\"" << QByteArray("<missing>");
-    QTest::newRow("no store there") << QStringList{"--table", "ru", "--out", "<out>", "--store", "<store>/nowhere",
+    QTest::newRow("no store there") << QStringList{"--table",    "ru",      "--out",
+                                                   "<out>",      "--store", "<store>/nowhere",
                                                    "--key-file", "<key>"}
                                     << 3 << "cannot open the store" << QByteArray("<missing>");
     QTest::newRow("key file of another store")
         << QStringList{"--table", "ru", "--out", "<out>", "--store", "<store>", "--key-file", "<other>"} << 3
         << "cannot open the store" << QByteArray("<missing>");
-    QTest::newRow("output cannot be written") << QStringList{"--table", "ru", "--out", "<store>/no/such/dir/x.tsv"} + where
-                                              << 1 << "cannot write" << QByteArray("<missing>");
+    QTest::newRow("output cannot be written")
+        << QStringList{"--table", "ru", "--out", "<store>/no/such/dir/x.tsv"} + where << 1 << "cannot write"
+        << QByteArray("<missing>");
 }
 
 void TestExport::usage() {
@@ -204,7 +215,8 @@ void TestExport::usage() {
 
 void TestExport::toStandardOutput() {
     const StoreFixture fixture({{"китоб", "1. книга\\n2. письмо"}, {"об", "вода"}}, {});
-    const Run r = tool({"export", "--table", "ru", "--out", "-", "--store", fixture.dbfPath(), "--key-file", fixture.keyFile()});
+    const Run r = tool({"export", "--table", "ru", "--out", "-", "--store", fixture.dbfPath(), "--key-file",
+                        fixture.keyFile()});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QByteArray("китоб\t1. книга\\n2. письмо\nоб\tвода\n"));
     QCOMPARE(r.err, QString()); // nothing but the data when it goes to a pipe
@@ -214,13 +226,15 @@ void TestExport::firstHeadwordBeginningWithAByteOrderMark() {
     StoreFixture fixture({}, {});
     fixture.insertRaw("acr_wt_ru", QByteArray("\xEF\xBB\xBFслово"), QByteArray("x"));
     const QString file = fixture.dir() + QStringLiteral("out.tsv");
-    QCOMPARE(tool({"export", "--table", "ru", "--out", file, "--store", fixture.dbfPath(), "--key-file", fixture.keyFile()})
+    QCOMPARE(tool({"export", "--table", "ru", "--out", file, "--store", fixture.dbfPath(), "--key-file",
+                   fixture.keyFile()})
                  .exitCode,
              0);
-    // The reader drops one mark at the start of a file; the file's own mark goes first so the headword keeps its.
+    // The reader drops one mark at the start of a file; the file's own mark goes first so the headword keeps
+    // its.
     QCOMPARE(fileBytes(file), QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFслово\tx\n"));
-    const Run imported = tool({"import", "--tj-ru", file, "--out", fixture.dir() + QStringLiteral("Again"), "--key-file",
-                               fixture.keyFile()});
+    const Run imported = tool({"import", "--tj-ru", file, "--out", fixture.dir() + QStringLiteral("Again"),
+                               "--key-file", fixture.keyFile()});
     QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
     store::SqlDatabase again = store::SqlDatabase::open(fixture.dir() + QStringLiteral("Again/sorbek.ADD"),
                                                         store::SqlDatabase::Mode::ReadOnly);

@@ -32,8 +32,8 @@ Run tool(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral(SORBEK_TOOL), args);
     p.waitForFinished(300000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 QByteArray fileHash(const QString &path) {
@@ -67,25 +67,31 @@ public:
     QString dir() const { return m_dir.path(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString key() const { return path(QStringLiteral("sorbek.key")); }
-    QString store(const QString &dir = QStringLiteral("DBase")) const { return path(dir + QStringLiteral("/sorbek.ADD")); }
+    QString store(const QString &dir = QStringLiteral("DBase")) const {
+        return path(dir + QStringLiteral("/sorbek.ADD"));
+    }
 
     Run import(const QStringList &args, const QString &dir = QStringLiteral("DBase")) const {
-        return tool(QStringList{QStringLiteral("import"), QStringLiteral("--out"), path(dir), QStringLiteral("--key-file"), key()} +
+        return tool(QStringList{QStringLiteral("import"), QStringLiteral("--out"), path(dir),
+                                QStringLiteral("--key-file"), key()} +
                     args);
     }
-    Run exportTable(const QString &table, const QString &out, const QString &dir = QStringLiteral("DBase")) const {
+    Run exportTable(const QString &table, const QString &out,
+                    const QString &dir = QStringLiteral("DBase")) const {
         return tool({QStringLiteral("export"), QStringLiteral("--table"), table, QStringLiteral("--out"), out,
                      QStringLiteral("--store"), path(dir), QStringLiteral("--key-file"), key()});
     }
 
     store::SqlDatabase open(const QString &dir = QStringLiteral("DBase")) const {
-        store::SqlDatabase db = store::SqlDatabase::open(store(dir), store::SqlDatabase::Mode::ReadWriteExisting);
+        store::SqlDatabase db =
+            store::SqlDatabase::open(store(dir), store::SqlDatabase::Mode::ReadWriteExisting);
         store::unlockStore(db, store::readKeyFile(key()).value());
         return db;
     }
     QList<QByteArray> rows(const char *table, const QString &dir = QStringLiteral("DBase")) const {
         store::SqlDatabase db = open(dir);
-        store::SqlStatement q = db.prepare(QByteArray("SELECT wrd, text, code FROM ") + table + " ORDER BY code");
+        store::SqlStatement q =
+            db.prepare(QByteArray("SELECT wrd, text, code FROM ") + table + " ORDER BY code");
         QList<QByteArray> out;
         while (q.step())
             out << rowText(q, 0);
@@ -131,7 +137,8 @@ void TestImportCli::roundTrip_data() {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QStringList>("importArgs");
     QTest::newRow("TSV") << "sample.tsv" << QStringList{};
-    QTest::newRow("tabfile") << "sample.tab" << QStringList{"--allow-duplicates"}; // its senses repeat a headword
+    QTest::newRow("tabfile") << "sample.tab"
+                             << QStringList{"--allow-duplicates"}; // its senses repeat a headword
     QTest::newRow("DSL") << "sample.dsl" << QStringList{};
     QTest::newRow("DSL with every tag") << "tags.dsl" << QStringList{};
 }
@@ -148,9 +155,10 @@ void TestImportCli::roundTrip() {
 
     QCOMPARE(ws.exportTable("ru", ws.path("ru.tsv")).exitCode, 0);
     QCOMPARE(ws.exportTable("tj", ws.path("tj.tsv")).exitCode, 0);
-    const Run second = ws.import(QStringList{"--format", "tsv", "--tj-ru", ws.path("ru.tsv"), "--ru-tj", ws.path("tj.tsv")} +
-                                     importArgs,
-                                 "Again");
+    const Run second =
+        ws.import(QStringList{"--format", "tsv", "--tj-ru", ws.path("ru.tsv"), "--ru-tj", ws.path("tj.tsv")} +
+                      importArgs,
+                  "Again");
     QVERIFY2(second.exitCode == 0, qPrintable(second.err));
     QCOMPARE(ws.rows("acr_wt_ru", "Again"), ru);
     QCOMPARE(ws.rows("acr_wt_tj", "Again"), ru);
@@ -179,7 +187,9 @@ void TestImportCli::whatEachFormatStores_data() {
         << QList<QByteArray>{
                "1|китоб|\t1. с. книга\n\t\tкитоби нав — новая книга\n\t2. письмо\n\tсм. китобхона",
                "2|китобҳо|\t1. с. книга\n\t\tкитоби нав — новая книга\n\t2. письмо\n\tсм. китобхона",
-               "3|надониста|\tне зная", "4|дониста|\tне зная", "5|надониста гуфтан|\tсказать не зная",
+               "3|надониста|\tне зная",
+               "4|дониста|\tне зная",
+               "5|надониста гуфтан|\tсказать не зная",
                "6|об|\tвода\n\t\tоби хунук — холодная вода"};
 }
 
@@ -191,14 +201,16 @@ void TestImportCli::whatEachFormatStores() {
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(ws.rows("acr_wt_ru"), rows);
     QCOMPARE(ws.rows("acr_wt_tj"), QList<QByteArray>{});
-    QVERIFY2(r.out.contains(QStringLiteral("acr_wt_ru %1 rows (%1 read)").arg(rows.size())), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("acr_wt_ru %1 rows (%1 read)").arg(rows.size())),
+             qPrintable(r.out));
 }
 
 void TestImportCli::appendKeepsRowsAndCodes() {
     Workspace ws;
     writeFile(ws.path("ru.tsv"), "a\tалиф\nb\tбе\nz\tзе\n");
     writeFile(ws.path("tj.tsv"), "x\tикс\n");
-    QCOMPARE(ws.import({"--tj-ru", ws.path("ru.tsv"), "--ru-tj", ws.path("tj.tsv"), "--lang", "1"}).exitCode, 0);
+    QCOMPARE(ws.import({"--tj-ru", ws.path("ru.tsv"), "--ru-tj", ws.path("tj.tsv"), "--lang", "1"}).exitCode,
+             0);
     {
         store::SqlDatabase db = ws.open();
         db.exec("DELETE FROM acr_wt_ru WHERE code = 3"); // a code given out once is never given again
@@ -224,7 +236,9 @@ void TestImportCli::replaceRefillsOneTableOnly() {
     writeFile(ws.path("tj.tsv"), "x\tикс\ny\tигрек\n");
     QCOMPARE(ws.import({"--tj-ru", ws.path("ru.tsv"), "--ru-tj", ws.path("tj.tsv")}).exitCode, 0);
     const QList<QByteArray> ru = ws.rows("acr_wt_ru");
-    writeFile(ws.path("new.dsl"), "#NAME \"n\"\n#INDEX_LANGUAGE \"Russian\"\n#CONTENTS_LANGUAGE \"Tajik\"\n\nвода\n [trn]об[/trn]\n");
+    writeFile(
+        ws.path("new.dsl"),
+        "#NAME \"n\"\n#INDEX_LANGUAGE \"Russian\"\n#CONTENTS_LANGUAGE \"Tajik\"\n\nвода\n [trn]об[/trn]\n");
     const Run r = ws.import({"--replace", "--ru-tj", ws.path("new.dsl"), "--lang", "0"});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(ws.rows("acr_wt_tj"), QList<QByteArray>{"1|вода|об"});
@@ -239,23 +253,26 @@ void TestImportCli::repeatedHeadwords_data() {
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message"); // after "<file>:", or empty when accepted
-    QTest::newRow("within a TSV file") << QByteArray() << "dup.tsv" << QByteArray("об\tвода\nкитоб\tкнига\nоб\tещё\n")
-                                       << QStringList{} << "3: duplicate headword (first on line 1)";
-    QTest::newRow("trailing blanks do not make it new") << QByteArray() << "dup.tsv" << QByteArray("об\tвода\nоб  \tещё\n")
-                                                        << QStringList{} << "2: duplicate headword (first on line 1)";
-    QTest::newRow("against a row kept by --append") << QByteArray("об\tвода\n") << "dup.tsv" << QByteArray("нав\tновый\nоб\tещё\n")
-                                                    << QStringList{"--append"}
-                                                    << "2: duplicate headword (already in the store, code 1)";
-    QTest::newRow("not against rows --replace drops") << QByteArray("об\tвода\n") << "dup.tsv" << QByteArray("об\tещё\n")
-                                                      << QStringList{"--replace"} << "";
-    QTest::newRow("in a DSL card's other forms") << QByteArray() << "dup.dsl"
-                                                 << QByteArray("#NAME \"d\"\n#INDEX_LANGUAGE \"Tajik\"\n#CONTENTS_LANGUAGE \"Russian\"\n\n"
-                                                               "об\n т\n\n(о)б\n т\n")
-                                                 << QStringList{} << "8: duplicate headword (first on line 5)";
+    QTest::newRow("within a TSV file")
+        << QByteArray() << "dup.tsv" << QByteArray("об\tвода\nкитоб\tкнига\nоб\tещё\n") << QStringList{}
+        << "3: duplicate headword (first on line 1)";
+    QTest::newRow("trailing blanks do not make it new")
+        << QByteArray() << "dup.tsv" << QByteArray("об\tвода\nоб  \tещё\n") << QStringList{}
+        << "2: duplicate headword (first on line 1)";
+    QTest::newRow("against a row kept by --append")
+        << QByteArray("об\tвода\n") << "dup.tsv" << QByteArray("нав\tновый\nоб\tещё\n")
+        << QStringList{"--append"} << "2: duplicate headword (already in the store, code 1)";
+    QTest::newRow("not against rows --replace drops")
+        << QByteArray("об\tвода\n") << "dup.tsv" << QByteArray("об\tещё\n") << QStringList{"--replace"} << "";
+    QTest::newRow("in a DSL card's other forms")
+        << QByteArray() << "dup.dsl"
+        << QByteArray("#NAME \"d\"\n#INDEX_LANGUAGE \"Tajik\"\n#CONTENTS_LANGUAGE \"Russian\"\n\n"
+                      "об\n т\n\n(о)б\n т\n")
+        << QStringList{} << "8: duplicate headword (first on line 5)";
     QTest::newRow("accepted when allowed") << QByteArray("об\tвода\n") << "dup.tsv" << QByteArray("об\tещё\n")
                                            << QStringList{"--append", "--allow-duplicates"} << "";
-    QTest::newRow("senses of a tabfile") << QByteArray() << "dup.tab" << QByteArray("bank\tберег\nbank\tбанк\n")
-                                         << QStringList{} << "";
+    QTest::newRow("senses of a tabfile")
+        << QByteArray() << "dup.tab" << QByteArray("bank\tберег\nbank\tбанк\n") << QStringList{} << "";
 }
 
 void TestImportCli::repeatedHeadwords() {
@@ -283,9 +300,24 @@ void TestImportCli::repeatedHeadwords() {
 
 void TestImportCli::wordListInByteOrder() {
     // Keys that tie on their first eight bytes, differ only in length, or only in trailing blanks.
-    const QList<QByteArray> headwords{"abcdefgh", "abcdefg", "abcdefghi", "abcdefgh ", "abcdefghZ", "abcdefgha",
-                                      "b", "ab", "a", "абв", "Ж", "ж", "abcdefgh", "abcdefghijklmnop", "abcdefghijklmnoa",
-                                      "a b", "a  ", "zzzzzzzzzzzzz"};
+    const QList<QByteArray> headwords{"abcdefgh",
+                                      "abcdefg",
+                                      "abcdefghi",
+                                      "abcdefgh ",
+                                      "abcdefghZ",
+                                      "abcdefgha",
+                                      "b",
+                                      "ab",
+                                      "a",
+                                      "абв",
+                                      "Ж",
+                                      "ж",
+                                      "abcdefgh",
+                                      "abcdefghijklmnop",
+                                      "abcdefghijklmnoa",
+                                      "a b",
+                                      "a  ",
+                                      "zzzzzzzzzzzzz"};
     Workspace ws;
     QByteArray source;
     for (const QByteArray &h : headwords)
@@ -316,36 +348,40 @@ void TestImportCli::usageAndInputErrors_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
     const QString ok = "<dir>/ok.tsv";
-    QTest::newRow("no --out") << false << QStringList{"import", "--tj-ru", ok} << 2 << "--out DIR is required";
+    QTest::newRow("no --out") << false << QStringList{"import", "--tj-ru", ok} << 2
+                              << "--out DIR is required";
     QTest::newRow("no files") << false << QStringList{} << 2 << "no source files given";
     QTest::newRow("file without a table") << false << QStringList{ok} << 2 << "need --table ru or --table tj";
-    QTest::newRow("--table both with one table") << false << QStringList{"--table", "both", "--tj-ru", ok} << 2
-                                                 << "--table both needs files for both tables";
-    QTest::newRow("--table ru with a file for tj") << false << QStringList{"--table", "ru", "--ru-tj", ok} << 2
-                                                   << "files for the other table";
-    QTest::newRow("unknown --table") << false << QStringList{"--table", "de", ok} << 2 << "--table is ru, tj or both";
+    QTest::newRow("--table both with one table") << false << QStringList{"--table", "both", "--tj-ru", ok}
+                                                 << 2 << "--table both needs files for both tables";
+    QTest::newRow("--table ru with a file for tj")
+        << false << QStringList{"--table", "ru", "--ru-tj", ok} << 2 << "files for the other table";
+    QTest::newRow("unknown --table") << false << QStringList{"--table", "de", ok} << 2
+                                     << "--table is ru, tj or both";
     QTest::newRow("unknown --format") << false << QStringList{"--format", "xdxf", "--tj-ru", ok} << 2
                                       << "--format is tsv, tabfile or dsl, not \"xdxf\"";
     QTest::newRow("format not told by the name") << false << QStringList{"--tj-ru", "<dir>/words.dat"} << 2
                                                  << "cannot tell the format of <dir>/words.dat";
-    QTest::newRow("--replace with --append") << false << QStringList{"--replace", "--append", "--tj-ru", ok} << 2
-                                             << "--replace and --append exclude each other";
-    QTest::newRow("--lang not a number") << false << QStringList{"--lang", "ru", "--tj-ru", ok} << 2 << "--lang";
-    QTest::newRow("unknown option") << false << QStringList{"--frobnicate", "--tj-ru", ok} << 2 << "frobnicate";
-    QTest::newRow("existing store, no --replace or --append") << true << QStringList{"--tj-ru", ok} << 2
-                                                              << "exists: say --replace";
-    QTest::newRow("source does not exist") << false << QStringList{"--tj-ru", "<dir>/nope.tsv"} << 1
-                                           << "<dir>/nope.tsv: cannot read";
+    QTest::newRow("--replace with --append") << false << QStringList{"--replace", "--append", "--tj-ru", ok}
+                                             << 2 << "--replace and --append exclude each other";
+    QTest::newRow("--lang not a number")
+        << false << QStringList{"--lang", "ru", "--tj-ru", ok} << 2 << "--lang";
+    QTest::newRow("unknown option") << false << QStringList{"--frobnicate", "--tj-ru", ok} << 2
+                                    << "frobnicate";
+    QTest::newRow("existing store, no --replace or --append")
+        << true << QStringList{"--tj-ru", ok} << 2 << "exists: say --replace";
+    QTest::newRow("source does not exist")
+        << false << QStringList{"--tj-ru", "<dir>/nope.tsv"} << 1 << "<dir>/nope.tsv: cannot read";
     QTest::newRow("bad source line") << false << QStringList{"--tj-ru", "<dir>/bad.tsv"} << 1
                                      << "<dir>/bad.tsv:2: no TAB between headword and article";
     QTest::newRow("wrong format for the file") << false << QStringList{"--format", "dsl", "--tj-ru", ok} << 1
                                                << "<dir>/ok.tsv:1: the header lacks #NAME";
-    QTest::newRow("existing store, key file missing") << true
-                                                      << QStringList{"--append", "--key-file", "<dir>/none.key", "--tj-ru", ok}
-                                                      << 1 << "cannot read the key file <dir>/none.key";
-    QTest::newRow("existing store, wrong key") << true
-                                               << QStringList{"--append", "--key-file", "<dir>/other.key", "--tj-ru", ok}
-                                               << 1 << "cannot read the existing store";
+    QTest::newRow("existing store, key file missing")
+        << true << QStringList{"--append", "--key-file", "<dir>/none.key", "--tj-ru", ok} << 1
+        << "cannot read the key file <dir>/none.key";
+    QTest::newRow("existing store, wrong key")
+        << true << QStringList{"--append", "--key-file", "<dir>/other.key", "--tj-ru", ok} << 1
+        << "cannot read the existing store";
 }
 
 void TestImportCli::usageAndInputErrors() {
@@ -387,7 +423,8 @@ void TestImportCli::helpReadsLikeAManualPage() {
     const Run r = tool({command, "--help"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.startsWith(QStringLiteral("NAME\n    sorbek-tool ") + command + QStringLiteral(" - ")));
-    for (const char *section : {"\nSYNOPSIS\n", "\nDESCRIPTION\n", "\nOPTIONS\n", "\nEXIT STATUS\n", "\nEXAMPLES\n"})
+    for (const char *section :
+         {"\nSYNOPSIS\n", "\nDESCRIPTION\n", "\nOPTIONS\n", "\nEXIT STATUS\n", "\nEXAMPLES\n"})
         QVERIFY2(r.out.contains(QLatin1String(section)), section);
     const Run list = tool({"--help"});
     QVERIFY(list.out.contains(QStringLiteral("\n  ") + command + u' '));
@@ -402,14 +439,16 @@ void TestImportCli::progressOnATerminal() {
     for (int i = 0; i < 20000; ++i)
         source += "калима" + QByteArray::number(i) + "\tслово\n";
     writeFile(ws.path("words.tsv"), source);
-    const QString command = QStringLiteral("'%1' import --out '%2' --key-file '%3' --tj-ru '%4'")
-                                .arg(QStringLiteral(SORBEK_TOOL), ws.path("DBase"), ws.key(), ws.path("words.tsv"));
+    const QString command =
+        QStringLiteral("'%1' import --out '%2' --key-file '%3' --tj-ru '%4'")
+            .arg(QStringLiteral(SORBEK_TOOL), ws.path("DBase"), ws.key(), ws.path("words.tsv"));
     QProcess p;
     p.start(script, {"-qec", command, "/dev/null"});
     QVERIFY(p.waitForFinished(120000));
     QCOMPARE(p.exitCode(), 0);
     const QString shown = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("acr_wt_ru: \\d+ rows, \\d+%, \\d+ rows/s"))), qPrintable(shown));
+    QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("acr_wt_ru: \\d+ rows, \\d+%, \\d+ rows/s"))),
+             qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("\r\033[K")), qPrintable(shown)); // one line, rewritten
     QVERIFY(shown.contains(QStringLiteral("acr_wt_ru 20000 rows")));
 }
@@ -442,15 +481,20 @@ void TestImportCli::failedImportLeavesTheOldStore() {
             big.write("#NAME \"b\"\n#INDEX_LANGUAGE \"Tajik\"\n#CONTENTS_LANGUAGE \"Russian\"\n\n");
         for (int i = 0; i < lines; ++i) {
             const QByteArray n = QByteArray::number(i);
-            big.write(how == u"dsl" ? "слово" + n + "\n [trn]статья " + n + "[/trn]\n\n" : "слово" + n + "\tстатья " + n + "\n");
+            big.write(how == u"dsl" ? "слово" + n + "\n [trn]статья " + n + "[/trn]\n\n"
+                                    : "слово" + n + "\tстатья " + n + "\n");
         }
-        big.write(how == u"bad line" ? "без табуляции\n" : how == u"duplicate" ? "слово7\tещё\n" : how == u"dsl" ? "конец\n [b]\n" : "");
+        big.write(how == u"bad line"    ? "без табуляции\n"
+                  : how == u"duplicate" ? "слово7\tещё\n"
+                  : how == u"dsl"       ? "конец\n [b]\n"
+                                        : "");
     }
     if (how == u"dsl") {
         QFile::rename(file, ws.path("big.dsl"));
         file = ws.path("big.dsl");
     }
-    const QStringList args{"import", "--out", ws.path("DBase"), "--key-file", ws.key(), "--append", "--tj-ru", file};
+    const QStringList args{"import", "--out",    ws.path("DBase"), "--key-file",
+                           ws.key(), "--append", "--tj-ru",        file};
     if (!signalled) {
         const Run r = tool(args);
         QCOMPARE(r.exitCode, 1);

@@ -78,7 +78,8 @@ QList<QPair<QString, QString>> expectedTags() {
         if (line.isEmpty())
             continue;
         const qsizetype tab = line.indexOf('\t');
-        out << qMakePair(QString::fromUtf8(line.left(tab)), QString::fromUtf8(store::unescapeArticle(line.mid(tab + 1))));
+        out << qMakePair(QString::fromUtf8(line.left(tab)),
+                         QString::fromUtf8(store::unescapeArticle(line.mid(tab + 1))));
     }
     return out;
 }
@@ -124,7 +125,8 @@ void TestImportReaders::eachTagGivesItsText() {
     QFETCH(QString, article);
     const QStringList entries = readTagsFixture();
     const QString prefix = headword + u'|';
-    const auto found = std::find_if(entries.begin(), entries.end(), [&](const QString &e) { return e.startsWith(prefix); });
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const QString &e) { return e.startsWith(prefix); });
     QVERIFY2(found != entries.end(), qPrintable(entries.join(u'\n')));
     QCOMPARE(found->mid(prefix.size()), article);
 }
@@ -145,19 +147,25 @@ void TestImportReaders::headwordForms_data() {
     QTest::newRow("nested optional parts") << "a(b(c))" << QStringList{"abc", "ab", "a"};
     QTest::newRow("unsorted part left out") << "{to }tell" << QStringList{"tell"};
     QTest::newRow("unsorted part with a tag") << "{[i]the[/i] }end" << QStringList{"end"};
-    QTest::newRow("escaped metacharacters") << "\\(a\\) \\{b\\} \\[c\\] \\\\" << QStringList{"(a) {b} [c] \\"};
+    QTest::newRow("escaped metacharacters")
+        << "\\(a\\) \\{b\\} \\[c\\] \\\\" << QStringList{"(a) {b} [c] \\"};
     QTest::newRow("tags dropped") << "к[']и[/']тоб" << QStringList{"китоб"};
     QTest::newRow("blanks collapse and trim") << "big \t  cat  " << QStringList{"big cat"};
     QTest::newRow("optional blank") << "ice( )cream" << QStringList{"ice cream", "icecream"};
     QTest::newRow("repeated forms kept once") << "a()b" << QStringList{"ab"};
     QTest::newRow("empty forms left out") << "(a)" << QStringList{"a"};
     QTest::newRow("tilde is a letter here") << "a~b" << QStringList{"a~b"};
-    QTest::newRow("unclosed optional part") << "сло(во" << QStringList{"error: \"(\" without \")\" in the headword"};
-    QTest::newRow("closing without opening") << "сло)во" << QStringList{"error: \")\" without \"(\" in the headword"};
-    QTest::newRow("unclosed unsorted part") << "{сло во" << QStringList{"error: \"{\" without \"}\" in the headword"};
-    QTest::newRow("unclosed tag") << "сло[b во" << QStringList{"error: \"[\" without \"]\" in the headword (a bracket is written \\[)"};
+    QTest::newRow("unclosed optional part")
+        << "сло(во" << QStringList{"error: \"(\" without \")\" in the headword"};
+    QTest::newRow("closing without opening")
+        << "сло)во" << QStringList{"error: \")\" without \"(\" in the headword"};
+    QTest::newRow("unclosed unsorted part")
+        << "{сло во" << QStringList{"error: \"{\" without \"}\" in the headword"};
+    QTest::newRow("unclosed tag")
+        << "сло[b во" << QStringList{"error: \"[\" without \"]\" in the headword (a bracket is written \\[)"};
     QTest::newRow("too many combinations")
-        << "(a)(b)(c)(d)(e)(f)(g)(h)(i)" << QStringList{"error: more than 256 headwords from the optional parts of one line"};
+        << "(a)(b)(c)(d)(e)(f)(g)(h)(i)"
+        << QStringList{"error: more than 256 headwords from the optional parts of one line"};
 }
 
 void TestImportReaders::headwordForms() {
@@ -175,50 +183,71 @@ void TestImportReaders::malformedDsl_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("message"); // after "<path>:"
     const QByteArray card = "слово\n текст\n";
-    QTest::newRow("formatting tag open at the end of its line")
-        << kHeader + "слово\n [b]жирный\n ещё[/b]\n" << "6: [b] is not closed on its line";
-    QTest::newRow("link open at the end of its line") << kHeader + "слово\n [ref]другое\n" << "6: [ref] is not closed on its line";
+    QTest::newRow("formatting tag open at the end of its line") << kHeader + "слово\n [b]жирный\n ещё[/b]\n"
+                                                                << "6: [b] is not closed on its line";
+    QTest::newRow("link open at the end of its line") << kHeader + "слово\n [ref]другое\n"
+                                                      << "6: [ref] is not closed on its line";
     QTest::newRow("zone tag open at the end of the card")
-        << kHeader + "слово\n [trn]перевод\n ещё\n\nдругое\n т\n" << "6: [trn] is not closed by the end of the card";
-    QTest::newRow("closing tag without its opening") << kHeader + "слово\n текст[/i]\n" << "6: [/i] without an opening [i]";
-    QTest::newRow("tag inside itself") << kHeader + "слово\n\t[b]а [b]б[/b][/b]\n" << "6: [b] inside another [b] (opened on line 6)";
-    QTest::newRow("tag inside a link") << kHeader + "слово\n [ref]а [b]б[/b][/ref]\n" << "6: [b] inside a link";
-    QTest::newRow("unknown tag") << kHeader + "слово\n [bold]а[/bold]\n" << "6: unknown tag [bold] (a bracket is written \\[)";
-    QTest::newRow("bracket without its end") << kHeader + "слово\n а [b текст\n" << "6: \"[\" without \"]\"";
-    QTest::newRow("<< without >>") << kHeader + "слово\n см. <<другое\n" << "6: \"<<\" without \">>\" on its line";
-    QTest::newRow("body line before any headword") << kHeader + " текст\n" << "5: card body line before any headword";
-    QTest::newRow("blank line between headword and body") << kHeader + "слово\n\n текст\n" << "6: blank line after a headword";
+        << kHeader + "слово\n [trn]перевод\n ещё\n\nдругое\n т\n"
+        << "6: [trn] is not closed by the end of the card";
+    QTest::newRow("closing tag without its opening") << kHeader + "слово\n текст[/i]\n"
+                                                     << "6: [/i] without an opening [i]";
+    QTest::newRow("tag inside itself") << kHeader + "слово\n\t[b]а [b]б[/b][/b]\n"
+                                       << "6: [b] inside another [b] (opened on line 6)";
+    QTest::newRow("tag inside a link") << kHeader + "слово\n [ref]а [b]б[/b][/ref]\n"
+                                       << "6: [b] inside a link";
+    QTest::newRow("unknown tag") << kHeader + "слово\n [bold]а[/bold]\n"
+                                 << "6: unknown tag [bold] (a bracket is written \\[)";
+    QTest::newRow("bracket without its end") << kHeader + "слово\n а [b текст\n"
+                                             << "6: \"[\" without \"]\"";
+    QTest::newRow("<< without >>") << kHeader + "слово\n см. <<другое\n"
+                                   << "6: \"<<\" without \">>\" on its line";
+    QTest::newRow("body line before any headword") << kHeader + " текст\n"
+                                                   << "5: card body line before any headword";
+    QTest::newRow("blank line between headword and body") << kHeader + "слово\n\n текст\n"
+                                                          << "6: blank line after a headword";
     QTest::newRow("headword without a body at the end") << kHeader + card + "\nпоследнее\n"
                                                         << "8: headword without a card body";
-    QTest::newRow("header line after a card") << kHeader + card + "\n#NAME \"y\"\n" << "8: header line after the first card";
+    QTest::newRow("header line after a card") << kHeader + card + "\n#NAME \"y\"\n"
+                                              << "8: header line after the first card";
     QTest::newRow("no header") << card << "1: the header lacks #NAME, #INDEX_LANGUAGE, #CONTENTS_LANGUAGE";
-    QTest::newRow("missing #CONTENTS_LANGUAGE") << QByteArray("#NAME \"x\"\n#INDEX_LANGUAGE \"Tajik\"\n\n") + card
-                                                << "4: the header lacks #CONTENTS_LANGUAGE";
+    QTest::newRow("missing #CONTENTS_LANGUAGE")
+        << QByteArray("#NAME \"x\"\n#INDEX_LANGUAGE \"Tajik\"\n\n") + card
+        << "4: the header lacks #CONTENTS_LANGUAGE";
     QTest::newRow("header keyword in the wrong case")
         << QByteArray("#name \"x\"\n#INDEX_LANGUAGE \"Tajik\"\n#CONTENTS_LANGUAGE \"Russian\"\n") + card
         << "4: the header lacks #NAME";
     QTest::newRow("header without a value") << QByteArray("#NAME \"\"\n") << "1: #NAME has no value";
-    QTest::newRow("comment not closed") << kHeader + "слово\n текст {{ без конца\n ещё\n" << "6: comment \"{{\" is not closed";
-    QTest::newRow("headword of unsorted parts only") << kHeader + "{только}\n текст\n" << "5: empty headword";
-    QTest::newRow("unbalanced parenthesis in a headword") << kHeader + "сло(во\n текст\n" << "5: \"(\" without \")\"";
-    QTest::newRow("@ that closes no sub-card") << kHeader + "слово\n текст\n @\n" << "7: \"@\" closes no sub-card";
+    QTest::newRow("comment not closed") << kHeader + "слово\n текст {{ без конца\n ещё\n"
+                                        << "6: comment \"{{\" is not closed";
+    QTest::newRow("headword of unsorted parts only") << kHeader + "{только}\n текст\n"
+                                                     << "5: empty headword";
+    QTest::newRow("unbalanced parenthesis in a headword") << kHeader + "сло(во\n текст\n"
+                                                          << "5: \"(\" without \")\"";
+    QTest::newRow("@ that closes no sub-card") << kHeader + "слово\n текст\n @\n"
+                                               << "7: \"@\" closes no sub-card";
     QTest::newRow("headword longer than 150 bytes")
-        << kHeader + QByteArray("\xD0\xB0").repeated(76) + "\n текст\n" << "5: headword longer than 150 bytes (152)";
+        << kHeader + QByteArray("\xD0\xB0").repeated(76) + "\n текст\n"
+        << "5: headword longer than 150 bytes (152)";
     QTest::newRow("character beyond U+FFFF") << kHeader + "смайл\n \xF0\x9F\x98\x80\n"
                                              << "5: article has a character beyond U+FFFF";
     QTest::newRow("not UTF-8 near the start") << kHeader + "слово\n \xEA\xED\xE8\xE3\xE0\n"
                                               << "6: the text is neither UTF-8 nor UTF-16";
     QByteArray longFile = kHeader;
     for (int i = 0; i < 20000; ++i) // past the first mebibyte, which decides the encoding
-        longFile += "слово" + QByteArray::number(i) + "\n [trn]перевод номер " + QByteArray::number(i) + "[/trn]\n\n";
-    QTest::newRow("not UTF-8 far into the file") << longFile + "плохое\n \xEA\xED\n" << "60006: not valid UTF-8 (byte 2 of the line)";
-    QTest::newRow("unknown code page") << QByteArray("#SOURCE_CODE_PAGE \"Klingon\"\n") + kHeader + "\xEA\xED\xE8\n \xE3\n"
-                                       << "1: unknown #SOURCE_CODE_PAGE \"Klingon\"";
+        longFile +=
+            "слово" + QByteArray::number(i) + "\n [trn]перевод номер " + QByteArray::number(i) + "[/trn]\n\n";
+    QTest::newRow("not UTF-8 far into the file") << longFile + "плохое\n \xEA\xED\n"
+                                                 << "60006: not valid UTF-8 (byte 2 of the line)";
+    QTest::newRow("unknown code page")
+        << QByteArray("#SOURCE_CODE_PAGE \"Klingon\"\n") + kHeader + "\xEA\xED\xE8\n \xE3\n"
+        << "1: unknown #SOURCE_CODE_PAGE \"Klingon\"";
     QTest::newRow("UTF-16 with an odd number of bytes")
         << utf16(QString::fromUtf8(kHeader + "слово\n текст"), true, true) + "A"
         << "6: the UTF-16 text has an odd number of bytes";
     QTest::newRow("UTF-16 with a lone surrogate")
-        << utf16(QString::fromUtf8(kHeader + "слово\n текст ") + QChar(0xD800) + QStringLiteral(" ещё\n"), true, true)
+        << utf16(QString::fromUtf8(kHeader + "слово\n текст ") + QChar(0xD800) + QStringLiteral(" ещё\n"),
+                 true, true)
         << "6: invalid UTF-16: a lone surrogate U+d800";
 }
 
@@ -228,13 +257,14 @@ void TestImportReaders::malformedDsl() {
     QString path;
     const QStringList entries = readDsl(file, &path);
     QVERIFY(!entries.isEmpty());
-    QVERIFY2(entries.last().startsWith(QStringLiteral("error: ") + path + u':' + message), qPrintable(entries.last()));
+    QVERIFY2(entries.last().startsWith(QStringLiteral("error: ") + path + u':' + message),
+             qPrintable(entries.last()));
 }
 
 void TestImportReaders::dslEncodings_data() {
     QTest::addColumn<QByteArray>("file");
-    const QString text =
-        QString::fromUtf8(kHeader + "вода\n [m1]об[/m]\n\nёлка\n [trn]арчаи солинавӣ[/trn]\n [ex]~ у нас[/ex]\n");
+    const QString text = QString::fromUtf8(
+        kHeader + "вода\n [m1]об[/m]\n\nёлка\n [trn]арчаи солинавӣ[/trn]\n [ex]~ у нас[/ex]\n");
     const QString crlf = QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     QTest::newRow("UTF-8") << text.toUtf8();
     QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8();
@@ -262,7 +292,8 @@ void TestImportReaders::dslEncodings() {
 
 void TestImportReaders::dslEntriesArriveBeforeALaterError() {
     Files files;
-    const QString path = files.write(QStringLiteral("late.dsl"), kHeader + "первое\n текст\n\nвторое\n [b]без конца\n");
+    const QString path =
+        files.write(QStringLiteral("late.dsl"), kHeader + "первое\n текст\n\nвторое\n [b]без конца\n");
     store::DslSource source(path, {});
     source.open();
     store::SourceEntry entry;
@@ -288,17 +319,23 @@ void TestImportReaders::tabfile_data() {
     QTest::newRow("backslash-r stays as written") << QByteArray("a\tx\\ry\n") << QStringList{"a|x\\ry"};
     QTest::newRow("other backslashes stay") << QByteArray("a\tC:\\dir\\\n") << QStringList{"a|C:\\dir\\"};
     QTest::newRow("split at the first TAB") << QByteArray("a\tb\tc\n") << QStringList{"a|b\tc"};
-    QTest::newRow("BOM and CR LF") << QByteArray("\xEF\xBB\xBF" "a\tb\r\nc\td\r\n") << QStringList{"a|b", "c|d"};
+    QTest::newRow("BOM and CR LF") << QByteArray("\xEF\xBB\xBF"
+                                                 "a\tb\r\nc\td\r\n")
+                                   << QStringList{"a|b", "c|d"};
     QTest::newRow("blank lines skipped") << QByteArray("a\tb\n\n\nc\td\n") << QStringList{"a|b", "c|d"};
-    QTest::newRow("repeated headwords stay separate") << QByteArray("bank\tберег\nbank\tбанк\n")
-                                                      << QStringList{"bank|берег", "bank|банк"};
+    QTest::newRow("repeated headwords stay separate")
+        << QByteArray("bank\tберег\nbank\tбанк\n") << QStringList{"bank|берег", "bank|банк"};
     QTest::newRow("last line without a line end") << QByteArray("a\tb") << QStringList{"a|b"};
     QTest::newRow("empty definition") << QByteArray("a\t\n") << QStringList{"a|"};
-    QTest::newRow("line without a TAB") << QByteArray("a\tb\nno tab here\n")
-                                        << QStringList{"a|b", "error: <path>:2: no TAB between headword and definition"};
-    QTest::newRow("empty headword") << QByteArray("\tdef\n") << QStringList{"error: <path>:1: empty headword"};
-    QTest::newRow("not UTF-8") << QByteArray("\xEA\xED\tx\n") << QStringList{"error: <path>:1: headword is not valid UTF-8"};
-    QTest::newRow("zero byte") << QByteArray("a\tb\0c\n", 7) << QStringList{"error: <path>:1: zero byte in the line"};
+    QTest::newRow("line without a TAB")
+        << QByteArray("a\tb\nno tab here\n")
+        << QStringList{"a|b", "error: <path>:2: no TAB between headword and definition"};
+    QTest::newRow("empty headword") << QByteArray("\tdef\n")
+                                    << QStringList{"error: <path>:1: empty headword"};
+    QTest::newRow("not UTF-8") << QByteArray("\xEA\xED\tx\n")
+                               << QStringList{"error: <path>:1: headword is not valid UTF-8"};
+    QTest::newRow("zero byte") << QByteArray("a\tb\0c\n", 7)
+                               << QStringList{"error: <path>:1: zero byte in the line"};
 }
 
 void TestImportReaders::tabfile() {

@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -69,17 +69,19 @@ void TestLanguageApp::restoreAtStartUp() {
     QFETCH(QByteArray, saved);
     QFETCH(int, index);
     QFETCH(QString, caption);
-    AppFixture app(kRu, kTj, std::nullopt,
-                   [&](StoreFixture &fx) {
-                       if (saved != "<none>")
-                           plantLang(fx, saved);
-                   },
-                   kLanguageFiles);
+    AppFixture app(
+        kRu, kTj, std::nullopt,
+        [&](StoreFixture &fx) {
+            if (saved != "<none>")
+                plantLang(fx, saved);
+        },
+        kLanguageFiles);
     QVERIFY(app.started());
     QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join('|')));
     QCOMPARE(app.window().CnLangManager1->CurrentLanguageIndex(), index);
     QCOMPARE(app.window().windowTitle(), caption);
-    QCOMPARE(app.about()->windowTitle(), index == 0 ? QStringLiteral("About") : QStringLiteral("О программе..."));
+    QCOMPARE(app.about()->windowTitle(),
+             index == 0 ? QStringLiteral("About") : QStringLiteral("О программе..."));
 }
 
 void TestLanguageApp::menuSwitchesAndSaves() {
@@ -109,7 +111,7 @@ void TestLanguageApp::sameLanguageWritesAgain() {
     app.window().setWindowTitle(QStringLiteral("marker"));
     app.window().dxBarButton4->trigger();
     QCOMPARE(app.window().windowTitle(), QStringLiteral("marker")); // no switch ran
-    QCOMPARE(storedLang(app.store()), QVariant(qint64(0)));          // but the choice was saved
+    QCOMPARE(storedLang(app.store()), QVariant(qint64(0)));         // but the choice was saved
 }
 
 void TestLanguageApp::emptyTableGetsItsFirstRow() {
@@ -149,8 +151,9 @@ void TestLanguageApp::refusedSaveReadOnlyFile() {
         [&](StoreFixture &fx) {
             mountPoint = fx.dbfPath();
             const QString saved = fx.dir() + "saved.ADD";
-            if (sh("mv '" + fx.storePath() + "' '" + saved + "' && mount -t tmpfs -o size=8m none '" + mountPoint +
-                   "' && cp '" + saved + "' '" + fx.storePath() + "' && mount -o remount,ro '" + mountPoint + "'") != 0)
+            if (sh("mv '" + fx.storePath() + "' '" + saved + "' && mount -t tmpfs -o size=8m none '" +
+                   mountPoint + "' && cp '" + saved + "' '" + fx.storePath() + "' && mount -o remount,ro '" +
+                   mountPoint + "'") != 0)
                 mountPoint.clear();
         },
         kLanguageFiles);

@@ -16,16 +16,25 @@
 #include <QTextDocument>
 
 namespace {
-const Entries kRu = {{"китоб", "книга"},      {"китобхона", "библиотека"}, {"кор", "дело"},
-                     {"корд", "нож"},          {"корхона", "завод"},       {"об", "вода"},
-                     {"ҷавоб", "ответ\\nотклик"}, {"Душанбе", "город"}};
+const Entries kRu = {{"китоб", "книга"},
+                     {"китобхона", "библиотека"},
+                     {"кор", "дело"},
+                     {"корд", "нож"},
+                     {"корхона", "завод"},
+                     {"об", "вода"},
+                     {"ҷавоб", "ответ\\nотклик"},
+                     {"Душанбе", "город"}};
 const Entries kTj = {{"вода", "об"}, {"дом", "хона"}, {"книга", "китоб"}};
 
 QString current(AppFixture &app) {
     return app.dm().srWd->dataset()->fieldByName("text")->asText().value_or("<null>");
 }
-int gridRow(AppFixture &app) { return app.window().TntDBGrid1->currentIndex().row(); }
-QString cardText(TCardFrm *card) { return card->document()->toPlainText(); }
+int gridRow(AppFixture &app) {
+    return app.window().TntDBGrid1->currentIndex().row();
+}
+QString cardText(TCardFrm *card) {
+    return card->document()->toPlainText();
+}
 
 void clickRow(WordGrid *grid, int row) {
     grid->scrollTo(grid->model()->index(row, 0));
@@ -76,11 +85,16 @@ void TestLookup::startUp() {
 void TestLookup::typingFollowsTheList_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("prefix") << "кит" << "китоб";
-    QTest::newRow("whole word before its extensions") << "китоб" << "китоб";
-    QTest::newRow("tajik letter") << "ҷа" << "ҷавоб";
-    QTest::newRow("capitalised word stored small: lower-case retry") << "Корх" << "корхона";
-    QTest::newRow("capital stored capital") << "Душ" << "Душанбе";
+    QTest::newRow("prefix") << "кит"
+                            << "китоб";
+    QTest::newRow("whole word before its extensions") << "китоб"
+                                                      << "китоб";
+    QTest::newRow("tajik letter") << "ҷа"
+                                  << "ҷавоб";
+    QTest::newRow("capitalised word stored small: lower-case retry") << "Корх"
+                                                                     << "корхона";
+    QTest::newRow("capital stored capital") << "Душ"
+                                            << "Душанбе";
 }
 
 void TestLookup::typingFollowsTheList() {
@@ -92,7 +106,8 @@ void TestLookup::typingFollowsTheList() {
     typeText(app.window().TEdit, typed);
     QCOMPARE(current(app), expected);
     QVERIFY(LastLocateFound);
-    QCOMPARE(app.window().TntDBGrid1->model()->data(app.window().TntDBGrid1->currentIndex()).toString(), expected);
+    QCOMPARE(app.window().TntDBGrid1->model()->data(app.window().TntDBGrid1->currentIndex()).toString(),
+             expected);
     QCOMPARE(app.window().TEdit->text(), typed); // the search never changes the box
 }
 
@@ -112,8 +127,10 @@ void TestLookup::noMatchKeepsListAndRefusesTranslation() {
 void TestLookup::translateMessage_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty box at start") << "" << "Нет перевода для '' c Таджикско-русский";
-    QTest::newRow("quotes doubled") << "a'b''" << "Нет перевода для 'a''b''''' c Таджикско-русский";
+    QTest::newRow("empty box at start") << ""
+                                        << "Нет перевода для '' c Таджикско-русский";
+    QTest::newRow("quotes doubled") << "a'b''"
+                                    << "Нет перевода для 'a''b''''' c Таджикско-русский";
 }
 
 void TestLookup::translateMessage() {
@@ -197,12 +214,14 @@ void TestLookup::wheelUpPicksTheRowBeforeTheStep() {
     WordGrid *grid = app.window().TntDBGrid1;
     clickRow(grid, 4); // корд
     const QPoint at = grid->viewport()->rect().center();
-    QWheelEvent up(at, grid->viewport()->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QWheelEvent up(at, grid->viewport()->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {},
+                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(grid->viewport(), &up);
     QCOMPARE(app.window().TEdit->text(), QStringLiteral("корд"));
     QCOMPARE(gridRow(app), 3);
     QCOMPARE(current(app), QStringLiteral("кор"));
-    QWheelEvent down(at, grid->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QWheelEvent down(at, grid->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {},
+                     Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(grid->viewport(), &down);
     QCOMPARE(app.window().TEdit->text(), QStringLiteral("корд")); // down does not touch the box
 }
@@ -318,7 +337,8 @@ void TestLookup::directionSwitch() {
     app.window().dxNaprPerev->setCurrentIndex(index);
     app.window().dxNaprPerevChange();
     const bool russianTajik = index == 0 || index == 2;
-    QCOMPARE(app.dm().srWd->dataset(), russianTajik ? static_cast<store::Dataset *>(app.dm().TbtxtTJ) : app.dm().Tbtxt);
+    QCOMPARE(app.dm().srWd->dataset(),
+             russianTajik ? static_cast<store::Dataset *>(app.dm().TbtxtTJ) : app.dm().Tbtxt);
     QCOMPARE(app.dm().dsTxt->dataset(),
              russianTajik ? static_cast<store::Dataset *>(app.dm().tbRUtext) : app.dm().tbtjtext);
     QCOMPARE(app.window().TntDBGrid1->model()->data(app.window().TntDBGrid1->model()->index(0, 0)).toString(),

@@ -65,19 +65,21 @@ void TestLookupParts::commandLine_data() {
     QTest::newRow("options after the word") << QStringList{"об", "-e"} << "exact= [об]";
     QTest::newRow("the last of a repeated option wins")
         << QStringList{"-n", "1", "--limit", "2", "об"} << "limit=2 [об]";
-    QTest::newRow("a value that looks like an option") << QStringList{"-d", "-e", "об"} << "direction=-e [об]";
+    QTest::newRow("a value that looks like an option")
+        << QStringList{"-d", "-e", "об"} << "direction=-e [об]";
     QTest::newRow("-- ends the options") << QStringList{"-e", "--", "-n", "--json"} << "exact= [-n] [--json]";
     QTest::newRow("a lone dash is a word") << QStringList{"-"} << "[-]";
     QTest::newRow("an empty word") << QStringList{""} << "[]";
-    QTest::newRow("unknown long option") << QStringList{"--frobnicate", "об"}
-                                         << "error: unknown option 'frobnicate'";
-    QTest::newRow("unknown short option in a group") << QStringList{"-ex", "об"} << "error: unknown option 'x'";
-    QTest::newRow("a flag given a value") << QStringList{"--exact=1", "об"}
-                                          << "error: option 'exact' takes no value";
-    QTest::newRow("long option missing its value") << QStringList{"об", "--limit"}
-                                                   << "error: missing value after '--limit'";
-    QTest::newRow("short option missing its value") << QStringList{"об", "-n"}
-                                                    << "error: missing value after '-n'";
+    QTest::newRow("unknown long option")
+        << QStringList{"--frobnicate", "об"} << "error: unknown option 'frobnicate'";
+    QTest::newRow("unknown short option in a group")
+        << QStringList{"-ex", "об"} << "error: unknown option 'x'";
+    QTest::newRow("a flag given a value")
+        << QStringList{"--exact=1", "об"} << "error: option 'exact' takes no value";
+    QTest::newRow("long option missing its value")
+        << QStringList{"об", "--limit"} << "error: missing value after '--limit'";
+    QTest::newRow("short option missing its value")
+        << QStringList{"об", "-n"} << "error: missing value after '-n'";
 }
 
 void TestLookupParts::commandLine() {

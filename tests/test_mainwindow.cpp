@@ -38,11 +38,31 @@ private slots:
 
 void TestMainWindow::componentNames() {
     AppFixture app(kRu, kTj);
-    const QStringList names = {"N2", "N4", "dxBarSubItem1", "dxBarButton3", "dxBarButton4", "N3", "N5",
-                               "dxBarLargeButton1", "dxBarLargeButton2", "dxBTJKb", "dxNaprPerev",
-                               "dxbrManager1Bar", "dxBarManager1Bar1", "dxBarManager1Bar2", "Panel2", "TEdit",
-                               "tntspr", "TntDBGrid1", "dxFDP", "dxDP", "acTrans", "dxBarManager1",
-                               "CnLangManager1", "JvNavPanelButton1", "JvNavPanelButton21"};
+    const QStringList names = {"N2",
+                               "N4",
+                               "dxBarSubItem1",
+                               "dxBarButton3",
+                               "dxBarButton4",
+                               "N3",
+                               "N5",
+                               "dxBarLargeButton1",
+                               "dxBarLargeButton2",
+                               "dxBTJKb",
+                               "dxNaprPerev",
+                               "dxbrManager1Bar",
+                               "dxBarManager1Bar1",
+                               "dxBarManager1Bar2",
+                               "Panel2",
+                               "TEdit",
+                               "tntspr",
+                               "TntDBGrid1",
+                               "dxFDP",
+                               "dxDP",
+                               "acTrans",
+                               "dxBarManager1",
+                               "CnLangManager1",
+                               "JvNavPanelButton1",
+                               "JvNavPanelButton21"};
     for (const QString &name : names)
         QVERIFY2(app.window().findChild<QObject *>(name), qPrintable(name));
     QCOMPARE(QString::fromLatin1(app.window().metaObject()->className()), QStringLiteral("Tfrmmain"));
@@ -125,7 +145,8 @@ void TestMainWindow::keyboardPlacement() {
     w.move(before.topLeft() + QPoint(50, 20));
     QTRY_COMPARE(w.frameGeometry().topLeft(), before.topLeft() + QPoint(50, 20));
     // A move places the keyboard from where the window was before it: 30 px left, 1 px below.
-    QCOMPARE(w.dxFDP->frameGeometry().topLeft(), QPoint(before.left() - 30, before.top() + before.height() + 1));
+    QCOMPARE(w.dxFDP->frameGeometry().topLeft(),
+             QPoint(before.left() - 30, before.top() + before.height() + 1));
     w.resize(w.width() + 10, w.height() + 10);
     QTRY_COMPARE(w.frameGeometry().height(), before.height() + 10);
     const QRect after = w.frameGeometry();

@@ -84,7 +84,8 @@ void TestSecrets::keyFileIsOwnerOnly() {
     QTemporaryDir dir;
     const QString path = dir.path() + "/k";
     QVERIFY(store::writeKeyFile(path, "0123456789abcdef"));
-    QCOMPARE(QFile::permissions(path) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+    QCOMPARE(QFile::permissions(path) &
+                 ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
              QFileDevice::Permissions());
     QCOMPARE(store::readKeyFile(path).value(), QByteArray("0123456789abcdef"));
     // Rewriting keeps it private and leaves no temporary copy behind.

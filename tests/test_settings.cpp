@@ -21,22 +21,41 @@ void TestSettings::ini_data() {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << QByteArray("[PATHES]\nDBF_PATH=/data/\n") << "PATHES" << "DBF_PATH" << "/data/";
-    QTest::newRow("names ignore case") << QByteArray("[pathes]\ndbf_path=/d/\n") << "PATHES" << "DBF_PATH" << "/d/";
+    QTest::newRow("plain") << QByteArray("[PATHES]\nDBF_PATH=/data/\n") << "PATHES"
+                           << "DBF_PATH"
+                           << "/data/";
+    QTest::newRow("names ignore case") << QByteArray("[pathes]\ndbf_path=/d/\n") << "PATHES"
+                                       << "DBF_PATH"
+                                       << "/d/";
     QTest::newRow("blanks around key and value")
-        << QByteArray("[PATHES]\n  DBF_PATH =  /d/  \r\n") << "PATHES" << "DBF_PATH" << "/d/";
+        << QByteArray("[PATHES]\n  DBF_PATH =  /d/  \r\n") << "PATHES"
+        << "DBF_PATH"
+        << "/d/";
     QTest::newRow("quoted value keeps inner blanks")
-        << QByteArray("[PATHES]\nDBF_PATH=\" /d d/ \"\n") << "PATHES" << "DBF_PATH" << " /d d/ ";
+        << QByteArray("[PATHES]\nDBF_PATH=\" /d d/ \"\n") << "PATHES"
+        << "DBF_PATH"
+        << " /d d/ ";
     QTest::newRow("backslashes and commas verbatim")
-        << QByteArray("[PATHES]\nDBF_PATH=C:\\a,b\\\n") << "PATHES" << "DBF_PATH" << "C:\\a,b\\";
-    QTest::newRow("key in another section") << QByteArray("[OTHER]\nDBF_PATH=/x/\n") << "PATHES" << "DBF_PATH" << "";
-    QTest::newRow("first of repeated keys") << QByteArray("[PATHES]\nDBF_PATH=/a/\nDBF_PATH=/b/\n") << "PATHES"
-                                           << "DBF_PATH" << "/a/";
-    QTest::newRow("comment and junk lines") << QByteArray(";DBF_PATH=/c/\n[PATHES]\njunk\n=x\nDBF_PATH=/d/\n")
-                                           << "PATHES" << "DBF_PATH" << "/d/";
+        << QByteArray("[PATHES]\nDBF_PATH=C:\\a,b\\\n") << "PATHES"
+        << "DBF_PATH"
+        << "C:\\a,b\\";
+    QTest::newRow("key in another section") << QByteArray("[OTHER]\nDBF_PATH=/x/\n") << "PATHES"
+                                            << "DBF_PATH"
+                                            << "";
+    QTest::newRow("first of repeated keys")
+        << QByteArray("[PATHES]\nDBF_PATH=/a/\nDBF_PATH=/b/\n") << "PATHES"
+        << "DBF_PATH"
+        << "/a/";
+    QTest::newRow("comment and junk lines")
+        << QByteArray(";DBF_PATH=/c/\n[PATHES]\njunk\n=x\nDBF_PATH=/d/\n") << "PATHES"
+        << "DBF_PATH"
+        << "/d/";
     QTest::newRow("utf-8 with BOM") << QByteArray("\xEF\xBB\xBF[PATHES]\nDBF_PATH=/словарь/\n") << "PATHES"
-                                    << "DBF_PATH" << "/словарь/";
-    QTest::newRow("CR line ends") << QByteArray("[PATHES]\rDBF_PATH=/r/\r") << "PATHES" << "DBF_PATH" << "/r/";
+                                    << "DBF_PATH"
+                                    << "/словарь/";
+    QTest::newRow("CR line ends") << QByteArray("[PATHES]\rDBF_PATH=/r/\r") << "PATHES"
+                                  << "DBF_PATH"
+                                  << "/r/";
 }
 
 void TestSettings::ini() {
@@ -48,13 +67,14 @@ void TestSettings::ini() {
 }
 
 void TestSettings::dbfPath_data() {
-    QTest::addColumn<QByteArray>("file"); // "<none>": no settings file
+    QTest::addColumn<QByteArray>("file");  // "<none>": no settings file
     QTest::addColumn<QString>("expected"); // relative to the executable's directory when it starts with "~"
     QTest::newRow("no settings file") << QByteArray("<none>") << "~DBase/";
     QTest::newRow("no section") << QByteArray("[X]\nA=1\n") << "~DBase/";
     QTest::newRow("empty value") << QByteArray("[PATHES]\nDBF_PATH=\n") << "~DBase/";
     QTest::newRow("given, used verbatim") << QByteArray("[PATHES]\nDBF_PATH=/srv/dict/\n") << "/srv/dict/";
-    QTest::newRow("no trailing separator kept") << QByteArray("[PATHES]\nDBF_PATH=/srv/dict\n") << "/srv/dict";
+    QTest::newRow("no trailing separator kept")
+        << QByteArray("[PATHES]\nDBF_PATH=/srv/dict\n") << "/srv/dict";
 }
 
 void TestSettings::dbfPath() {

@@ -38,7 +38,8 @@ Entries dictionary() {
     Entries e;
     const QStringList stems = {"китоб", "дӯст", "ҷавоб", "қалам", "ғизо", "ҳаво", "кор", "хона"};
     for (int i = 0; i < 4000; ++i)
-        e.append({(stems[i % stems.size()] + QString::number(i)).toUtf8(), QByteArray("маънои ").repeated(30)});
+        e.append(
+            {(stems[i % stems.size()] + QString::number(i)).toUtf8(), QByteArray("маънои ").repeated(30)});
     return e;
 }
 
@@ -56,8 +57,7 @@ private slots:
 };
 
 void TestSoak::longSession() {
-    AppFixture app(dictionary(), {{"вода", "об"}}, 1, {},
-                   {SORBEK_DATA "/ENU.txt", SORBEK_DATA "/RUS.txt"});
+    AppFixture app(dictionary(), {{"вода", "об"}}, 1, {}, {SORBEK_DATA "/ENU.txt", SORBEK_DATA "/RUS.txt"});
     QVERIFY(app.started());
     app.showAndActivate();
     Tfrmmain &w = app.window();
@@ -112,12 +112,13 @@ void TestSoak::longSession() {
     QCOMPARE(w.cards().size(), size_t(1));
     QCOMPARE(QApplication::topLevelWidgets().size(), topLevels);
 #if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer keeps freed blocks in quarantine, so resident memory says nothing there; its leak check
-    // at exit takes the place of this one.
+    // AddressSanitizer keeps freed blocks in quarantine, so resident memory says nothing there; its leak
+    // check at exit takes the place of this one.
     Q_UNUSED(baseline);
     Q_UNUSED(after);
 #else
-    QVERIFY2(after <= baseline * 105 / 100, qPrintable(QStringLiteral("%1 kB grew to %2 kB").arg(baseline).arg(after)));
+    QVERIFY2(after <= baseline * 105 / 100,
+             qPrintable(QStringLiteral("%1 kB grew to %2 kB").arg(baseline).arg(after)));
 #endif
 }
 

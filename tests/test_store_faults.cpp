@@ -1,5 +1,5 @@
-// Faults of the store file as a user meets them: what the program shows (one clear message each time), that it
-// neither crashes nor hangs, and what is on disk afterwards.
+// Faults of the store file as a user meets them: what the program shows (one clear message each time), that
+// it neither crashes nor hangs, and what is on disk afterwards.
 #include "lang/languagemanager.h"
 #include "store/cipher.h"
 #include "store/dmain.h"
@@ -98,12 +98,15 @@ private slots:
 void TestStoreFaults::startUpFailures_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message"); // "<own>": the store's own text, none of the fixed ones
-    QTest::newRow("directory missing") << "nodir" << "БД не найдена в сервере: ";
-    QTest::newRow("zero-length file") << "empty" << "<own>";
+    QTest::newRow("directory missing") << "nodir"
+                                       << "БД не найдена в сервере: ";
+    QTest::newRow("zero-length file") << "empty"
+                                      << "<own>";
     QTest::newRow("random bytes") << "random" << kWrongLogin;
     QTest::newRow("wrong key file") << "wrongkey" << kWrongLogin;
     QTest::newRow("key file missing") << "nokey" << kWrongLogin;
-    QTest::newRow("store is a directory") << "isdir" << "БД не найдена в сервере: ";
+    QTest::newRow("store is a directory") << "isdir"
+                                          << "БД не найдена в сервере: ";
 }
 
 void TestStoreFaults::startUpFailures() {
@@ -189,8 +192,8 @@ void TestStoreFaults::lockedByAnotherProcessDuringSave() {
 
 void TestStoreFaults::killedDuringTheLanguageSave() {
     StoreFixture fx(kRu, kTj, 1);
-    // A child saves the language over and over; it is killed at an arbitrary moment of a write. Afterwards the
-    // store opens, passes its integrity check, and holds either value, never a broken file.
+    // A child saves the language over and over; it is killed at an arbitrary moment of a write. Afterwards
+    // the store opens, passes its integrity check, and holds either value, never a broken file.
     for (int round = 0; round < 12; ++round) {
         const pid_t child = ::fork();
         if (child == 0) {

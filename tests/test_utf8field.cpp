@@ -23,10 +23,11 @@ void TestUtf8Field::decode_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
     QTest::newRow("ascii") << QByteArray("abc") << QStringLiteral("abc");
-    QTest::newRow("cyrillic two bytes per letter") << QByteArray("\xD0\xB4\xD0\xBE\xD0\xBC") << QStringLiteral("дом");
-    QTest::newRow("every tajik letter")
-        << QByteArray("\xD2\x93\xD2\x9B\xD2\xB3\xD2\xB7\xD3\xA3\xD3\xAF\xD2\x92\xD2\x9A\xD2\xB2\xD2\xB6\xD3\xA2\xD3\xAE")
-        << QStringLiteral("ғқҳҷӣӯҒҚҲҶӢӮ");
+    QTest::newRow("cyrillic two bytes per letter")
+        << QByteArray("\xD0\xB4\xD0\xBE\xD0\xBC") << QStringLiteral("дом");
+    QTest::newRow("every tajik letter") << QByteArray("\xD2\x93\xD2\x9B\xD2\xB3\xD2\xB7\xD3\xA3\xD3\xAF\xD2"
+                                                      "\x92\xD2\x9A\xD2\xB2\xD2\xB6\xD3\xA2\xD3\xAE")
+                                        << QStringLiteral("ғқҳҷӣӯҒҚҲҶӢӮ");
     QTest::newRow("three-byte sequence") << QByteArray("a\xE2\x80\x94z") << QStringLiteral("a—z");
     QTest::newRow("cp1251 word reads empty") << QByteArray("\xE4\xEE\xEC") << QString();
     QTest::newRow("invalid byte at the very end") << QByteArray("abc\xD0") << QString();
@@ -44,7 +45,8 @@ void TestUtf8Field::decode() {
 void TestUtf8Field::characterValue_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("trailing blanks dropped, leading kept") << QByteArray("  kit   ") << QStringLiteral("  kit");
+    QTest::newRow("trailing blanks dropped, leading kept")
+        << QByteArray("  kit   ") << QStringLiteral("  kit");
     QTest::newRow("value ends at a zero byte") << QByteArray("kit\0tail", 8) << QStringLiteral("kit");
     QTest::newRow("blanks before the zero byte go too") << QByteArray("kit  \0x", 7) << QStringLiteral("kit");
     QTest::newRow("tajik headword") << QByteArray("\xD2\xB7\xD0\xB0\xD0\xB2\xD0\xBE\xD0\xB1 ")
@@ -78,14 +80,16 @@ void TestUtf8Field::encodeKey_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("partial");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("tajik letters two bytes each") << QStringLiteral("ҷӯ") << true << QByteArray("\xD2\xB7\xD3\xAF");
-    QTest::newRow("partial key drops trailing blanks") << QStringLiteral("kit  ") << true << QByteArray("kit");
+    QTest::newRow("tajik letters two bytes each")
+        << QStringLiteral("ҷӯ") << true << QByteArray("\xD2\xB7\xD3\xAF");
+    QTest::newRow("partial key drops trailing blanks")
+        << QStringLiteral("kit  ") << true << QByteArray("kit");
     QTest::newRow("whole key keeps them") << QStringLiteral("kit  ") << false << QByteArray("kit  ");
     QTest::newRow("leading blanks count") << QStringLiteral(" kit") << true << QByteArray(" kit");
     QTest::newRow("76 cyrillic letters cut to 150 bytes")
         << QString(76, QChar(0x0430)) << true << QByteArray("\xD0\xB0").repeated(75);
-    QTest::newRow("cut may split a letter") << (QString(149, QLatin1Char('a')) + QChar(0x0430)) << true
-                                            << (QByteArray(149, 'a') + "\xD0");
+    QTest::newRow("cut may split a letter")
+        << (QString(149, QLatin1Char('a')) + QChar(0x0430)) << true << (QByteArray(149, 'a') + "\xD0");
     QTest::newRow("blanks exposed by the cut are dropped")
         << (QString(148, QLatin1Char('a')) + QStringLiteral("  b")) << true << QByteArray(148, 'a');
     QTest::newRow("a surrogate unit is three bytes")

@@ -56,7 +56,6 @@ Decoded decodeAt(std::string_view utf8, std::size_t i) {
     return {codePoint, length};
 }
 
-
 } // namespace
 
 void appendUtf16(std::u16string &out, char32_t codePoint) {

@@ -38,21 +38,25 @@ int runBuildCommand(const QStringList &arguments) {
         "renamed into place only when complete; on any error nothing is written and the exit code is 1."));
     parser.addHelpOption();
     const QCommandLineOption ru(QStringLiteral("tj-ru"),
-                                QStringLiteral("Tajik–Russian entries (table acr_wt_ru)."), QStringLiteral("file"));
+                                QStringLiteral("Tajik–Russian entries (table acr_wt_ru)."),
+                                QStringLiteral("file"));
     const QCommandLineOption tj(QStringLiteral("ru-tj"),
-                                QStringLiteral("Russian–Tajik entries (table acr_wt_tj)."), QStringLiteral("file"));
+                                QStringLiteral("Russian–Tajik entries (table acr_wt_tj)."),
+                                QStringLiteral("file"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The dictionary directory."),
                                  QStringLiteral("dir"));
     const QCommandLineOption key(QStringLiteral("key-file"),
                                  QStringLiteral("The key file (default: sorbek.key in the parent of --out). "
                                                 "Reused when present, else created with mode 0600."),
                                  QStringLiteral("file"));
-    const QCommandLineOption lang(QStringLiteral("lang"),
-                                  QStringLiteral("Initial interface language saved in Setups.Lang (0 English, "
-                                                 "1 Russian); without it the settings table is left empty."),
-                                  QStringLiteral("n"));
-    const QCommandLineOption keepInvalid(QStringLiteral("keep-invalid-utf8"),
-                                         QStringLiteral("Keep lines that are not valid UTF-8, byte for byte."));
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QStringLiteral("Initial interface language saved in Setups.Lang (0 English, "
+                       "1 Russian); without it the settings table is left empty."),
+        QStringLiteral("n"));
+    const QCommandLineOption keepInvalid(
+        QStringLiteral("keep-invalid-utf8"),
+        QStringLiteral("Keep lines that are not valid UTF-8, byte for byte."));
     const QCommandLineOption allowDup(QStringLiteral("allow-duplicates"),
                                       QStringLiteral("Accept a headword given more than once."));
     parser.addOptions({ru, tj, out, key, lang, keepInvalid, allowDup});
@@ -75,8 +79,8 @@ int runBuildCommand(const QStringList &arguments) {
     options.targetDirectory = parser.value(out);
     options.keyFile = parser.isSet(key)
                           ? parser.value(key)
-                          : QDir(options.targetDirectory).absoluteFilePath(QStringLiteral("../") +
-                                                                          QLatin1String(store::kKeyFileName));
+                          : QDir(options.targetDirectory)
+                                .absoluteFilePath(QStringLiteral("../") + QLatin1String(store::kKeyFileName));
     options.keyFile = QDir::cleanPath(options.keyFile);
     if (parser.isSet(lang)) {
         bool ok = false;
@@ -108,8 +112,8 @@ int runBuildCommand(const QStringList &arguments) {
         std::printf("built %s: %lld rows in acr_wt_ru, %lld rows in acr_wt_tj, %.2f s%s\n",
                     QFile::encodeName(QDir(options.targetDirectory).filePath(QStringLiteral("sorbek.ADD")))
                         .constData(),
-                    static_cast<long long>(result.ruRows), static_cast<long long>(result.tjRows), result.seconds,
-                    result.keyFileCreated ? " (new key file created)" : "");
+                    static_cast<long long>(result.ruRows), static_cast<long long>(result.tjRows),
+                    result.seconds, result.keyFileCreated ? " (new key file created)" : "");
         return 0;
     } catch (const std::exception &e) {
         g_temporaryPath[0] = 0;

@@ -1,4 +1,5 @@
-// `sorbek-tool build`: parses its options, builds the store with progress on the terminal, reports the result.
+// `sorbek-tool build`: parses its options, builds the store with progress on the terminal, reports the
+// result.
 #pragma once
 
 #include <QStringList>

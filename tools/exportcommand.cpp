@@ -27,13 +27,15 @@ const char *const kHelp =
     "    Writes every row of one table of the store to FILE in the form that `sorbek-tool build` and\n"
     "    `sorbek-tool import` read: one row per line in the order of the rows' codes, the headword as it is\n"
     "    stored, a TAB, and the article with a backslash, line feed, tab and carriage return written as\n"
-    "    \\\\, \\n, \\t and \\r. Importing the file again gives the same rows: the same headword and article\n"
+    "    \\\\, \\n, \\t and \\r. Importing the file again gives the same rows: the same headword and "
+    "article\n"
     "    bytes in the same order. A row with no article is written with an empty one, which reads back as\n"
     "    no article.\n"
     "\n"
     "    FILE is replaced only when the export is complete; \"-\" writes to standard output. A row that the\n"
     "    form cannot carry (a headword that is null, empty, longer than 150 bytes or holds a TAB, line feed\n"
-    "    or zero byte; an article that holds a zero byte) stops the export, naming the row's code. Rows that\n"
+    "    or zero byte; an article that holds a zero byte) stops the export, naming the row's code. Rows "
+    "that\n"
     "    are not valid UTF-8 are written byte for byte; a note says how many, since importing them needs\n"
     "    --keep-invalid-utf8. The store is only read.\n"
     "\n"
@@ -65,7 +67,8 @@ const char *const kHelp =
     "        sorbek-tool export --table tj --out - | cut -f1 | grep -c '^вод'\n";
 
 void printUsageError(const QString &text) {
-    std::fprintf(stderr, "sorbek-tool export: %s (see sorbek-tool export --help)\n", text.toUtf8().constData());
+    std::fprintf(stderr, "sorbek-tool export: %s (see sorbek-tool export --help)\n",
+                 text.toUtf8().constData());
 }
 
 void printError(const QString &text) {
@@ -87,11 +90,13 @@ int runExportCommand(const QStringList &arguments) {
         return kExitUsage;
     }
     if (parser.isSet(help)) {
-        std::fputs(QString::fromUtf8(kHelp).arg(QString::fromUtf8(kStoreLocationHelp)).toUtf8().constData(), stdout);
+        std::fputs(QString::fromUtf8(kHelp).arg(QString::fromUtf8(kStoreLocationHelp)).toUtf8().constData(),
+                   stdout);
         return kExitExported;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        printUsageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+        printUsageError(
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
         return kExitUsage;
     }
     if (!parser.isSet(table) || !parser.isSet(out)) {
@@ -138,8 +143,9 @@ int runExportCommand(const QStringList &arguments) {
                          static_cast<long long>(result.rows), outPath.toUtf8().constData(),
                          double(clock.nsecsElapsed()) / 1e9);
         if (result.notUtf8Rows > 0)
-            std::fprintf(stderr, "sorbek-tool export: note: %lld rows are not valid UTF-8; import the file with "
-                                 "--keep-invalid-utf8\n",
+            std::fprintf(stderr,
+                         "sorbek-tool export: note: %lld rows are not valid UTF-8; import the file with "
+                         "--keep-invalid-utf8\n",
                          static_cast<long long>(result.notUtf8Rows));
         return kExitExported;
     } catch (const std::exception &e) {

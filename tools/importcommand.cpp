@@ -41,7 +41,8 @@ const char *const kHelp =
     "\n"
     "    When DIR holds no store yet, a new one is made, and a table given no files stays empty. When a\n"
     "    store is there already, say what becomes of it:\n"
-    "        --replace   each table given files gets their entries instead of its rows (codes from 1 again);\n"
+    "        --replace   each table given files gets their entries instead of its rows (codes from 1 "
+    "again);\n"
     "        --append    each table given files keeps its rows and their codes and gets the new entries\n"
     "                    after them.\n"
     "    Either way the other table, the users and the saved settings are carried over unchanged.\n"
@@ -88,13 +89,15 @@ const char *const kHelp =
     "        The store's key file (default: sorbek.key in the parent of DIR). A new store reuses it when it\n"
     "        exists and creates it (mode 0600) when it does not; an existing store is opened with it.\n"
     "    --lang N\n"
-    "        Saves N as the interface language (Setups.Lang: 0 English, 1 Russian). Without it a new store's\n"
+    "        Saves N as the interface language (Setups.Lang: 0 English, 1 Russian). Without it a new "
+    "store's\n"
     "        settings stay empty and an existing store's are kept.\n"
     "    --allow-duplicates\n"
     "        Accept a headword that a table already has (from the same files, or a row kept by --append).\n"
     "        Without it the import stops at the first repeat, naming both places.\n"
     "    --keep-invalid-utf8\n"
-    "        Keep text the dictionary cannot show (bytes that are not UTF-8, characters beyond U+FFFF) as it\n"
+    "        Keep text the dictionary cannot show (bytes that are not UTF-8, characters beyond U+FFFF) as "
+    "it\n"
     "        is instead of stopping at it.\n"
     "    -h, --help\n"
     "        Shows this text.\n"
@@ -123,7 +126,8 @@ extern "C" void removeUnfinishedImportAndExit(int signal) {
 }
 
 void printUsageError(const QString &text) {
-    std::fprintf(stderr, "sorbek-tool import: %s (see sorbek-tool import --help)\n", text.toUtf8().constData());
+    std::fprintf(stderr, "sorbek-tool import: %s (see sorbek-tool import --help)\n",
+                 text.toUtf8().constData());
 }
 
 // One status line on a terminal, rewritten at most ten times a second.
@@ -150,8 +154,9 @@ public:
                          static_cast<long long>(p.rows), static_cast<long long>(percent));
             break;
         case store::ImportProgress::Stage::Reading:
-            std::fprintf(stderr, "\r\033[K%s: %lld rows, %lld%%, %lld rows/s", table, static_cast<long long>(p.rows),
-                         static_cast<long long>(percent), static_cast<long long>(rate));
+            std::fprintf(stderr, "\r\033[K%s: %lld rows, %lld%%, %lld rows/s", table,
+                         static_cast<long long>(p.rows), static_cast<long long>(percent),
+                         static_cast<long long>(rate));
             break;
         case store::ImportProgress::Stage::Sorting:
             std::fprintf(stderr, "\r\033[K%s: word list of %lld rows, %lld%%", table,
@@ -185,7 +190,8 @@ int runImportCommand(const QStringList &arguments) {
     const QCommandLineOption append(QStringLiteral("append"), QString());
     const QCommandLineOption allowDup(QStringLiteral("allow-duplicates"), QString());
     const QCommandLineOption keepInvalid(QStringLiteral("keep-invalid-utf8"), QString());
-    parser.addOptions({help, format, out, tjRu, ruTj, table, key, lang, replace, append, allowDup, keepInvalid});
+    parser.addOptions(
+        {help, format, out, tjRu, ruTj, table, key, lang, replace, append, allowDup, keepInvalid});
     if (!parser.parse(arguments)) {
         printUsageError(parser.errorText());
         return kExitUsage;
@@ -209,7 +215,8 @@ int runImportCommand(const QStringList &arguments) {
     }
     if (!loose.isEmpty()) {
         if (tableValue != u"ru" && tableValue != u"tj") {
-            printUsageError(QStringLiteral("files named without --tj-ru or --ru-tj need --table ru or --table tj"));
+            printUsageError(
+                QStringLiteral("files named without --tj-ru or --ru-tj need --table ru or --table tj"));
             return kExitUsage;
         }
         (tableValue == u"ru" ? ruFiles : tjFiles) << loose;
@@ -230,7 +237,8 @@ int runImportCommand(const QStringList &arguments) {
     if (parser.isSet(format)) {
         forAll = store::sourceFormatNamed(parser.value(format));
         if (!forAll) {
-            printUsageError(QStringLiteral("--format is tsv, tabfile or dsl, not \"%1\"").arg(parser.value(format)));
+            printUsageError(
+                QStringLiteral("--format is tsv, tabfile or dsl, not \"%1\"").arg(parser.value(format)));
             return kExitUsage;
         }
     }
@@ -252,24 +260,29 @@ int runImportCommand(const QStringList &arguments) {
     options.targetDirectory = parser.value(out);
     const QString storePath = QDir(options.targetDirectory).filePath(QLatin1String(store::kStoreFileName));
     if (QFileInfo(storePath).isFile() && !parser.isSet(replace) && !parser.isSet(append)) {
-        printUsageError(QStringLiteral("%1 exists: say --replace (the tables given files get their entries instead "
-                                       "of their rows) or --append (the entries are added)")
-                            .arg(storePath));
+        printUsageError(
+            QStringLiteral("%1 exists: say --replace (the tables given files get their entries instead "
+                           "of their rows) or --append (the entries are added)")
+                .arg(storePath));
         return kExitUsage;
     }
     options.existing = parser.isSet(append) ? store::ExistingStore::Append : store::ExistingStore::Replace;
-    options.keyFile = QDir::cleanPath(parser.isSet(key) ? parser.value(key)
-                                                        : QDir(options.targetDirectory)
-                                                              .absoluteFilePath(QStringLiteral("../") +
-                                                                                QLatin1String(store::kKeyFileName)));
+    options.keyFile = QDir::cleanPath(
+        parser.isSet(key)
+            ? parser.value(key)
+            : QDir(options.targetDirectory)
+                  .absoluteFilePath(QStringLiteral("../") + QLatin1String(store::kKeyFileName)));
     options.lang = langValue;
     options.allowDuplicates = parser.isSet(allowDup);
     const bool keepInvalidUtf8 = parser.isSet(keepInvalid);
-    for (auto [files, sources] : {std::pair{&ruFiles, &options.ruSources}, std::pair{&tjFiles, &options.tjSources}}) {
+    for (auto [files, sources] :
+         {std::pair{&ruFiles, &options.ruSources}, std::pair{&tjFiles, &options.tjSources}}) {
         for (const QString &file : *files) {
-            const std::optional<store::SourceFormat> fileFormat = forAll ? forAll : store::sourceFormatOfFile(file);
+            const std::optional<store::SourceFormat> fileFormat =
+                forAll ? forAll : store::sourceFormatOfFile(file);
             if (!fileFormat) {
-                printUsageError(QStringLiteral("cannot tell the format of %1 from its name: say --format").arg(file));
+                printUsageError(
+                    QStringLiteral("cannot tell the format of %1 from its name: say --format").arg(file));
                 return kExitUsage;
             }
             options.allowDuplicates = options.allowDuplicates || store::formatRepeatsHeadwords(*fileFormat);

@@ -1,5 +1,5 @@
-// `sorbek-tool import`: reads TSV, StarDict tabfile or ABBYY Lingvo DSL sources into a store (a new one, or an
-// existing one whose tables are refilled or added to), atomically, with progress on a terminal.
+// `sorbek-tool import`: reads TSV, StarDict tabfile or ABBYY Lingvo DSL sources into a store (a new one, or
+// an existing one whose tables are refilled or added to), atomically, with progress on a terminal.
 #pragma once
 
 #include <QStringList>

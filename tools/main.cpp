@@ -31,7 +31,8 @@ const Command kCommands[] = {
 constexpr const char *kStoreCommandsProgram = "sorbek-tool-store";
 
 void usage(FILE *out) {
-    std::fputs("usage: sorbek-tool <command> [options]   (sorbek-tool <command> --help for details)\n\n", out);
+    std::fputs("usage: sorbek-tool <command> [options]   (sorbek-tool <command> --help for details)\n\n",
+               out);
     for (const Command &c : kCommands)
         std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
 }

@@ -16,7 +16,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"build", runBuildCommand},   {"verify", runVerifyCommand}, {"import", runImportCommand},
+    {"build", runBuildCommand},
+    {"verify", runVerifyCommand},
+    {"import", runImportCommand},
     {"export", runExportCommand},
 };
 } // namespace

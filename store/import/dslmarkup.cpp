@@ -6,7 +6,9 @@ namespace store::dsl {
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 // Runs of blanks become one space; none at either end.
 QString collapseBlanks(const QString &text) {
@@ -41,7 +43,8 @@ qsizetype skipUnsorted(const QString &s, qsizetype pos, qint64 line) {
 qsizetype skipTag(const QString &s, qsizetype pos, qint64 line) {
     const qsizetype close = s.indexOf(u']', pos + 1);
     if (close < 0)
-        throw DslError(line, QStringLiteral("\"[\" without \"]\" in the headword (a bracket is written \\[)"));
+        throw DslError(line,
+                       QStringLiteral("\"[\" without \"]\" in the headword (a bracket is written \\[)"));
     return close + 1;
 }
 
@@ -73,8 +76,9 @@ QStringList expandPart(const QString &s, qsizetype &pos, bool nested, qint64 lin
                     combined << form + part;
             combined << forms;
             if (combined.size() > kMaxVariants)
-                throw DslError(line, QStringLiteral("more than %1 headwords from the optional parts of one line")
-                                         .arg(kMaxVariants));
+                throw DslError(line,
+                               QStringLiteral("more than %1 headwords from the optional parts of one line")
+                                   .arg(kMaxVariants));
             forms = combined;
         } else if (c == u')') {
             if (!nested)
@@ -103,11 +107,11 @@ bool tagKind(const QString &name, Kind *kind) {
         const char16_t *name;
         Kind kind;
     } kTags[] = {
-        {u"b", Kind::Format},   {u"i", Kind::Format},   {u"u", Kind::Format},   {u"c", Kind::Format},
-        {u"sup", Kind::Format}, {u"sub", Kind::Format}, {u"'", Kind::Format},   {u"p", Kind::Format},
-        {u"t", Kind::Format},   {u"trn", Kind::Zone},   {u"!trs", Kind::Zone},  {u"ex", Kind::Zone},
-        {u"com", Kind::Zone},   {u"*", Kind::Zone},     {u"lang", Kind::Zone},  {u"s", Kind::Media},
-        {u"video", Kind::Media}, {u"ref", Kind::Link},  {u"url", Kind::Link},
+        {u"b", Kind::Format},    {u"i", Kind::Format},   {u"u", Kind::Format},  {u"c", Kind::Format},
+        {u"sup", Kind::Format},  {u"sub", Kind::Format}, {u"'", Kind::Format},  {u"p", Kind::Format},
+        {u"t", Kind::Format},    {u"trn", Kind::Zone},   {u"!trs", Kind::Zone}, {u"ex", Kind::Zone},
+        {u"com", Kind::Zone},    {u"*", Kind::Zone},     {u"lang", Kind::Zone}, {u"s", Kind::Media},
+        {u"video", Kind::Media}, {u"ref", Kind::Link},   {u"url", Kind::Link},
     };
     for (const auto &tag : kTags) {
         if (name == QStringView(tag.name)) {
@@ -251,7 +255,8 @@ public:
     QString finish() {
         if (!m_open.empty()) {
             const Open &open = m_open.front();
-            throw DslError(open.line, QStringLiteral("[%1] is not closed by the end of the card").arg(open.name));
+            throw DslError(open.line,
+                           QStringLiteral("[%1] is not closed by the end of the card").arg(open.name));
         }
         return m_lines.text();
     }
@@ -266,7 +271,8 @@ private:
     [[noreturn]] void fail(const QString &reason) const { throw DslError(m_lineNumber, reason); }
 
     bool inLink() const {
-        return m_angleLink || std::any_of(m_open.begin(), m_open.end(), [](const Open &o) { return o.kind == Kind::Link; });
+        return m_angleLink ||
+               std::any_of(m_open.begin(), m_open.end(), [](const Open &o) { return o.kind == Kind::Link; });
     }
     bool inMedia() const {
         return std::any_of(m_open.begin(), m_open.end(), [](const Open &o) { return o.kind == Kind::Media; });
@@ -316,8 +322,10 @@ private:
         }
         Kind kind;
         if (!tagKind(name, &kind))
-            fail(QStringLiteral("unknown tag [%1%2] (a bracket is written \\[)").arg(closing ? QStringLiteral("/") : QString(), name));
-        const auto same = std::find_if(m_open.begin(), m_open.end(), [&](const Open &o) { return o.name == name; });
+            fail(QStringLiteral("unknown tag [%1%2] (a bracket is written \\[)")
+                     .arg(closing ? QStringLiteral("/") : QString(), name));
+        const auto same =
+            std::find_if(m_open.begin(), m_open.end(), [&](const Open &o) { return o.name == name; });
         if (closing) {
             if (same == m_open.end())
                 fail(QStringLiteral("[/%1] without an opening [%1]").arg(name));

@@ -1,6 +1,6 @@
-// The markup of ABBYY Lingvo DSL cards turned into what this store holds: the headwords a headword line stands
-// for in the word list, and an article of plain text whose lines, leading tabs and breaks the card window
-// shows well. Pure functions on decoded text; a malformed line is a DslError carrying its line number.
+// The markup of ABBYY Lingvo DSL cards turned into what this store holds: the headwords a headword line
+// stands for in the word list, and an article of plain text whose lines, leading tabs and breaks the card
+// window shows well. Pure functions on decoded text; a malformed line is a DslError carrying its line number.
 #pragma once
 
 #include <QString>
@@ -23,7 +23,7 @@ private:
 };
 
 struct SourceLine {
-    QString text;     // comments already removed
+    QString text; // comments already removed
     qint64 number = 0;
 };
 
@@ -48,8 +48,8 @@ QString tildeForm(const QString &headwordLine);
 //    runs of blanks become one space ("\ " keeps a blank);
 //  - lines left empty are dropped.
 // Errors: an unknown tag, a closing tag with no opener, a tag opened inside itself or inside a link, a
-// formatting, label, link or media tag still open at the end of its line, any tag still open at the end of the
-// card, "[" without "]".
+// formatting, label, link or media tag still open at the end of its line, any tag still open at the end of
+// the card, "[" without "]".
 QString cardText(const std::vector<SourceLine> &body, const QString &tilde);
 
 } // namespace store::dsl

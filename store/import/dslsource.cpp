@@ -7,7 +7,9 @@
 namespace store {
 
 namespace {
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 bool isBlankLine(const QString &text) {
     return std::all_of(text.begin(), text.end(), isBlank);
@@ -39,7 +41,9 @@ QString withTilde(const QString &phrase, const QString &tilde) {
 
 DslSource::DslSource(const QString &path, Options options) : m_options(options), m_text(path) {}
 
-void DslSource::open() { m_text.open(); }
+void DslSource::open() {
+    m_text.open();
+}
 
 bool DslSource::nextLine(dsl::SourceLine &line) {
     QString physical;
@@ -111,9 +115,10 @@ void DslSource::checkHeader(qint64 lineNumber) {
     if (m_contentsLanguage.isEmpty())
         missing << QStringLiteral("#CONTENTS_LANGUAGE");
     if (!missing.isEmpty())
-        m_text.fail(lineNumber, QStringLiteral("the header lacks %1 (a DSL file begins with #NAME, #INDEX_LANGUAGE "
-                                               "and #CONTENTS_LANGUAGE lines)")
-                                    .arg(missing.join(QStringLiteral(", "))));
+        m_text.fail(lineNumber,
+                    QStringLiteral("the header lacks %1 (a DSL file begins with #NAME, #INDEX_LANGUAGE "
+                                   "and #CONTENTS_LANGUAGE lines)")
+                        .arg(missing.join(QStringLiteral(", "))));
 }
 
 bool DslSource::readCard() {
@@ -139,13 +144,15 @@ bool DslSource::readCard() {
         const QChar first = text.at(0);
         if (first == u'#') {
             if (m_headerChecked || !headwords.empty())
-                m_text.fail(line.number, QStringLiteral("header line after the first card (a headword beginning "
-                                                        "with # is written \\#)"));
+                m_text.fail(line.number,
+                            QStringLiteral("header line after the first card (a headword beginning "
+                                           "with # is written \\#)"));
             headerLine(line);
         } else if (isBlank(first)) {
             if (headwords.empty())
-                m_text.fail(line.number, QStringLiteral("card body line before any headword (a headword begins in "
-                                                        "the first column)"));
+                m_text.fail(line.number,
+                            QStringLiteral("card body line before any headword (a headword begins in "
+                                           "the first column)"));
             body.push_back(line);
         } else {
             if (!body.empty()) { // the next card, without a blank line before it
@@ -161,7 +168,8 @@ bool DslSource::readCard() {
         return false;
     }
     if (body.empty())
-        m_text.fail(headwords.back().number, QStringLiteral("headword without a card body at the end of the file"));
+        m_text.fail(headwords.back().number,
+                    QStringLiteral("headword without a card body at the end of the file"));
     try {
         emitCard(headwords, body);
     } catch (const dsl::DslError &e) {
@@ -170,11 +178,13 @@ bool DslSource::readCard() {
     return true;
 }
 
-void DslSource::emitEntries(const dsl::SourceLine &headwordLine, const QByteArray &article, QSet<QString> &seen) {
+void DslSource::emitEntries(const dsl::SourceLine &headwordLine, const QByteArray &article,
+                            QSet<QString> &seen) {
     const QStringList forms = dsl::expandHeadword(headwordLine);
     if (forms.isEmpty())
-        m_text.fail(headwordLine.number, QStringLiteral("empty headword (nothing is left outside its {unsorted "
-                                                        "parts} and tags)"));
+        m_text.fail(headwordLine.number,
+                    QStringLiteral("empty headword (nothing is left outside its {unsorted "
+                                   "parts} and tags)"));
     for (const QString &form : forms) {
         if (seen.contains(form))
             continue; // two ways of writing the same headword in one card
@@ -188,7 +198,8 @@ void DslSource::emitEntries(const dsl::SourceLine &headwordLine, const QByteArra
     }
 }
 
-void DslSource::emitCard(const std::vector<dsl::SourceLine> &headwords, const std::vector<dsl::SourceLine> &body) {
+void DslSource::emitCard(const std::vector<dsl::SourceLine> &headwords,
+                         const std::vector<dsl::SourceLine> &body) {
     struct SubCard {
         dsl::SourceLine headword;
         std::vector<dsl::SourceLine> body;

@@ -1,7 +1,7 @@
 // Streaming reader of ABBYY Lingvo DSL sources: the header, then cards of one or more headword lines and
-// indented body lines, with {{comments}}, sub-cards ("@ phrase" … "@", where "~" is the card's headword) and the
-// DSL markup. Each headword of a card, in each combination of its optional parts, becomes an entry whose article
-// is the card's body as plain text (see dslmarkup.h). Only the card being read is held in memory.
+// indented body lines, with {{comments}}, sub-cards ("@ phrase" … "@", where "~" is the card's headword) and
+// the DSL markup. Each headword of a card, in each combination of its optional parts, becomes an entry whose
+// article is the card's body as plain text (see dslmarkup.h). Only the card being read is held in memory.
 #pragma once
 
 #include "store/import/dslmarkup.h"

@@ -13,7 +13,9 @@ void checkEntry(const SourceEntry &entry, const QString &path, TextOrigin origin
     if (entry.headword.trimmed().isEmpty())
         fail(QStringLiteral("empty headword"));
     if (entry.headword.size() > kHeadwordFieldSize)
-        fail(QStringLiteral("headword longer than %1 bytes (%2)").arg(kHeadwordFieldSize).arg(entry.headword.size()));
+        fail(QStringLiteral("headword longer than %1 bytes (%2)")
+                 .arg(kHeadwordFieldSize)
+                 .arg(entry.headword.size()));
     if (keepInvalidUtf8)
         return;
     const QString why = origin == TextOrigin::Bytes

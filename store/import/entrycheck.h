@@ -11,8 +11,8 @@ enum class TextOrigin {
     Decoded, // decoded by the reader: well-formed, but may hold characters the store cannot show
 };
 
-// Throws SourceError "<path>:<line>: <reason>" for a blank headword, one longer than the headword field, a zero
-// byte, or (unless keepInvalidUtf8) text the store would not read back faithfully.
+// Throws SourceError "<path>:<line>: <reason>" for a blank headword, one longer than the headword field, a
+// zero byte, or (unless keepInvalidUtf8) text the store would not read back faithfully.
 void checkEntry(const SourceEntry &entry, const QString &path, TextOrigin origin, bool keepInvalidUtf8);
 
 } // namespace store

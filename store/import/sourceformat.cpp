@@ -30,20 +30,28 @@ std::optional<SourceFormat> sourceFormatOfFile(const QString &path) {
 
 const char *sourceFormatName(SourceFormat format) {
     switch (format) {
-    case SourceFormat::Tsv: return "tsv";
-    case SourceFormat::Tabfile: return "tabfile";
-    case SourceFormat::Dsl: return "dsl";
+    case SourceFormat::Tsv:
+        return "tsv";
+    case SourceFormat::Tabfile:
+        return "tabfile";
+    case SourceFormat::Dsl:
+        return "dsl";
     }
     return "";
 }
 
-bool formatRepeatsHeadwords(SourceFormat format) { return format == SourceFormat::Tabfile; }
+bool formatRepeatsHeadwords(SourceFormat format) {
+    return format == SourceFormat::Tabfile;
+}
 
 std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8) {
     switch (format) {
-    case SourceFormat::Tsv: return std::make_unique<TsvSource>(path, TsvSource::Options{keepInvalidUtf8});
-    case SourceFormat::Tabfile: return std::make_unique<TabfileSource>(path, TabfileSource::Options{keepInvalidUtf8});
-    case SourceFormat::Dsl: return std::make_unique<DslSource>(path, DslSource::Options{keepInvalidUtf8});
+    case SourceFormat::Tsv:
+        return std::make_unique<TsvSource>(path, TsvSource::Options{keepInvalidUtf8});
+    case SourceFormat::Tabfile:
+        return std::make_unique<TabfileSource>(path, TabfileSource::Options{keepInvalidUtf8});
+    case SourceFormat::Dsl:
+        return std::make_unique<DslSource>(path, DslSource::Options{keepInvalidUtf8});
     }
     return nullptr;
 }

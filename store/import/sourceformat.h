@@ -21,7 +21,8 @@ std::optional<SourceFormat> sourceFormatNamed(const QString &name);
 std::optional<SourceFormat> sourceFormatOfFile(const QString &path);
 const char *sourceFormatName(SourceFormat format);
 
-// Whether the format allows a headword more than once: a tabfile lists each sense of a word on a line of its own.
+// Whether the format allows a headword more than once: a tabfile lists each sense of a word on a line of its
+// own.
 bool formatRepeatsHeadwords(SourceFormat format);
 
 std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8);

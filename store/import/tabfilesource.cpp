@@ -22,7 +22,8 @@ QByteArray unescapeTabfileDefinition(QByteArrayView escaped) {
     return out;
 }
 
-TabfileSource::TabfileSource(const QString &path, Options options) : m_path(path), m_options(options), m_file(path) {}
+TabfileSource::TabfileSource(const QString &path, Options options)
+    : m_path(path), m_options(options), m_file(path) {}
 
 void TabfileSource::open() {
     if (!m_file.open(QIODevice::ReadOnly))
@@ -53,7 +54,8 @@ bool TabfileSource::next(SourceEntry &entry) {
             continue;
         const qsizetype tab = line.indexOf('\t');
         if (tab < 0)
-            throw SourceError(QStringLiteral("%1:%2: no TAB between headword and definition").arg(m_path).arg(m_line));
+            throw SourceError(
+                QStringLiteral("%1:%2: no TAB between headword and definition").arg(m_path).arg(m_line));
         entry.headword = line.left(tab);
         entry.article = unescapeTabfileDefinition(QByteArrayView(line).sliced(tab + 1));
         entry.line = m_line;

@@ -1,7 +1,8 @@
 // Streaming reader of StarDict "tabfile" sources: one entry per line, headword TAB definition, split at the
-// first TAB; in the definition "\n" is a line break, "\t" a tab and "\\" a backslash (any other backslash stays).
-// A trailing CR and a leading UTF-8 byte-order mark are dropped; blank lines are skipped; a line without a TAB
-// is an error naming its line. Repeated headwords are separate senses of the format, so they stay separate rows.
+// first TAB; in the definition "\n" is a line break, "\t" a tab and "\\" a backslash (any other backslash
+// stays). A trailing CR and a leading UTF-8 byte-order mark are dropped; blank lines are skipped; a line
+// without a TAB is an error naming its line. Repeated headwords are separate senses of the format, so they
+// stay separate rows.
 #pragma once
 
 #include "store/tsvsource.h"

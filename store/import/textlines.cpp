@@ -61,8 +61,8 @@ qint64 lineAt(const char *bytes, qsizetype offset) {
     return line;
 }
 
-// The decoder name for the value of a #SOURCE_CODE_PAGE header among the first bytes; empty when there is none.
-// `where` gets the header's line for an error about its value.
+// The decoder name for the value of a #SOURCE_CODE_PAGE header among the first bytes; empty when there is
+// none. `where` gets the header's line for an error about its value.
 QString declaredCodePage(QByteArrayView probe, QString *unknown, qint64 *where) {
     const qsizetype at = probe.indexOf(QByteArrayView("#SOURCE_CODE_PAGE"));
     if (at < 0 || (at > 0 && probe.at(at - 1) != '\n'))
@@ -81,9 +81,9 @@ QString declaredCodePage(QByteArrayView probe, QString *unknown, qint64 *where) 
         const char *value;
         const char *codec;
     } kPages[] = {
-        {"Cyrillic", "windows-1251"},   {"Latin", "windows-1252"},  {"EasternEuropean", "windows-1250"},
-        {"Greek", "windows-1253"},      {"Turkish", "windows-1254"}, {"Hebrew", "windows-1255"},
-        {"Arabic", "windows-1256"},     {"Baltic", "windows-1257"},  {"Vietnamese", "windows-1258"},
+        {"Cyrillic", "windows-1251"}, {"Latin", "windows-1252"},   {"EasternEuropean", "windows-1250"},
+        {"Greek", "windows-1253"},    {"Turkish", "windows-1254"}, {"Hebrew", "windows-1255"},
+        {"Arabic", "windows-1256"},   {"Baltic", "windows-1257"},  {"Vietnamese", "windows-1258"},
     };
     for (const auto &page : kPages)
         if (value == page.value)
@@ -194,7 +194,8 @@ void TextLines::detect() {
         return;
     }
     fail(lineAt(probe.data(), invalid),
-         QStringLiteral("the text is neither UTF-8 nor UTF-16, and no #SOURCE_CODE_PAGE header names its code page"));
+         QStringLiteral(
+             "the text is neither UTF-8 nor UTF-16, and no #SOURCE_CODE_PAGE header names its code page"));
 }
 
 bool TextLines::nextBytes(const char *&begin, qsizetype &size) {
@@ -243,9 +244,10 @@ bool TextLines::nextUnits(QString &line) {
         scanned = m_units.size();
         if (m_end - m_start < 2 && !fill()) {
             if (m_end - m_start == 1)
-                fail(m_line + 1, QStringLiteral("the UTF-16 text has an odd number of bytes (%1): its last character "
-                                                "is cut off")
-                                     .arg(m_file.size()));
+                fail(m_line + 1,
+                     QStringLiteral("the UTF-16 text has an odd number of bytes (%1): its last character "
+                                    "is cut off")
+                         .arg(m_file.size()));
             if (m_units.isEmpty())
                 return false;
             line = m_units; // a last line without a line end
@@ -258,7 +260,8 @@ bool TextLines::nextUnits(QString &line) {
         m_units.resize(at + count);
         QChar *out = m_units.data() + at;
         for (qsizetype i = 0; i < count; ++i)
-            out[i] = QChar(little ? char16_t(p[2 * i] | (p[2 * i + 1] << 8)) : char16_t((p[2 * i] << 8) | p[2 * i + 1]));
+            out[i] = QChar(little ? char16_t(p[2 * i] | (p[2 * i + 1] << 8))
+                                  : char16_t((p[2 * i] << 8) | p[2 * i + 1]));
         m_start += count * 2;
         m_consumed += count * 2;
     }
@@ -270,7 +273,9 @@ bool TextLines::nextUnits(QString &line) {
         if (c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate()) {
             ++i;
         } else if (c.isSurrogate()) {
-            fail(m_line, QStringLiteral("invalid UTF-16: a lone surrogate U+%1").arg(c.unicode(), 4, 16, QChar(u'0')));
+            fail(
+                m_line,
+                QStringLiteral("invalid UTF-16: a lone surrogate U+%1").arg(c.unicode(), 4, 16, QChar(u'0')));
         }
     }
     if (m_line == 1 && line.startsWith(QChar(0xFEFF)))

@@ -1,7 +1,7 @@
 // Reads a text file line by line as Unicode, whatever encoding a dictionary source arrives in: UTF-16
-// (little- or big-endian, with a byte-order mark or recognised by its zero bytes), UTF-8 (with or without a mark),
-// or a Windows code page that the file's own #SOURCE_CODE_PAGE header names. Streaming: only the current chunk
-// and line are held. Bad text stops the reading with a SourceError naming the file and line.
+// (little- or big-endian, with a byte-order mark or recognised by its zero bytes), UTF-8 (with or without a
+// mark), or a Windows code page that the file's own #SOURCE_CODE_PAGE header names. Streaming: only the
+// current chunk and line are held. Bad text stops the reading with a SourceError naming the file and line.
 #pragma once
 
 #include <QByteArray>
@@ -32,9 +32,9 @@ public:
     [[noreturn]] void fail(qint64 line, const QString &reason) const;
 
 private:
-    bool fill();                          // reads more bytes into m_raw; false at the end of the file
+    bool fill(); // reads more bytes into m_raw; false at the end of the file
     bool nextBytes(const char *&begin, qsizetype &size); // one line of an 8-bit encoding
-    bool nextUnits(QString &line);        // one line of UTF-16
+    bool nextUnits(QString &line);                       // one line of UTF-16
     void detect();
 
     QString m_path;
@@ -46,7 +46,7 @@ private:
     qsizetype m_start = 0;
     qsizetype m_end = 0;
     bool m_eof = false;
-    QString m_units;         // decoded UTF-16 not yet handed out
+    QString m_units; // decoded UTF-16 not yet handed out
     qsizetype m_unitStart = 0;
     qint64 m_line = 0;
     qint64 m_consumed = 0;

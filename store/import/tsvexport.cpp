@@ -16,11 +16,21 @@ QByteArray escapeArticle(QByteArrayView article) {
     out.reserve(article.size() + article.size() / 16);
     for (const char c : article) {
         switch (c) {
-        case '\\': out.append("\\\\", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        default: out.append(c); break;
+        case '\\':
+            out.append("\\\\", 2);
+            break;
+        case '\n':
+            out.append("\\n", 2);
+            break;
+        case '\t':
+            out.append("\\t", 2);
+            break;
+        case '\r':
+            out.append("\\r", 2);
+            break;
+        default:
+            out.append(c);
+            break;
         }
     }
     return out;
@@ -68,7 +78,8 @@ public:
             return;
         }
         if (!m_file.commit())
-            throw ExportError(QStringLiteral("%1: cannot write: %2").arg(m_file.fileName(), m_file.errorString()));
+            throw ExportError(
+                QStringLiteral("%1: cannot write: %2").arg(m_file.fileName(), m_file.errorString()));
     }
 
 private:
@@ -103,7 +114,8 @@ ExportResult exportTable(SqlDatabase &db, DictTable table, const QString &outPat
             status.estimate = highest.int64(0);
     }
     Output out(outPath);
-    SqlStatement rows = db.prepare(QByteArray("SELECT wrd, text, code FROM ") + tableName(table) + " ORDER BY code");
+    SqlStatement rows =
+        db.prepare(QByteArray("SELECT wrd, text, code FROM ") + tableName(table) + " ORDER BY code");
     while (rows.step()) {
         const qint64 code = rows.int64(2);
         auto fail = [&](const QString &why) {

@@ -35,7 +35,7 @@ struct ExportProgress {
 
 struct ExportResult {
     qint64 rows = 0;
-    qint64 notUtf8Rows = 0; // rows that importing needs --keep-invalid-utf8 for
+    qint64 notUtf8Rows = 0;  // rows that importing needs --keep-invalid-utf8 for
     qint64 nullArticles = 0; // rows with no article (written as an empty one; read back as none)
 };
 

@@ -14,8 +14,8 @@ AppFixture::AppFixture(const Entries &ru, const Entries &tj, std::optional<int> 
         plant(*m_store);
     QFile ini(m_store->dir() + "dezodadi.ini");
     if (ini.open(QIODevice::WriteOnly))
-        ini.write("[PATHES]\nDBF_PATH=" + m_store->dbfPath().toUtf8() + "\n[STORE]\nKEY_FILE=" +
-                  m_store->keyFile().toUtf8() + "\n");
+        ini.write("[PATHES]\nDBF_PATH=" + m_store->dbfPath().toUtf8() +
+                  "\n[STORE]\nKEY_FILE=" + m_store->keyFile().toUtf8() + "\n");
     ini.close();
     messages::setInterceptor([this](messages::Kind, const QString &text) { messages << text; });
     TCardFrm::setMessageBoxHook([this](QWidget *, const QString &text) { messages << text; });

@@ -1,5 +1,5 @@
-// A started program for GUI tests: a store built by our builder, a settings file naming it, the data module and
-// the main window after its start-up sequence, with every message box captured instead of shown.
+// A started program for GUI tests: a store built by our builder, a settings file naming it, the data module
+// and the main window after its start-up sequence, with every message box captured instead of shown.
 #pragma once
 
 #include "app/program.h"
@@ -16,8 +16,7 @@ class AppFixture {
 public:
     // languageFiles: the language files put beside the "executable" (the store's directory) before start-up.
     AppFixture(const Entries &ru, const Entries &tj, std::optional<int> lang = std::nullopt,
-               const std::function<void(StoreFixture &)> &plant = {},
-               const QStringList &languageFiles = {});
+               const std::function<void(StoreFixture &)> &plant = {}, const QStringList &languageFiles = {});
     ~AppFixture();
 
     StoreFixture &store() { return *m_store; }

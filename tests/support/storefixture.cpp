@@ -29,10 +29,13 @@ QString StoreFixture::writeTsv(const QString &path, const Entries &entries) {
     return path;
 }
 
-QByteArray StoreFixture::password() const { return store::readKeyFile(keyFile()).value_or(QByteArray()); }
+QByteArray StoreFixture::password() const {
+    return store::readKeyFile(keyFile()).value_or(QByteArray());
+}
 
 store::SqlDatabase StoreFixture::openRaw() const {
-    store::SqlDatabase db = store::SqlDatabase::open(storePath(), store::SqlDatabase::Mode::ReadWriteExisting);
+    store::SqlDatabase db =
+        store::SqlDatabase::open(storePath(), store::SqlDatabase::Mode::ReadWriteExisting);
     store::unlockStore(db, password());
     return db;
 }

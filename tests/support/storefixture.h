@@ -26,7 +26,8 @@ public:
     // A connection of its own to the store, keyed, for planting or inspecting rows.
     store::SqlDatabase openRaw() const;
     // Inserts a row as given: nullopt is a null value.
-    void insertRaw(const char *table, const std::optional<QByteArray> &wrd, const std::optional<QByteArray> &text);
+    void insertRaw(const char *table, const std::optional<QByteArray> &wrd,
+                   const std::optional<QByteArray> &text);
     void exec(const QByteArray &sql);
 
     static QString writeTsv(const QString &path, const Entries &entries);

@@ -69,8 +69,7 @@ const char *const kHelpHead =
     "OUTPUT\n"
     "    Entries are separated by an empty line. A headword or article that is missing, or whose stored\n"
     "    bytes are not UTF-8 by the store's reading rule, prints as empty text.\n"
-    "\n"
-    ;
+    "\n";
 const char *const kHelpTail =
     "    When a table's sorted word list is out of date (the table was changed after the list was built),\n"
     "    lookup says so on stderr and searches the table itself: the same answers, slower on a big store.\n"
@@ -88,9 +87,9 @@ const char *const kHelpTail =
     "    sorbek-tool lookup --store /srv/sorbek/DBase --key-file /etc/sorbek/sorbek.key китоб\n";
 
 constexpr OptionDefinition kOptions[] = {
-    {'h', "help", false},  {'d', "direction", true}, {'e', "exact", false}, {'p', "prefix", false},
-    {'a', "articles", false}, {'n', "limit", true},   {'j', "json", false},  {'s', "store", true},
-    {'k', "key-file", true},
+    {'h', "help", false},   {'d', "direction", true}, {'e', "exact", false},
+    {'p', "prefix", false}, {'a', "articles", false}, {'n', "limit", true},
+    {'j', "json", false},   {'s', "store", true},     {'k', "key-file", true},
 };
 
 int usageError(const std::string &text) {
@@ -98,7 +97,9 @@ int usageError(const std::string &text) {
     return kExitUsage;
 }
 
-void printStoreError(const std::string &text) { std::fprintf(stderr, "sorbek-tool lookup: %s\n", text.c_str()); }
+void printStoreError(const std::string &text) {
+    std::fprintf(stderr, "sorbek-tool lookup: %s\n", text.c_str());
+}
 
 // A whole number of at least 1, or nullopt.
 std::optional<std::int64_t> positiveNumber(const std::string &text) {
@@ -109,14 +110,16 @@ std::optional<std::int64_t> positiveNumber(const std::string &text) {
 }
 
 // The search box's rule for a typed word: the word encoded as the headword field stores it (its first
-// store::kHeadwordFieldSize bytes, trailing blanks dropped), case-exact; when nothing matches, the word in lower case.
-std::vector<HeadwordHit> lookUp(StoreSearch &store, store::DictTable table, const std::u16string &word, Match match,
-                                std::int64_t limit) {
+// store::kHeadwordFieldSize bytes, trailing blanks dropped), case-exact; when nothing matches, the word in
+// lower case.
+std::vector<HeadwordHit> lookUp(StoreSearch &store, store::DictTable table, const std::u16string &word,
+                                Match match, std::int64_t limit) {
     std::vector<HeadwordHit> hits =
         store.find(table, store::encodeStoredKey(word, store::kHeadwordFieldSize, true), match, limit);
     const std::u16string lower = text::toLower(word);
     if (hits.empty() && lower != word)
-        hits = store.find(table, store::encodeStoredKey(lower, store::kHeadwordFieldSize, true), match, limit);
+        hits =
+            store.find(table, store::encodeStoredKey(lower, store::kHeadwordFieldSize, true), match, limit);
     return hits;
 }
 
@@ -127,7 +130,9 @@ struct SecretGuard {
 };
 
 // Stored bytes as UTF-8 output, by the store's reading rule (text that breaks it prints as empty).
-std::string readable(std::string_view stored) { return text::utf16ToUtf8(store::decodeStoredText(stored)); }
+std::string readable(std::string_view stored) {
+    return text::utf16ToUtf8(store::decodeStoredText(stored));
+}
 
 } // namespace
 

@@ -86,7 +86,9 @@ bool matches(std::string_view headword, std::string_view key, Match match) {
 
 } // namespace
 
-void StoreSearch::Closer::operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+void StoreSearch::Closer::operator()(sqlite3 *db) const {
+    sqlite3_close_v2(db);
+}
 
 void StoreSearch::requireFile(const std::string &storePath) {
     struct stat info {};
@@ -98,11 +100,13 @@ StoreSearch StoreSearch::open(const std::string &storePath, std::string_view pas
     store::configureEngineOnce();
     requireFile(storePath);
     sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(storePath.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(storePath.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw);
     if (rc != SQLITE_OK) {
         if (rc == SQLITE_CANTOPEN)
-            throw SearchError(store::kStoreNotFound, "The data dictionary " + storePath + " cannot be opened");
+            throw SearchError(store::kStoreNotFound,
+                              "The data dictionary " + storePath + " cannot be opened");
         throw SearchError(rc, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
     }
     int unlock = store::unlockConnection(raw, password);
@@ -145,10 +149,10 @@ std::vector<HeadwordHit> StoreSearch::find(store::DictTable table, std::string_v
     if (usesWordList(table)) {
         // Rows that begin with the key stand together from the first one not below it; the index on wrd
         // (whose entries end in pos) gives them in list order.
-        Statement q(m_db.get(),
-                    sql(match == Match::Exact ? "SELECT wrd, code FROM %LIST% WHERE wrd = ?1 ORDER BY wrd, pos"
-                                              : "SELECT wrd, code FROM %LIST% WHERE wrd >= ?1 ORDER BY wrd, pos",
-                        table));
+        Statement q(m_db.get(), sql(match == Match::Exact
+                                        ? "SELECT wrd, code FROM %LIST% WHERE wrd = ?1 ORDER BY wrd, pos"
+                                        : "SELECT wrd, code FROM %LIST% WHERE wrd >= ?1 ORDER BY wrd, pos",
+                                    table));
         q.bindBlob(1, key);
         while (std::int64_t(hits.size()) < limit && q.step()) {
             const std::string_view bytes = q.bytes(0);
@@ -162,9 +166,10 @@ std::vector<HeadwordHit> StoreSearch::find(store::DictTable table, std::string_v
     // The table itself, unsorted: every row whose stored bytes begin with the key is a candidate (a headword
     // as read is a beginning of its stored bytes), then the reading rule decides and the list order is
     // restored.
-    Statement q(m_db.get(),
-                sql("SELECT wrd, code FROM %TABLE% WHERE wrd IS NOT NULL AND substr(CAST(wrd AS BLOB), 1, ?2) = ?1",
-                    table));
+    Statement q(
+        m_db.get(),
+        sql("SELECT wrd, code FROM %TABLE% WHERE wrd IS NOT NULL AND substr(CAST(wrd AS BLOB), 1, ?2) = ?1",
+            table));
     q.bindBlob(1, key);
     q.bindInt(2, std::int64_t(key.size()));
     while (q.step()) {

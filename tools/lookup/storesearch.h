@@ -1,5 +1,5 @@
-// Read-only searches in a store for the lean command-line lookup, straight on the engine's C interface (no Qt,
-// so the process starts in a few milliseconds): which headwords match a key, in word-list order, and the
+// Read-only searches in a store for the lean command-line lookup, straight on the engine's C interface (no
+// Qt, so the process starts in a few milliseconds): which headwords match a key, in word-list order, and the
 // article of a row. Uses a table's sorted word list while it is current, else the table itself (same
 // answers, slower); never writes to the file.
 #pragma once
@@ -59,7 +59,8 @@ public:
 
     // Headwords that match the key bytes, in word-list order (bytes, then code), at most `limit` of them.
     // Null headwords match nothing.
-    std::vector<HeadwordHit> find(store::DictTable table, std::string_view key, Match match, std::int64_t limit);
+    std::vector<HeadwordHit> find(store::DictTable table, std::string_view key, Match match,
+                                  std::int64_t limit);
 
     // The stored bytes of the article of the row with this code; nullopt for a null or empty article and for
     // a code that no row has.

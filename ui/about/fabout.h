@@ -16,8 +16,10 @@ public:
     struct Links {
         QString site, supportEmail, developerEmail;
     };
-    // onCreate runs at the end of construction (the language refresh, so the window takes the current language).
-    TfrmAbout(const Links &links, const std::function<void(TfrmAbout *)> &onCreate, QWidget *parent = nullptr);
+    // onCreate runs at the end of construction (the language refresh, so the window takes the current
+    // language).
+    TfrmAbout(const Links &links, const std::function<void(TfrmAbout *)> &onCreate,
+              QWidget *parent = nullptr);
 
     QLabel *Image1, *Label1, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11;
     HyperlinkField *cxhyprlnkdt1, *cxHyperLinkEdit3, *cxHyperLinkEdit2;

@@ -29,6 +29,7 @@ QUrl HyperlinkField::target() const {
 
 void HyperlinkField::mouseReleaseEvent(QMouseEvent *event) {
     QLineEdit::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !text().isEmpty())
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        !text().isEmpty())
         urlopener::open(target());
 }

@@ -1,5 +1,5 @@
-// A read-only, borderless link field on the window's face colour: shows an address and opens it with one click
-// (the desktop's browser for a web address, the mail program for an e-mail address with "mailto:").
+// A read-only, borderless link field on the window's face colour: shows an address and opens it with one
+// click (the desktop's browser for a web address, the mail program for an e-mail address with "mailto:").
 #pragma once
 
 #include <QLineEdit>

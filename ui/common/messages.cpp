@@ -22,9 +22,13 @@ void show(Kind kind, const QString &text, QWidget *parent) {
 }
 } // namespace
 
-void showMessage(const QString &text, QWidget *parent) { show(Kind::Plain, text, parent); }
+void showMessage(const QString &text, QWidget *parent) {
+    show(Kind::Plain, text, parent);
+}
 
-void showError(const QString &text, QWidget *parent) { show(Kind::Error, text, parent); }
+void showError(const QString &text, QWidget *parent) {
+    show(Kind::Error, text, parent);
+}
 
 Interceptor setInterceptor(Interceptor next) {
     Interceptor previous = std::move(interceptor());

@@ -1,5 +1,5 @@
-// Hands web addresses and mailto: links to the desktop's URL opener. The program never waits for or reports on
-// the outcome. Tests install an interceptor to see what would have been opened.
+// Hands web addresses and mailto: links to the desktop's URL opener. The program never waits for or reports
+// on the outcome. Tests install an interceptor to see what would have been opened.
 #pragma once
 
 #include <QUrl>

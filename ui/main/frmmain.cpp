@@ -1,14 +1,14 @@
 #include "ui/main/frmmain.h"
 
 #include "app/settings.h"
+#include "lang/languagemanager.h"
 #include "store/connectstore.h"
 #include "store/dmain.h"
 #include "store/keyfile.h"
-#include "ui/common/messages.h"
 #include "ui/card/cardform.h"
+#include "ui/common/messages.h"
 #include "ui/common/urlopener.h"
 #include "ui/common/windoworder.h"
-#include "lang/languagemanager.h"
 #include "ui/main/datamodulearticles.h"
 #include "ui/main/searchedit.h"
 #include "ui/main/searchflags.h"
@@ -16,10 +16,10 @@
 #include "ui/main/wordlistmodel.h"
 
 #include "ui/main/images.h"
-#include "ui/main/websearch.h"
 #include "ui/main/placement.h"
 #include "ui/main/tajikkeyboard.h"
 #include "ui/main/traycontroller.h"
+#include "ui/main/websearch.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -119,7 +119,8 @@ void Tfrmmain::buildBars() {
     dxNaprPerev->setToolTip(QStringLiteral("New Item"));
     dxNaprPerev->setFocusPolicy(Qt::ClickFocus);
     dxbrManager1Bar->addWidget(dxNaprPerev);
-    connect(dxNaprPerev, &QComboBox::activated, this, [this] { runGuarded([this] { dxNaprPerevChange(); }); });
+    connect(dxNaprPerev, &QComboBox::activated, this,
+            [this] { runGuarded([this] { dxNaprPerevChange(); }); });
     addToolBar(Qt::TopToolBarArea, dxbrManager1Bar);
 }
 
@@ -135,8 +136,10 @@ void Tfrmmain::buildCentre() {
     connect(TntDBGrid1, &WordGrid::keyDown, this, [this] { TntDBGrid1KeyDown(); });
     connect(TntDBGrid1, &WordGrid::keyPressed, this,
             [this](const QString &key) { runGuarded([&] { TntDBGrid1KeyPress(key); }); });
-    connect(TntDBGrid1, &WordGrid::cellClicked, this, [this] { runGuarded([this] { TntDBGrid1CellClick(); }); });
-    connect(TntDBGrid1, &WordGrid::wheelUp, this, [this] { runGuarded([this] { TntDBGrid1MouseWheelUp(); }); });
+    connect(TntDBGrid1, &WordGrid::cellClicked, this,
+            [this] { runGuarded([this] { TntDBGrid1CellClick(); }); });
+    connect(TntDBGrid1, &WordGrid::wheelUp, this,
+            [this] { runGuarded([this] { TntDBGrid1MouseWheelUp(); }); });
     connect(TntDBGrid1, &WordGrid::doubleClicked, acTrans, &QAction::trigger);
 
     Panel2 = new QFrame(centre);
@@ -216,7 +219,8 @@ void Tfrmmain::applyDesignFonts() {
 void Tfrmmain::describeForScreenReaders() {
     // Russian design texts; the language files replace them like every other text.
     TEdit->setAccessibleName(QStringLiteral("Поле поиска"));
-    TEdit->setAccessibleDescription(QStringLiteral("Введите начало слова: список перейдёт к первому подходящему"));
+    TEdit->setAccessibleDescription(
+        QStringLiteral("Введите начало слова: список перейдёт к первому подходящему"));
     TntDBGrid1->setAccessibleName(QStringLiteral("Список слов"));
     dxNaprPerev->setAccessibleName(QStringLiteral("Направление перевода"));
     dxBarLargeButton2->setAccessibleName(QStringLiteral("Перевести"));
@@ -319,8 +323,9 @@ bool Tfrmmain::FormCreate() {
     TSetup &setup = Setup();
     setup.DbfPath = m_settings.dbfPath();
     QByteArray password = store::readKeyFile(m_settings.keyFilePath()).value_or(QByteArray());
-    const bool connected = store::ConnectStore(*m_dm->AdsCn, setup.DbfPath, password,
-                                               [this](const QString &text) { messages::showMessage(text, this); });
+    const bool connected =
+        store::ConnectStore(*m_dm->AdsCn, setup.DbfPath, password,
+                            [this](const QString &text) { messages::showMessage(text, this); });
     store::wipeSecret(password);
     if (!connected)
         return false;

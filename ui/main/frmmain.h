@@ -70,8 +70,8 @@ public:
     QToolButton *dxBarLargeButton1 = nullptr;
     BarManager *dxBarManager1 = nullptr;
     LanguageManager *CnLangManager1 = nullptr;
-    TajikKeyboard *dxFDP = nullptr;       // the floating Tajik keyboard window
-    TrayController *m_tray = nullptr;     // owns the tray icon JvTrayIcon1
+    TajikKeyboard *dxFDP = nullptr;   // the floating Tajik keyboard window
+    TrayController *m_tray = nullptr; // owns the tray icon JvTrayIcon1
 
     // Handlers.
     void TEditChange();

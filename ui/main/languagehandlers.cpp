@@ -38,9 +38,13 @@ void Tfrmmain::switchAndSaveLanguage(int index) {
     }
 }
 
-void Tfrmmain::dxBarButton3Click() { switchAndSaveLanguage(LanguageManager::kRussian); }
+void Tfrmmain::dxBarButton3Click() {
+    switchAndSaveLanguage(LanguageManager::kRussian);
+}
 
-void Tfrmmain::dxBarButton4Click() { switchAndSaveLanguage(LanguageManager::kEnglish); }
+void Tfrmmain::dxBarButton4Click() {
+    switchAndSaveLanguage(LanguageManager::kEnglish);
+}
 
 void Tfrmmain::N5Click() {
     if (m_about)

@@ -10,8 +10,8 @@ SearchEdit::SearchEdit(QWidget *parent) : QLineEdit(parent) {
 }
 
 void SearchEdit::boundUndoHistory() {
-    // QLineEdit keeps every edit for undo without limit; setting the same text again forgets them (and changes
-    // nothing a user sees: no change event, caret and selection put back).
+    // QLineEdit keeps every edit for undo without limit; setting the same text again forgets them (and
+    // changes nothing a user sees: no change event, caret and selection put back).
     if (++m_changesSinceReset < kUndoSteps)
         return;
     m_changesSinceReset = 0;

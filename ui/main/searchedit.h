@@ -1,5 +1,6 @@
-// The search box `TEdit`: a single-line Unicode edit that selects its whole text whenever it receives the focus
-// from another control by keyboard or program (never on a mouse click into it) and reports character keys.
+// The search box `TEdit`: a single-line Unicode edit that selects its whole text whenever it receives the
+// focus from another control by keyboard or program (never on a mouse click into it) and reports character
+// keys.
 #pragma once
 
 #include <QLineEdit>

@@ -1,4 +1,5 @@
-// Tfrmmain's lookup handlers: incremental search, list picks, focus rules, translation and the direction switch.
+// Tfrmmain's lookup handlers: incremental search, list picks, focus rules, translation and the direction
+// switch.
 #include "ui/main/frmmain.h"
 
 #include "store/dmain.h"
@@ -55,16 +56,22 @@ void Tfrmmain::listPick() {
     TEdit->setText(text);
 }
 
-void Tfrmmain::TntDBGrid1CellClick() { listPick(); }
+void Tfrmmain::TntDBGrid1CellClick() {
+    listPick();
+}
 
-void Tfrmmain::TntDBGrid1MouseWheelUp() { listPick(); }
+void Tfrmmain::TntDBGrid1MouseWheelUp() {
+    listPick();
+}
 
 void Tfrmmain::TntDBGrid1KeyPress(const QString &key) {
     if (key == QLatin1String("\r"))
         acTransExecute();
 }
 
-void Tfrmmain::TntDBGrid1KeyDown() { focusSearchBox(); }
+void Tfrmmain::TntDBGrid1KeyDown() {
+    focusSearchBox();
+}
 
 TCardFrm *Tfrmmain::chooseCard() {
     // The window that had the focus before this one: reuse it when it is a card.
@@ -91,8 +98,8 @@ std::vector<TCardFrm *> Tfrmmain::cards() const {
 
 void Tfrmmain::acTransExecute() {
     if (!LastLocateFound) {
-        messages::showMessage(QStringLiteral("Нет перевода для ") + quoted(TEdit->text()) + QStringLiteral(" c ") +
-                                  dxNaprPerev->currentText(),
+        messages::showMessage(QStringLiteral("Нет перевода для ") + quoted(TEdit->text()) +
+                                  QStringLiteral(" c ") + dxNaprPerev->currentText(),
                               this);
         return;
     }

@@ -40,11 +40,17 @@ WordGrid::WordGrid(WordListModel *model, QWidget *parent) : QTableView(parent), 
                 Qt::UniqueConnection);
 }
 
-void WordGrid::datasetMoved() { followDataset(true); }
+void WordGrid::datasetMoved() {
+    followDataset(true);
+}
 
-int WordGrid::rowHeightPx() const { return verticalHeader()->defaultSectionSize(); }
+int WordGrid::rowHeightPx() const {
+    return verticalHeader()->defaultSectionSize();
+}
 
-void WordGrid::updateRowHeight() { verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3); }
+void WordGrid::updateRowHeight() {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3);
+}
 
 void WordGrid::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange)
@@ -52,9 +58,13 @@ void WordGrid::changeEvent(QEvent *event) {
     QTableView::changeEvent(event);
 }
 
-int WordGrid::visibleRowCount() const { return qMax(1, viewport()->height() / qMax(1, rowHeightPx())); }
+int WordGrid::visibleRowCount() const {
+    return qMax(1, viewport()->height() / qMax(1, rowHeightPx()));
+}
 
-int WordGrid::topRow() const { return verticalScrollBar()->value(); }
+int WordGrid::topRow() const {
+    return verticalScrollBar()->value();
+}
 
 qint64 WordGrid::windowTop(qint64 row, qint64 rowCount, int visible) {
     const qint64 top = row - (visible - 1) / 2;
@@ -69,7 +79,8 @@ void WordGrid::followDataset(bool centre) {
     const qint64 row = list->currentRow();
     if (row >= 0) {
         const QModelIndex index = m_model->index(int(row), 0);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(index,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (centre)
             verticalScrollBar()->setValue(int(windowTop(row, list->rowCount(), visibleRowCount())));
         else
@@ -101,8 +112,8 @@ void WordGrid::keyPressEvent(QKeyEvent *event) {
 }
 
 void WordGrid::wheelEvent(QWheelEvent *event) {
-    // Like a data grid, each wheel step moves the current row by one; the owner sees an upward step first, while
-    // the row it is about to leave is still current.
+    // Like a data grid, each wheel step moves the current row by one; the owner sees an upward step first,
+    // while the row it is about to leave is still current.
     m_wheelAccumulator += event->angleDelta().y();
     while (qAbs(m_wheelAccumulator) >= QWheelEvent::DefaultDeltasPerStep) {
         const bool up = m_wheelAccumulator > 0;

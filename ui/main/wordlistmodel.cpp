@@ -32,7 +32,9 @@ int WordListModel::rowCount(const QModelIndex &parent) const {
     return int(qMin<qint64>(m_list->rowCount(), std::numeric_limits<int>::max()));
 }
 
-int WordListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 1; }
+int WordListModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : 1;
+}
 
 QVariant WordListModel::data(const QModelIndex &index, int role) const {
     if (!m_list || !index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
