@@ -2,7 +2,7 @@
 // About window, then the event loop until the main window closes.
 #include "app/program.h"
 #include "app/startupprobe.h"
-#include "store/keyfile.h"
+#include "store/datamodule/keyfile.h"
 #include "ui/main/frmmain.h"
 
 #include <QApplication>

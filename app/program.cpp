@@ -1,7 +1,7 @@
 #include "app/program.h"
 
 #include "lang/languagemanager.h"
-#include "store/dmain.h"
+#include "store/datamodule/dmain.h"
 #include "ui/about/fabout.h"
 #include "ui/common/fonts.h"
 #include "ui/common/windoworder.h"

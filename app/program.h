@@ -2,7 +2,7 @@
 // sequence) and the About window, wired together. Used by the entry point and by tests alike.
 #pragma once
 
-#include "app/settings.h"
+#include "settings/settings.h"
 
 #include <memory>
 

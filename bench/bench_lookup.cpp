@@ -12,8 +12,8 @@
 //   WORDS words are typed and deleted letter by letter (default 250, about 4800 keystrokes); TRANSLATIONS
 //   words are translated (default 300).
 #include "app/program.h"
-#include "store/dmain.h"
-#include "store/wordlistquery.h"
+#include "store/datamodule/dmain.h"
+#include "store/datamodule/wordlistquery.h"
 #include "ui/card/cardform.h"
 #include "ui/common/messages.h"
 #include "ui/main/frmmain.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "fuzz/fuzzinput.h"
-#include "store/tsvsource.h"
-#include "store/utf8field.h"
+#include "store/building/tsvsource.h"
+#include "store/datamodule/utf8field.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // markup, all the way to the entries. Inputs of odd length keep characters beyond U+FFFF, the others refuse
 // them.
 #include "fuzz/entrysource.h"
-#include "store/import/dslsource.h"
+#include "store/building/dslsource.h"
 
 namespace {
 

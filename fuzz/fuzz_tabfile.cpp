@@ -1,7 +1,7 @@
 // The StarDict tabfile reader on arbitrary file contents, as fuzz_tsvsource does for the TSV reader:
 // inputs of odd length are read keeping invalid UTF-8, the others strictly.
 #include "fuzz/entrysource.h"
-#include "store/import/tabfilesource.h"
+#include "store/building/tabfilesource.h"
 
 namespace {
 

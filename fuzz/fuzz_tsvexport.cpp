@@ -3,10 +3,10 @@
 // table naming a row the form cannot carry. Input: rows of [headword length: 1 byte][headword][article
 // length: 2 bytes, little endian, 0xFFFF for a null article][article], at most eight.
 #include "fuzz/fuzzinput.h"
-#include "store/import/tsvexport.h"
-#include "store/schema.h"
-#include "store/sqlite.h"
-#include "store/tsvsource.h"
+#include "store/building/tsvexport.h"
+#include "store/datamodule/schema.h"
+#include "store/datamodule/sqlite.h"
+#include "store/building/tsvsource.h"
 
 #include <vector>
 

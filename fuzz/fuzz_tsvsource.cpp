@@ -2,7 +2,7 @@
 // and a bad line ends the read with an error naming the file instead of a crash. Inputs of odd length are
 // read keeping invalid UTF-8, the others strictly (one reading per input keeps the runs fast).
 #include "fuzz/entrysource.h"
-#include "store/tsvsource.h"
+#include "store/building/tsvsource.h"
 
 namespace {
 

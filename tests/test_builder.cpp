@@ -1,8 +1,8 @@
 // The store builder as users run it: exit codes, messages naming file and line, atomic replacement of the
 // store, the key file's permissions, and the password kept out of every output.
-#include "store/cipher.h"
-#include "store/keyfile.h"
-#include "store/sqlite.h"
+#include "store/datamodule/cipher.h"
+#include "store/datamodule/keyfile.h"
+#include "store/datamodule/sqlite.h"
 
 #include <QCryptographicHash>
 #include <QDir>

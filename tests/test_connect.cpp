@@ -1,7 +1,7 @@
 // The connect procedure against real store files: each outcome shows exactly one message and leaves the
 // connection closed.
-#include "store/connectstore.h"
-#include "store/storeconnection.h"
+#include "store/datamodule/connectstore.h"
+#include "store/datamodule/storeconnection.h"
 #include "tests/support/storefixture.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // The data module over a real store: start-up order and positions, field reading, the word lists and
 // LocateKey on every kind of key.
-#include "store/connectstore.h"
-#include "store/dmain.h"
-#include "store/locate.h"
+#include "store/datamodule/connectstore.h"
+#include "store/datamodule/dmain.h"
+#include "store/datamodule/locate.h"
 #include "tests/support/storefixture.h"
 #include "ui/main/wordgrid.h"
 

@@ -1,8 +1,8 @@
 // `sorbek-tool export` as users run it: every byte sequence a row can hold comes back from export and import
 // unchanged, rows the TSV form cannot carry stop the export with their code and leave the output file alone,
 // and the exit codes and messages of the command.
-#include "store/cipher.h"
-#include "store/sqlite.h"
+#include "store/datamodule/cipher.h"
+#include "store/datamodule/sqlite.h"
 #include "tests/support/storefixture.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The interface language in the running program: restoring the saved choice at start-up (the About window's
 // refresh included), the two menu items with their save to Setups.Lang, and saves the store refuses.
 #include "lang/languagemanager.h"
-#include "store/dmain.h"
+#include "store/datamodule/dmain.h"
 #include "tests/support/appfixture.h"
 #include "tests/support/typing.h"
 #include "ui/about/fabout.h"

@@ -1,6 +1,6 @@
 // The lookup window driven as a user drives it: typing, list picks, focus rules, translation into cards and
 // the direction switch, against a small store made by our builder.
-#include "store/locate.h"
+#include "store/datamodule/locate.h"
 #include "tests/support/appfixture.h"
 #include "tests/support/typing.h"
 #include "ui/card/articleviewer.h"

@@ -1,6 +1,6 @@
 // The store password stays secret: the program and the builder never print it, whatever happens, and the key
 // file is the only place it is written.
-#include "store/keyfile.h"
+#include "store/datamodule/keyfile.h"
 #include "tests/support/storefixture.h"
 
 #include <QDir>

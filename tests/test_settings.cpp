@@ -1,5 +1,5 @@
 // The settings file: INI reading and the defaults of every setting.
-#include "app/settings.h"
+#include "settings/settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The Qt-free text rules and INI reader, each against Qt itself: every code point for case and blanks,
 // seeded random strings and byte strings, and the Qt INI reader as it stood before it handed its work to
 // IniValues. A random failure names its input in hex; the seeds are fixed, so it reproduces.
-#include "app/inifile.h"
-#include "app/inivalues.h"
+#include "settings/inifile.h"
+#include "settings/inivalues.h"
 #include "text/unicodecase.h"
 #include "text/utf8.h"
 

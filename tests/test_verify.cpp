@@ -1,7 +1,7 @@
 // `sorbek-tool verify` on a clean store and on stores with one planted fault each: the exit code, the
 // report's lines and the problem named with its rows; the store is never changed by the check.
-#include "store/schema.h"
-#include "store/wordindex.h"
+#include "store/datamodule/schema.h"
+#include "store/datamodule/wordindex.h"
 #include "tests/support/storefixture.h"
 
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
 #include "tools/buildcommand.h"
 
-#include "store/keyfile.h"
-#include "store/storebuilder.h"
-#include "store/tsvsource.h"
+#include "store/datamodule/keyfile.h"
+#include "store/building/storebuilder.h"
+#include "store/building/tsvsource.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "tools/exportcommand.h"
 
-#include "store/import/tsvexport.h"
-#include "store/storereader.h"
+#include "store/building/tsvexport.h"
+#include "store/building/storereader.h"
 #include "tools/storeopening.h"
 
 #include <QCommandLineParser>

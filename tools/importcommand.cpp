@@ -1,9 +1,9 @@
 #include "tools/importcommand.h"
 
-#include "store/import/sourceformat.h"
-#include "store/keyfile.h"
-#include "store/schema.h"
-#include "store/storebuilder.h"
+#include "store/building/sourceformat.h"
+#include "store/datamodule/keyfile.h"
+#include "store/datamodule/schema.h"
+#include "store/building/storebuilder.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "tools/storelocation.h"
 
-#include "app/inivalues.h"
-#include "store/secretfile.h"
-#include "store/tablenames.h"
+#include "settings/inivalues.h"
+#include "store/core/secretfile.h"
+#include "store/core/tablenames.h"
 
 #include <climits>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // exits with kExitCannotOpen.
 #pragma once
 
-#include "store/storereader.h"
+#include "store/building/storereader.h"
 #include "tools/storelocation.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 // sorbek-tool-store: the subcommands of sorbek-tool that build, import, export and verify whole stores, on
 // Qt. sorbek-tool runs it for them (the lookup stays in sorbek-tool itself, which starts without Qt).
-#include "store/keyfile.h"
+#include "store/datamodule/keyfile.h"
 #include "tools/buildcommand.h"
 #include "tools/exportcommand.h"
 #include "tools/importcommand.h"

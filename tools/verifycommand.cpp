@@ -1,6 +1,6 @@
 #include "tools/verifycommand.h"
 
-#include "store/storecheck.h"
+#include "store/building/storecheck.h"
 #include "tools/storeopening.h"
 
 #include <QCommandLineParser>

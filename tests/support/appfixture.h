@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/program.h"
-#include "app/settings.h"
-#include "store/dmain.h"
+#include "settings/settings.h"
+#include "store/datamodule/dmain.h"
 #include "tests/support/storefixture.h"
 #include "ui/common/messages.h"
 #include "ui/main/frmmain.h"

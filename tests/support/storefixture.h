@@ -2,7 +2,7 @@
 // the builder would refuse (invalid UTF-8, trailing blanks, nulls).
 #pragma once
 
-#include "store/sqlite.h"
+#include "store/datamodule/sqlite.h"
 
 #include <QList>
 #include <QPair>

@@ -1,8 +1,8 @@
 #include "tools/lookup/lookupcommand.h"
 
-#include "store/openfailuretext.h"
-#include "store/secretfile.h"
-#include "store/storedtext.h"
+#include "store/core/openfailuretext.h"
+#include "store/core/secretfile.h"
+#include "store/core/storedtext.h"
 #include "text/unicodecase.h"
 #include "text/utf8.h"
 #include "tools/lookup/commandline.h"

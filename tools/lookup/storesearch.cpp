@@ -1,8 +1,8 @@
 #include "tools/lookup/storesearch.h"
 
-#include "store/engine.h"
-#include "store/storecodes.h"
-#include "store/storedtext.h"
+#include "store/core/engine.h"
+#include "store/core/storecodes.h"
+#include "store/core/storedtext.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // answers, slower); never writes to the file.
 #pragma once
 
-#include "store/tablenames.h"
+#include "store/core/tablenames.h"
 
 #include <array>
 #include <cstdint>

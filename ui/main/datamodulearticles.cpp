@@ -1,7 +1,7 @@
 #include "ui/main/datamodulearticles.h"
 
-#include "store/dmain.h"
-#include "store/locate.h"
+#include "store/datamodule/dmain.h"
+#include "store/datamodule/locate.h"
 
 std::optional<ArticleRecord> DataModuleArticles::locateByCode(const QString &code) {
     store::Dataset *articles = m_dm->dsTxt->dataset();

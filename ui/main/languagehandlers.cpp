@@ -3,7 +3,7 @@
 #include "ui/main/frmmain.h"
 
 #include "lang/languagemanager.h"
-#include "store/dmain.h"
+#include "store/datamodule/dmain.h"
 #include "ui/about/fabout.h"
 #include "ui/common/messages.h"
 

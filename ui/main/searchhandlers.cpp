@@ -2,8 +2,8 @@
 // switch.
 #include "ui/main/frmmain.h"
 
-#include "store/dmain.h"
-#include "store/locate.h"
+#include "store/datamodule/dmain.h"
+#include "store/datamodule/locate.h"
 #include "ui/card/articleviewer.h"
 #include "ui/card/cardform.h"
 #include "ui/common/messages.h"

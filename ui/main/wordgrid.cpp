@@ -1,6 +1,6 @@
 #include "ui/main/wordgrid.h"
 
-#include "store/wordlistquery.h"
+#include "store/datamodule/wordlistquery.h"
 #include "ui/main/wordlistmodel.h"
 
 #include <QHeaderView>

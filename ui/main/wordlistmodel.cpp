@@ -1,7 +1,7 @@
 #include "ui/main/wordlistmodel.h"
 
-#include "store/datasource.h"
-#include "store/wordlistquery.h"
+#include "store/datamodule/datasource.h"
+#include "store/datamodule/wordlistquery.h"
 
 #include <exception>
 #include <limits>

@@ -2,8 +2,8 @@
 // names. Rows are fetched from the dataset on demand, so a million rows cost nothing until they are shown.
 #pragma once
 
-#include "store/datasource.h"
-#include "store/wordlistquery.h"
+#include "store/datamodule/datasource.h"
+#include "store/datamodule/wordlistquery.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>

@@ -1,0 +1,41 @@
+// The one settings facade: every installation setting with its default, read from `dezodadi.ini` beside the
+// executable. Nothing else reads the settings file. `TSetup` is the process-wide record start-up fills.
+#pragma once
+
+#include "settings/inifile.h"
+
+#include <QString>
+
+// The process-wide settings record; `DbfPath` is set once at start-up and read by the store connection.
+struct TSetup {
+    QString DbfPath;
+};
+TSetup &Setup();
+
+class AppSettings {
+public:
+    // exeDir ends with a separator; the settings file is exeDir + "dezodadi.ini".
+    static AppSettings load(const QString &exeDir);
+
+    // [PATHES] DBF_PATH verbatim (a prefix: the store file name is appended without a separator), or
+    // exeDir + "DBase" + separator when absent or empty.
+    QString dbfPath() const;
+    // [STORE] KEY_FILE, or exeDir + "sorbek.key".
+    QString keyFilePath() const;
+    // Web search: [WEBSEARCH] HOST, CX, SITE.
+    QString webSearchHost() const;
+    QString webSearchCx() const;
+    QString webSiteAddress() const;
+    // About window links: [ABOUT] SITE, SUPPORT_EMAIL, DEVELOPER_EMAIL.
+    QString aboutSite() const;
+    QString supportEmail() const;
+    QString developerEmail() const;
+
+    const QString &exeDir() const { return m_exeDir; }
+
+private:
+    QString valueOr(const char *section, const char *key, const QString &fallback) const;
+
+    QString m_exeDir;
+    IniFile m_ini;
+};

@@ -1,0 +1,59 @@
+#include "store/building/sourceformat.h"
+
+#include "store/building/dslsource.h"
+#include "store/building/tabfilesource.h"
+
+#include <QFileInfo>
+
+namespace store {
+
+std::optional<SourceFormat> sourceFormatNamed(const QString &name) {
+    if (name == u"tsv")
+        return SourceFormat::Tsv;
+    if (name == u"tabfile")
+        return SourceFormat::Tabfile;
+    if (name == u"dsl")
+        return SourceFormat::Dsl;
+    return std::nullopt;
+}
+
+std::optional<SourceFormat> sourceFormatOfFile(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"tsv")
+        return SourceFormat::Tsv;
+    if (suffix == u"tab" || suffix == u"txt")
+        return SourceFormat::Tabfile;
+    if (suffix == u"dsl")
+        return SourceFormat::Dsl;
+    return std::nullopt;
+}
+
+const char *sourceFormatName(SourceFormat format) {
+    switch (format) {
+    case SourceFormat::Tsv:
+        return "tsv";
+    case SourceFormat::Tabfile:
+        return "tabfile";
+    case SourceFormat::Dsl:
+        return "dsl";
+    }
+    return "";
+}
+
+bool formatRepeatsHeadwords(SourceFormat format) {
+    return format == SourceFormat::Tabfile;
+}
+
+std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8) {
+    switch (format) {
+    case SourceFormat::Tsv:
+        return std::make_unique<TsvSource>(path, TsvSource::Options{keepInvalidUtf8});
+    case SourceFormat::Tabfile:
+        return std::make_unique<TabfileSource>(path, TabfileSource::Options{keepInvalidUtf8});
+    case SourceFormat::Dsl:
+        return std::make_unique<DslSource>(path, DslSource::Options{keepInvalidUtf8});
+    }
+    return nullptr;
+}
+
+} // namespace store

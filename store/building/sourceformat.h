@@ -1,0 +1,30 @@
+// The source formats an import reads, by name, and the reader for each.
+#pragma once
+
+#include "store/building/tsvsource.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace store {
+
+enum class SourceFormat {
+    Tsv,     // the project's own form (as the builder reads it)
+    Tabfile, // StarDict tabfile
+    Dsl,     // ABBYY Lingvo DSL
+};
+
+// "tsv", "tabfile" or "dsl"; nullopt for anything else.
+std::optional<SourceFormat> sourceFormatNamed(const QString &name);
+// The format a file name suggests: .tsv, .tab/.txt (tabfile), .dsl; nullopt when it suggests none.
+std::optional<SourceFormat> sourceFormatOfFile(const QString &path);
+const char *sourceFormatName(SourceFormat format);
+
+// Whether the format allows a headword more than once: a tabfile lists each sense of a word on a line of its
+// own.
+bool formatRepeatsHeadwords(SourceFormat format);
+
+std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8);
+
+} // namespace store

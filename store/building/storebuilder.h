@@ -1,0 +1,99 @@
+// Builds a complete store file from entry sources: all tables, the users row, the settings row, the sorted
+// word lists, and the key file; an import may also carry over what an existing store holds. The store is
+// written under a temporary name in the target directory and renamed into place only when complete, so a
+// failed or interrupted build or import leaves any previous store untouched.
+#pragma once
+
+#include "store/datamodule/schema.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace store {
+
+class EntrySource;
+
+class BuildError : public std::runtime_error {
+public:
+    explicit BuildError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+struct BuildOptions {
+    QString ruSource;        // entries of acr_wt_ru (Tajik headwords, Russian articles)
+    QString tjSource;        // entries of acr_wt_tj (Russian headwords, Tajik articles)
+    QString targetDirectory; // the dictionary directory; the store becomes <dir>/sorbek.ADD
+    QString keyFile;         // reused when present (its password keys the new store), else created
+    std::optional<int> lang; // Setups.Lang; without it the settings table stays empty
+    bool keepInvalidUtf8 = false;
+    bool allowDuplicates = false;
+    // Called now and then with a one-line status ("acr_wt_ru: 120000 rows, 45%").
+    std::function<void(const QString &)> progress;
+};
+
+struct BuildResult {
+    qint64 ruRows = 0;
+    qint64 tjRows = 0;
+    double seconds = 0;
+    bool keyFileCreated = false;
+};
+
+// Throws BuildError (or SourceError for a bad source line) with a message naming file and line.
+BuildResult buildStore(const BuildOptions &options);
+
+// What becomes of a store that is already at the target.
+enum class ExistingStore {
+    Discard, // the new store holds only what the sources give (as the builder does)
+    Replace, // a table with sources gets their entries instead of its rows; everything else is carried over
+    Append,  // a table with sources keeps its rows (and codes) and gets their entries after them
+};
+
+struct ImportProgress {
+    enum class Stage {
+        Copying, // rows carried over from the existing store
+        Reading, // entries read from the sources
+        Sorting, // the word list being written
+    };
+    Stage stage = Stage::Reading;
+    DictTable table = DictTable::Ru;
+    qint64 rows = 0; // rows of the table so far
+    qint64 done = 0; // Reading: bytes of the table's sources read; else rows handled
+    qint64 total =
+        0; // Reading: bytes of all the table's sources; else rows in all (an estimate when copying)
+    double seconds = 0; // since the import began
+};
+
+struct ImportOptions {
+    QString targetDirectory; // the dictionary directory; the store is <dir>/sorbek.ADD
+    QString keyFile; // reused when present, else created (an existing store cannot be kept without it)
+    // A table without sources is carried over from an existing store (or stays empty in a new one).
+    std::vector<std::unique_ptr<EntrySource>> ruSources;
+    std::vector<std::unique_ptr<EntrySource>> tjSources;
+    ExistingStore existing = ExistingStore::Discard;
+    std::optional<int> lang;      // sets Setups.Lang; without it an existing store's settings are kept
+    bool allowDuplicates = false; // else a headword already in the table (old rows included) is an error
+    // Called every few thousand rows and as each source ends; it should return quickly.
+    std::function<void(const ImportProgress &)> progress;
+};
+
+struct ImportResult {
+    qint64 ruRows = 0; // rows of each table in the new store
+    qint64 tjRows = 0;
+    qint64 ruAdded = 0; // of them, rows read from the sources
+    qint64 tjAdded = 0;
+    double seconds = 0;
+    bool keyFileCreated = false;
+    bool carriedOver = false; // an existing store's content was kept
+};
+
+// The general form of buildStore: entries from any readers, with the existing store discarded, refilled or
+// added to. Throws BuildError (or SourceError for bad input) with a message naming the file and line.
+ImportResult importStore(ImportOptions options);
+
+// The temporary name a build in progress writes to; a tool may remove it when it is interrupted.
+QString temporaryStorePath(const QString &targetDirectory);
+
+} // namespace store

@@ -1,0 +1,186 @@
+#include "store/building/tsvsource.h"
+
+#include "store/datamodule/utf8field.h"
+
+#include <cstring>
+
+namespace store {
+
+namespace {
+
+// Big enough that the reading costs next to nothing per line; a longer line grows the buffer as needed.
+constexpr qsizetype kReadChunk = 1 << 20;
+
+// Sets `out` to the bytes, keeping its allocation when it has room.
+void assignBytes(QByteArray &out, const char *data, qsizetype size) {
+    out.resize(size);
+    if (size > 0)
+        std::memcpy(out.data(), data, size_t(size));
+}
+
+// The article escapes undone into `out`. Backslash-r exists so that an article ending in a carriage return
+// survives being written out and read back; every other backslash sequence stays as written.
+void unescapeInto(const char *p, qsizetype size, QByteArray &out) {
+    out.resize(size);
+    char *o = out.data();
+    const char *const end = p + size;
+    while (p < end) {
+        const char *slash = static_cast<const char *>(std::memchr(p, '\\', size_t(end - p)));
+        if (!slash) {
+            std::memcpy(o, p, size_t(end - p));
+            o += end - p;
+            break;
+        }
+        std::memcpy(o, p, size_t(slash - p));
+        o += slash - p;
+        p = slash + 1;
+        if (p < end) {
+            switch (*p) {
+            case 'n':
+                *o++ = '\n';
+                ++p;
+                continue;
+            case 't':
+                *o++ = '\t';
+                ++p;
+                continue;
+            case 'r':
+                *o++ = '\r';
+                ++p;
+                continue;
+            case '\\':
+                *o++ = '\\';
+                ++p;
+                continue;
+            default:
+                break;
+            }
+        }
+        *o++ = '\\';
+    }
+    out.resize(o - out.constData());
+}
+
+// The whitespace QByteArray::trimmed() removes.
+bool isBlank(const char *p, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i) {
+        switch (p[i]) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray unescapeArticle(const QByteArray &escaped) {
+    if (!escaped.contains('\\'))
+        return escaped;
+    QByteArray out;
+    unescapeInto(escaped.constData(), escaped.size(), out);
+    return out;
+}
+
+TsvSource::TsvSource(const QString &path, Options options) : m_path(path), m_options(options), m_file(path) {}
+
+void TsvSource::open() {
+    // Unbuffered: this reader keeps its own large buffer and hands out lines straight from it.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw SourceError(QStringLiteral("%1: cannot read: %2").arg(m_path, m_file.errorString()));
+    m_buffer.resize(kReadChunk);
+}
+
+void TsvSource::failLine(const QString &reason) const {
+    throw SourceError(QStringLiteral("%1:%2: %3").arg(m_path).arg(m_line).arg(reason));
+}
+
+bool TsvSource::readLine(const char *&begin, qsizetype &size) {
+    qsizetype scanned = m_start; // the bytes before this hold no line end
+    for (;;) {
+        const char *data = m_buffer.constData();
+        if (scanned < m_end) {
+            const void *lineEnd = std::memchr(data + scanned, '\n', size_t(m_end - scanned));
+            if (lineEnd) {
+                begin = data + m_start;
+                size = static_cast<const char *>(lineEnd) - begin;
+                m_start += size + 1;
+                m_consumed += size + 1;
+                return true;
+            }
+            scanned = m_end;
+        }
+        if (m_eof) {
+            if (m_start == m_end)
+                return false;
+            begin = data + m_start; // a last line without a line end
+            size = m_end - m_start;
+            m_start = m_end;
+            m_consumed += size;
+            return true;
+        }
+        if (m_start > 0) {
+            std::memmove(m_buffer.data(), data + m_start, size_t(m_end - m_start));
+            m_end -= m_start;
+            scanned -= m_start;
+            m_start = 0;
+        }
+        if (m_end == m_buffer.size())
+            m_buffer.resize(m_buffer.size() * 2);
+        const qint64 got = m_file.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (got < 0)
+            throw SourceError(QStringLiteral("%1: read error: %2").arg(m_path, m_file.errorString()));
+        if (got == 0)
+            m_eof = true;
+        m_end += got;
+    }
+}
+
+bool TsvSource::next(SourceEntry &entry) {
+    const char *line = nullptr;
+    qsizetype size = 0;
+    for (;;) {
+        if (!readLine(line, size))
+            return false;
+        ++m_line;
+        if (size > 0 && line[size - 1] == '\r')
+            --size;
+        if (m_line == 1 && size >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {
+            line += 3;
+            size -= 3;
+        }
+        if (size == 0)
+            continue; // blank lines separate nothing and carry nothing
+        if (std::memchr(line, '\0', size_t(size)))
+            failLine(QStringLiteral("zero byte in the line"));
+        const char *tab = static_cast<const char *>(std::memchr(line, '\t', size_t(size)));
+        if (!tab)
+            failLine(QStringLiteral("no TAB between headword and article"));
+        const qsizetype headwordSize = tab - line;
+        if (isBlank(line, headwordSize))
+            failLine(QStringLiteral("empty headword"));
+        if (headwordSize > kHeadwordFieldSize)
+            failLine(QStringLiteral("headword longer than %1 bytes (%2)")
+                         .arg(kHeadwordFieldSize)
+                         .arg(headwordSize));
+        assignBytes(entry.headword, line, headwordSize);
+        unescapeInto(tab + 1, size - headwordSize - 1, entry.article);
+        entry.line = m_line;
+        if (!m_options.keepInvalidUtf8) {
+            if (!isFaithfulUtf8(entry.headword))
+                failLine(QStringLiteral("headword is not valid UTF-8 (use --keep-invalid-utf8 to keep it)"));
+            if (!isFaithfulUtf8(entry.article))
+                failLine(QStringLiteral("article is not valid UTF-8 (use --keep-invalid-utf8 to keep it)"));
+        }
+        return true;
+    }
+}
+
+} // namespace store

@@ -1,0 +1,50 @@
+// An article query (`tbtjtext`, `tbRUtext`): one dictionary table in its natural order, searched by code.
+// Only the current row's headword and article are read, and only when asked for.
+#pragma once
+
+#include "store/datamodule/dataset.h"
+#include "store/datamodule/schema.h"
+#include "store/datamodule/sqlite.h"
+
+namespace store {
+
+class StoreConnection;
+
+class ArticleQuery : public Dataset {
+    Q_OBJECT
+public:
+    struct FieldNames {
+        QString wrd, text, code; // field object names of this query
+    };
+    ArticleQuery(const QString &objectName, DictTable table, StoreConnection *connection,
+                 const FieldNames &names, QObject *parent = nullptr);
+
+    void open() override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    void first() override;
+    bool hasCurrent() const override { return m_currentCode.has_value(); }
+    QVariant fieldValue(const Field &field) const override;
+
+    // Makes the row with this code current; false and no change when there is none.
+    bool locateCode(qint64 code);
+
+private:
+    void loadCurrent() const;
+
+    DictTable m_table;
+    StoreConnection *m_connection;
+    Field *m_wrdField;
+    Field *m_textField;
+    Field *m_codeField;
+    bool m_open = false;
+    std::optional<qint64> m_currentCode;
+
+    mutable SqlStatement m_rowQuery;
+    mutable SqlStatement m_existsQuery;
+    mutable bool m_loaded = false;
+    mutable std::optional<QByteArray> m_wrd;
+    mutable std::optional<QByteArray> m_text;
+};
+
+} // namespace store

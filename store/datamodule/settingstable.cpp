@@ -1,0 +1,157 @@
+#include "store/datamodule/settingstable.h"
+
+#include "store/datamodule/storeconnection.h"
+
+namespace store {
+
+namespace {
+// Column names come from the table itself, never from outside; quoting keeps any odd name an identifier.
+QByteArray quotedIdentifier(const QString &name) {
+    QByteArray id = name.toUtf8();
+    id.replace('"', "\"\"");
+    return '"' + id + '"';
+}
+
+QVariant columnValue(const SqlStatement &q, int column) {
+    if (q.isNull(column))
+        return {};
+    if (q.isInteger(column))
+        return QVariant(q.int64(column));
+    return QVariant(QString::fromUtf8(q.bytes(column)));
+}
+} // namespace
+
+SettingsTable::SettingsTable(const QString &objectName, StoreConnection *connection, QObject *parent)
+    : Dataset(objectName, parent), m_connection(connection) {
+    connection->registerDataset(this);
+}
+
+void SettingsTable::open() {
+    if (m_open)
+        return;
+    clearFields();
+    try {
+        SqlStatement columns = m_connection->database().prepare("PRAGMA table_info(Setups)");
+        while (columns.step()) {
+            const QString name = QString::fromUtf8(columns.bytes(1));
+            addField(name, name, Field::Kind::Integer);
+        }
+        if (fields().empty())
+            throw StoreError(1, QStringLiteral("no such table: Setups"));
+        m_open = true;
+        first();
+    } catch (const StoreError &e) {
+        close();
+        fail(e);
+    }
+    emit reset();
+}
+
+void SettingsTable::close() {
+    const bool wasOpen = m_open;
+    m_open = false;
+    m_editing = false;
+    m_rowid.reset();
+    m_values.clear();
+    m_pending.clear();
+    if (wasOpen)
+        emit reset();
+}
+
+void SettingsTable::first() {
+    if (!m_open)
+        return;
+    m_rowid.reset();
+    m_values.clear();
+    SqlStatement q = m_connection->database().prepare("SELECT rowid, * FROM Setups ORDER BY rowid LIMIT 1");
+    if (q.step()) {
+        m_rowid = q.int64(0);
+        for (int c = 1; c < q.columnCount(); ++c)
+            m_values.insert(q.columnName(c), columnValue(q, c));
+    }
+    emit currentChanged();
+}
+
+QVariant SettingsTable::fieldValue(const Field &field) const {
+    if (m_editing && m_pending.contains(field.fieldName()))
+        return m_pending.value(field.fieldName());
+    return m_values.value(field.fieldName());
+}
+
+void SettingsTable::edit() {
+    if (!m_open)
+        fail(StoreError(1, QStringLiteral("Cannot edit a closed dataset")));
+    m_editing = true;
+    m_pending.clear();
+}
+
+void SettingsTable::setFieldValue(const QString &fieldName, const QVariant &value) {
+    Field *f = fieldByName(fieldName);
+    if (!m_editing || !f)
+        fail(StoreError(1, QStringLiteral("Field '%1' not found").arg(fieldName)));
+    m_pending.insert(f->fieldName(), value);
+}
+
+void SettingsTable::post() {
+    if (!m_editing)
+        return;
+    SqlDatabase &db = m_connection->database();
+    try {
+        db.exec("BEGIN IMMEDIATE");
+        try {
+            QByteArray statement;
+            QList<QVariant> values;
+            if (m_rowid) {
+                QByteArrayList sets;
+                for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+                    sets << quotedIdentifier(it.key()) + " = ?" + QByteArray::number(values.size() + 1);
+                    values << it.value();
+                }
+                statement = "UPDATE Setups SET " + sets.join(", ") + " WHERE rowid = ?" +
+                            QByteArray::number(values.size() + 1);
+            } else {
+                QByteArrayList names, marks;
+                for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+                    names << quotedIdentifier(it.key());
+                    values << it.value();
+                    marks << "?" + QByteArray::number(values.size());
+                }
+                statement = names.isEmpty() ? QByteArray("INSERT INTO Setups DEFAULT VALUES")
+                                            : "INSERT INTO Setups (" + names.join(", ") + ") VALUES (" +
+                                                  marks.join(", ") + ")";
+            }
+            if (!m_rowid || !values.isEmpty()) {
+                SqlStatement q = db.prepare(statement);
+                int i = 1;
+                for (const QVariant &v : values) {
+                    if (!v.isValid())
+                        q.bindNull(i);
+                    else if (v.typeId() == QMetaType::QString)
+                        q.bindText(i, v.toString());
+                    else
+                        q.bind(i, v.toLongLong());
+                    ++i;
+                }
+                if (m_rowid)
+                    q.bind(i, *m_rowid);
+                q.step();
+            }
+            db.exec("COMMIT");
+        } catch (const StoreError &) {
+            try {
+                db.exec("ROLLBACK");
+            } catch (const StoreError &) {
+            }
+            throw;
+        }
+    } catch (const StoreError &e) {
+        m_editing = false;
+        m_pending.clear();
+        fail(e);
+    }
+    m_editing = false;
+    m_pending.clear();
+    first();
+}
+
+} // namespace store

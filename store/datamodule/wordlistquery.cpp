@@ -1,0 +1,196 @@
+#include "store/datamodule/wordlistquery.h"
+
+#include "store/datamodule/storeconnection.h"
+#include "store/datamodule/wordindex.h"
+
+namespace store {
+
+namespace {
+constexpr qint64 kBlockRows = 128;
+constexpr size_t kMaxBlocks = 256; // ~32k rows kept decoded
+
+QByteArray sql(const char *pattern, DictTable table) {
+    return QByteArray(pattern).replace("%LIST%", wordListTable(table));
+}
+} // namespace
+
+WordListQuery::WordListQuery(const QString &objectName, DictTable table, StoreConnection *connection,
+                             const QString &codeFieldName, const QString &textFieldName, QObject *parent)
+    : Dataset(objectName, parent), m_table(table), m_connection(connection) {
+    m_codeField = addField(codeFieldName, QStringLiteral("Code"), Field::Kind::AutoInc);
+    m_textField = addField(textFieldName, QStringLiteral("Text"), Field::Kind::Text, kHeadwordFieldSize);
+    connection->registerDataset(this);
+}
+
+void WordListQuery::ensureList() {
+    SqlDatabase &db = m_connection->database();
+    if (wordListIsCurrent(db, m_table))
+        return;
+    // The dictionary table was changed after its list was built (or the list was never built): rebuild it,
+    // inside the store when it can be written, else privately for this run.
+    try {
+        db.exec("BEGIN IMMEDIATE");
+        rebuildWordList(db, m_table, ListPlacement::InStore);
+        db.exec("COMMIT");
+    } catch (const StoreError &) {
+        try {
+            db.exec("ROLLBACK");
+        } catch (const StoreError &) {
+        }
+        rebuildWordList(db, m_table, ListPlacement::InMemory);
+    }
+}
+
+void WordListQuery::open() {
+    if (m_open)
+        return;
+    try {
+        ensureList();
+        SqlDatabase &db = m_connection->database();
+        m_blockQuery = db.prepare(sql("SELECT wrd, code FROM %LIST% WHERE pos >= ?1 AND pos < ?2", m_table));
+        m_prefixQuery =
+            db.prepare(sql("SELECT pos, wrd FROM %LIST% WHERE wrd >= ?1 ORDER BY wrd LIMIT 1", m_table));
+        m_codeQuery = db.prepare(sql("SELECT pos FROM %LIST% WHERE code = ?1 ORDER BY pos LIMIT 1", m_table));
+        SqlStatement count = db.prepare(sql("SELECT max(pos) FROM %LIST%", m_table));
+        m_rowCount = (count.step() && !count.isNull(0)) ? count.int64(0) + 1 : 0;
+    } catch (const StoreError &e) {
+        close();
+        fail(e);
+    }
+    m_open = true;
+    m_current = m_rowCount > 0 ? 0 : -1;
+    emit reset();
+}
+
+void WordListQuery::close() {
+    m_blockQuery = SqlStatement();
+    m_prefixQuery = SqlStatement();
+    m_codeQuery = SqlStatement();
+    m_blocks.clear();
+    m_ages.clear();
+    const bool wasOpen = m_open;
+    m_open = false;
+    m_rowCount = 0;
+    m_current = -1;
+    if (wasOpen)
+        emit reset();
+}
+
+void WordListQuery::first() {
+    if (m_open && m_rowCount > 0)
+        makeCurrent(0);
+}
+
+void WordListQuery::setCurrentRow(qint64 row) {
+    if (m_open && row >= 0 && row < m_rowCount && row != m_current)
+        makeCurrent(row);
+}
+
+void WordListQuery::makeCurrent(qint64 row) {
+    m_current = row;
+    emit currentChanged();
+}
+
+const WordListQuery::Row *WordListQuery::row(qint64 index) const {
+    if (!m_open || index < 0 || index >= m_rowCount)
+        return nullptr;
+    const qint64 blockNo = index / kBlockRows;
+    auto it = m_blocks.find(blockNo);
+    if (it == m_blocks.end()) {
+        Block block;
+        const qint64 start = blockNo * kBlockRows;
+        block.rows.reserve(size_t(kBlockRows));
+        try {
+            m_blockQuery.bind(1, start).bind(2, start + kBlockRows);
+            while (m_blockQuery.step()) {
+                Row r;
+                if (!m_blockQuery.isNull(0))
+                    r.text = readCharacterField(m_blockQuery.bytes(0));
+                if (!m_blockQuery.isNull(1))
+                    r.code = m_blockQuery.int64(1);
+                block.rows.push_back(std::move(r));
+            }
+            m_blockQuery.reset();
+        } catch (const StoreError &e) {
+            m_blockQuery.reset();
+            fail(e);
+        }
+        if (m_blocks.size() >= kMaxBlocks) {
+            m_blocks.erase(m_ages.back());
+            m_ages.pop_back();
+        }
+        m_ages.push_front(blockNo);
+        block.age = m_ages.begin();
+        it = m_blocks.emplace(blockNo, std::move(block)).first;
+    } else if (it->second.age != m_ages.begin()) {
+        m_ages.splice(m_ages.begin(), m_ages, it->second.age);
+    }
+    const qint64 offset = index - blockNo * kBlockRows;
+    const auto &rows = it->second.rows;
+    return offset < qint64(rows.size()) ? &rows[size_t(offset)] : nullptr;
+}
+
+FieldText WordListQuery::rowText(qint64 index) const {
+    const Row *r = row(index);
+    return r ? r->text : std::nullopt;
+}
+
+std::optional<qint64> WordListQuery::rowCode(qint64 index) const {
+    const Row *r = row(index);
+    return r ? r->code : std::nullopt;
+}
+
+QVariant WordListQuery::fieldValue(const Field &field) const {
+    const Row *r = row(m_current);
+    if (!r)
+        return {};
+    if (&field == m_codeField)
+        return r->code ? QVariant(*r->code) : QVariant();
+    if (&field == m_textField)
+        return r->text ? QVariant(*r->text) : QVariant();
+    return {};
+}
+
+bool WordListQuery::locatePrefix(const QByteArray &key) {
+    if (!m_open || m_rowCount == 0)
+        return false;
+    if (key.isEmpty()) {
+        makeCurrent(0);
+        return true;
+    }
+    std::optional<qint64> found;
+    try {
+        m_prefixQuery.bindBlob(1, key);
+        if (m_prefixQuery.step() && m_prefixQuery.bytes(1).startsWith(key))
+            found = m_prefixQuery.int64(0);
+        m_prefixQuery.reset();
+    } catch (const StoreError &e) {
+        m_prefixQuery.reset();
+        fail(e);
+    }
+    if (!found)
+        return false;
+    makeCurrent(*found);
+    return true;
+}
+
+bool WordListQuery::locateCode(qint64 code) {
+    if (!m_open)
+        return false;
+    std::optional<qint64> found;
+    try {
+        m_codeQuery.bind(1, code);
+        if (m_codeQuery.step())
+            found = m_codeQuery.int64(0);
+        m_codeQuery.reset();
+    } catch (const StoreError &e) {
+        m_codeQuery.reset();
+        fail(e);
+    }
+    if (!found)
+        return false;
+    makeCurrent(*found);
+    return true;
+}
+
+} // namespace store

@@ -1,0 +1,74 @@
+// A sorted word list (`Tbtxt`, `TbtxtTJ`): every headword of one dictionary table with its code, ascending by
+// the headword's bytes. Rows are addressed by rank and fetched in blocks on demand, so opening costs the same
+// at a hundred rows as at a million, and a prefix search is one index seek.
+#pragma once
+
+#include "store/datamodule/dataset.h"
+#include "store/datamodule/schema.h"
+#include "store/datamodule/sqlite.h"
+
+#include <QByteArray>
+#include <list>
+#include <unordered_map>
+
+namespace store {
+
+class StoreConnection;
+
+class WordListQuery : public Dataset {
+    Q_OBJECT
+public:
+    // Field object names differ per query; they are part of the data module's interface.
+    WordListQuery(const QString &objectName, DictTable table, StoreConnection *connection,
+                  const QString &codeFieldName, const QString &textFieldName, QObject *parent = nullptr);
+
+    void open() override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    void first() override;
+    bool hasCurrent() const override { return m_current >= 0; }
+    QVariant fieldValue(const Field &field) const override;
+
+    qint64 rowCount() const { return m_rowCount; }
+    qint64 currentRow() const { return m_current; }
+    // Makes a row current (a user moving through the list); out-of-range rows are ignored.
+    void setCurrentRow(qint64 row);
+
+    FieldText rowText(qint64 row) const;
+    std::optional<qint64> rowCode(qint64 row) const;
+
+    // The first row in list order whose headword bytes begin with the key, made current; false and no change
+    // otherwise. An empty key matches the first row.
+    bool locatePrefix(const QByteArray &key);
+    // The first row whose code equals the key, made current; false and no change otherwise.
+    bool locateCode(qint64 code);
+
+private:
+    struct Row {
+        FieldText text;
+        std::optional<qint64> code;
+    };
+    struct Block {
+        std::vector<Row> rows;
+        std::list<qint64>::iterator age;
+    };
+    const Row *row(qint64 index) const;
+    void makeCurrent(qint64 row);
+    void ensureList();
+
+    DictTable m_table;
+    StoreConnection *m_connection;
+    Field *m_codeField;
+    Field *m_textField;
+    bool m_open = false;
+    qint64 m_rowCount = 0;
+    qint64 m_current = -1;
+
+    mutable SqlStatement m_blockQuery;
+    mutable SqlStatement m_prefixQuery;
+    mutable SqlStatement m_codeQuery;
+    mutable std::unordered_map<qint64, Block> m_blocks;
+    mutable std::list<qint64> m_ages; // most recently used block first
+};
+
+} // namespace store
