@@ -27,8 +27,6 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("sorbek"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Словарь"));
 
     const QString exeDir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QDir::separator();
     Program program(AppSettings::load(exeDir));

@@ -3,6 +3,7 @@
 #include "lang/languagemanager.h"
 #include "store/datamodule/dmain.h"
 #include "ui/about/fabout.h"
+#include "ui/common/apptitle.h"
 #include "ui/common/fonts.h"
 #include "ui/common/windoworder.h"
 #include "ui/main/images.h"
@@ -11,8 +12,10 @@
 #include <QApplication>
 
 namespace {
-// Fonts are asked for by name; the substitutes must be in place before the first window is built.
+// The application's identity, and the font substitutes (fonts are asked for by name), must be in place before
+// the first window is built.
 bool prepareApplication() {
+    apptitle::installIdentity();
     fonts::installFontSubstitutes();
     QApplication::setWindowIcon(images::emblemIcon());
     return true;

@@ -3,9 +3,9 @@
 #include "ui/card/articledocument.h"
 #include "ui/card/articlesource.h"
 #include "ui/card/articleviewer.h"
+#include "ui/common/apptitle.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -136,8 +136,7 @@ void TCardFrm::showNoArticleMessage() {
         hook(this, text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    this);
+    QMessageBox box(QMessageBox::NoIcon, apptitle::title(), text, QMessageBox::Ok, this);
     box.exec();
 }
 

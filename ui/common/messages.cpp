@@ -1,6 +1,7 @@
 #include "ui/common/messages.h"
 
-#include <QApplication>
+#include "ui/common/apptitle.h"
+
 #include <QMessageBox>
 
 namespace messages {
@@ -16,8 +17,8 @@ void show(Kind kind, const QString &text, QWidget *parent) {
         interceptor()(kind, text);
         return;
     }
-    QMessageBox box(kind == Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    QMessageBox box(kind == Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, apptitle::title(),
+                    text, QMessageBox::Ok, parent);
     box.exec();
 }
 } // namespace
