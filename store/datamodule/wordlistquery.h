@@ -3,6 +3,7 @@
 // at a hundred rows as at a million, and a prefix search is one index seek.
 #pragma once
 
+#include "store/core/wordlistsearch.h"
 #include "store/datamodule/dataset.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/sqlite.h"
@@ -65,8 +66,7 @@ private:
     qint64 m_current = -1;
 
     mutable SqlStatement m_blockQuery;
-    mutable SqlStatement m_prefixQuery;
-    mutable SqlStatement m_codeQuery;
+    std::optional<WordListSearch> m_search;
     mutable std::unordered_map<qint64, Block> m_blocks;
     mutable std::list<qint64> m_ages; // most recently used block first
 };
