@@ -152,27 +152,23 @@ bool WordListQuery::locatePrefix(const QByteArray &key) {
         makeCurrent(0);
         return true;
     }
-    std::optional<qint64> found;
-    try {
+    return moveTo([&]() -> std::optional<qint64> {
         const std::vector<HeadwordHit> hits =
             m_search->find(std::string_view(key.constData(), size_t(key.size())), Match::Prefix, 1);
-        if (!hits.empty())
-            found = hits.front().position;
-    } catch (const EngineError &e) {
-        fail(StoreError(e));
-    }
-    if (!found)
-        return false;
-    makeCurrent(*found);
-    return true;
+        return hits.empty() ? std::nullopt : std::optional(hits.front().position);
+    });
 }
 
 bool WordListQuery::locateCode(qint64 code) {
     if (!m_open)
         return false;
+    return moveTo([&] { return m_search->positionOfCode(code); });
+}
+
+bool WordListQuery::moveTo(const std::function<std::optional<qint64>()> &search) {
     std::optional<qint64> found;
     try {
-        found = m_search->positionOfCode(code);
+        found = search();
     } catch (const EngineError &e) {
         fail(StoreError(e));
     }

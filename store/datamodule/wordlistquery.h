@@ -9,6 +9,7 @@
 #include "store/datamodule/sqlite.h"
 
 #include <QByteArray>
+#include <functional>
 #include <list>
 #include <unordered_map>
 
@@ -55,6 +56,8 @@ private:
     };
     const Row *row(qint64 index) const;
     void makeCurrent(qint64 row);
+    // Makes the row the search gives current; false and no change when it gives none.
+    bool moveTo(const std::function<std::optional<qint64>()> &search);
     void ensureList();
 
     DictTable m_table;
