@@ -1,8 +1,6 @@
 #include "settings/settings.h"
 
-#include "store/datamodule/keyfile.h"
-
-#include <QDir>
+#include <QFile>
 
 TSetup &Setup() {
     static TSetup setup;
@@ -12,43 +10,44 @@ TSetup &Setup() {
 AppSettings AppSettings::load(const QString &exeDir) {
     AppSettings s;
     s.m_exeDir = exeDir;
-    s.m_ini = IniFile::load(exeDir + QStringLiteral("dezodadi.ini"));
+    s.m_settings = InstallationSettings::load(QFile::encodeName(exeDir).toStdString());
     return s;
 }
 
-QString AppSettings::valueOr(const char *section, const char *key, const QString &fallback) const {
-    const QString v = m_ini.value(QLatin1String(section), QLatin1String(key));
-    return v.isEmpty() ? fallback : v;
+QString AppSettings::text(InstallationSettings::Setting setting) const {
+    // Unit for unit: QString::fromStdU16String would drop a leading U+FEFF the file holds.
+    const std::u16string value = m_settings.text(setting);
+    return QString(reinterpret_cast<const QChar *>(value.data()), qsizetype(value.size()));
 }
 
 QString AppSettings::dbfPath() const {
-    return valueOr("PATHES", "DBF_PATH", m_exeDir + QStringLiteral("DBase") + QDir::separator());
+    return text(InstallationSettings::Setting::DbfPath);
 }
 
 QString AppSettings::keyFilePath() const {
-    return valueOr("STORE", "KEY_FILE", m_exeDir + QLatin1String(store::kKeyFileName));
+    return text(InstallationSettings::Setting::KeyFile);
 }
 
 QString AppSettings::webSearchHost() const {
-    return valueOr("WEBSEARCH", "HOST", QStringLiteral("www.sorbek.tj"));
+    return text(InstallationSettings::Setting::WebSearchHost);
 }
 
 QString AppSettings::webSearchCx() const {
-    return valueOr("WEBSEARCH", "CX", QStringLiteral("partner-pub-0000000000000000:sorbektj01"));
+    return text(InstallationSettings::Setting::WebSearchCx);
 }
 
 QString AppSettings::webSiteAddress() const {
-    return valueOr("WEBSEARCH", "SITE", QStringLiteral("www.sorbek.tj"));
+    return text(InstallationSettings::Setting::WebSite);
 }
 
 QString AppSettings::aboutSite() const {
-    return valueOr("ABOUT", "SITE", QStringLiteral("http://www.sorbek.tj"));
+    return text(InstallationSettings::Setting::AboutSite);
 }
 
 QString AppSettings::supportEmail() const {
-    return valueOr("ABOUT", "SUPPORT_EMAIL", QStringLiteral("support@sorbek.tj"));
+    return text(InstallationSettings::Setting::SupportEmail);
 }
 
 QString AppSettings::developerEmail() const {
-    return valueOr("ABOUT", "DEVELOPER_EMAIL", QStringLiteral("developer@sorbek.tj"));
+    return text(InstallationSettings::Setting::DeveloperEmail);
 }

@@ -1,8 +1,8 @@
-// The one settings facade: every installation setting with its default, read from `dezodadi.ini` beside the
-// executable. Nothing else reads the settings file. `TSetup` is the process-wide record start-up fills.
+// The program's face of the installation settings (installation.h): the same settings and defaults as the
+// command-line tool reads, as Qt text. `TSetup` is the process-wide record start-up fills.
 #pragma once
 
-#include "settings/inifile.h"
+#include "settings/installation.h"
 
 #include <QString>
 
@@ -34,8 +34,8 @@ public:
     const QString &exeDir() const { return m_exeDir; }
 
 private:
-    QString valueOr(const char *section, const char *key, const QString &fallback) const;
+    QString text(InstallationSettings::Setting setting) const;
 
     QString m_exeDir;
-    IniFile m_ini;
+    InstallationSettings m_settings;
 };

@@ -1,6 +1,5 @@
 // The store builder as users run it: exit codes, messages naming file and line, atomic replacement of the
 // store, the key file's permissions, and the password kept out of every output.
-#include "store/datamodule/cipher.h"
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/sqlite.h"
 

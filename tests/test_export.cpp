@@ -1,7 +1,6 @@
 // `sorbek-tool export` as users run it: every byte sequence a row can hold comes back from export and import
 // unchanged, rows the TSV form cannot carry stop the export with their code and leave the output file alone,
 // and the exit codes and messages of the command.
-#include "store/datamodule/cipher.h"
 #include "store/datamodule/sqlite.h"
 #include "tests/support/storefixture.h"
 

@@ -1,4 +1,5 @@
 // The settings file: INI reading and the defaults of every setting.
+#include "settings/inifile.h"
 #include "settings/settings.h"
 
 #include <QDir>

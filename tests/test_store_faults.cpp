@@ -1,8 +1,8 @@
 // Faults of the store file as a user meets them: what the program shows (one clear message each time), that
 // it neither crashes nor hangs, and what is on disk afterwards.
 #include "lang/languagemanager.h"
-#include "store/datamodule/cipher.h"
 #include "store/datamodule/dmain.h"
+#include "store/datamodule/sqlite.h"
 #include "tests/support/appfixture.h"
 #include "ui/main/searchedit.h"
 

@@ -1,9 +1,9 @@
 // sorbek-tool: command-line companion of the dictionary store. It starts without Qt, so that `lookup`, which
 // scripts call in loops, costs a few milliseconds; the subcommands that work on whole stores run in
 // sorbek-tool-store beside it, which this program replaces itself with.
+#include "settings/installation.h"
 #include "store/core/secretfile.h"
 #include "tools/lookup/lookupcommand.h"
-#include "tools/storelocation.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,10 +1,9 @@
 #include "tools/storeopening.h"
 
-#include "store/datamodule/keyfile.h"
 #include "store/core/openfailuretext.h"
+#include "store/datamodule/keyfile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cstdio>
@@ -22,9 +21,11 @@ StoreLocation resolveStoreLocation(const QString &storeOption, const QString &ke
 
 std::optional<store::StoreReader> openStoreForReading(const StoreLocation &where, const char *command) {
     const QString storePath = QFile::decodeName(QByteArray::fromStdString(where.storePath));
-    // The store first: a missing store is the more useful thing to hear about than a missing key.
-    if (!QFileInfo(storePath).isFile()) {
-        printError(command, store::describeOpenFailure(store::kStoreNotFound, where.storePath, {}));
+    try {
+        // The store first: a missing store is the more useful thing to hear about than a missing key.
+        store::requireStoreFile(where.storePath);
+    } catch (const store::EngineError &e) {
+        printError(command, store::describeOpenFailure(e.code(), where.storePath, e.what()));
         return std::nullopt;
     }
     std::string why;

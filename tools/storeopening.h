@@ -3,13 +3,15 @@
 // exits with kExitCannotOpen.
 #pragma once
 
+#include "settings/installation.h"
 #include "store/building/storereader.h"
-#include "tools/storelocation.h"
+#include "tools/lookup/commandline.h"
 
 #include <QString>
 #include <optional>
 
-// The store location from --store / --key-file values and the environment or installation (storelocation.h).
+// The store location from --store / --key-file values and the environment or installation
+// (settings/installation.h).
 StoreLocation resolveStoreLocation(const QString &storeOption, const QString &keyFileOption);
 
 // Opens the store read-only, whatever its users table says (these subcommands look at the file, not at

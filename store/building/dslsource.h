@@ -5,8 +5,8 @@
 #pragma once
 
 #include "store/building/dslmarkup.h"
+#include "store/building/entrysource.h"
 #include "store/building/textlines.h"
-#include "store/building/tsvsource.h"
 
 #include <QSet>
 

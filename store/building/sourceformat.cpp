@@ -2,6 +2,7 @@
 
 #include "store/building/dslsource.h"
 #include "store/building/tabfilesource.h"
+#include "store/building/tsvsource.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // The source formats an import reads, by name, and the reader for each.
 #pragma once
 
-#include "store/building/tsvsource.h"
+#include "store/building/entrysource.h"
 
 #include <QString>
 #include <memory>

@@ -1,10 +1,9 @@
 #include "store/building/storebuilder.h"
 
-#include "store/datamodule/cipher.h"
+#include "store/building/tsvsource.h"
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/sqlite.h"
-#include "store/building/tsvsource.h"
 #include "store/datamodule/wordindex.h"
 
 #include <QDir>

@@ -1,19 +1,17 @@
 #include "store/building/storereader.h"
 
-#include "store/datamodule/cipher.h"
+#include <QFile>
 
 namespace store {
 
 StoreReader StoreReader::open(const QString &storePath, const QByteArray &password) {
-    SqlDatabase db = SqlDatabase::open(storePath, SqlDatabase::Mode::ReadOnly);
     try {
-        unlockStore(db, password);
-        // Any other failure to read the first page (a lock held too long) shows here, with its own code.
-        db.exec("SELECT count(*) FROM sqlite_master");
-    } catch (const StoreError &e) {
-        throw openFailure(e);
+        return StoreReader(SqlDatabase(openStore(
+            QFile::encodeName(storePath).toStdString(),
+            std::string_view(password.constData(), size_t(password.size())), Database::Mode::ReadOnly)));
+    } catch (const EngineError &e) {
+        throw StoreError(e);
     }
-    return StoreReader(std::move(db));
 }
 
 } // namespace store

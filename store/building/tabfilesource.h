@@ -5,7 +5,9 @@
 // stay separate rows.
 #pragma once
 
-#include "store/building/tsvsource.h"
+#include "store/building/entrysource.h"
+
+#include <QFile>
 
 namespace store {
 

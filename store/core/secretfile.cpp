@@ -11,12 +11,6 @@ namespace store {
 namespace {
 // Longer first lines are cut here: no password of ours comes near it.
 constexpr size_t kMaxLine = 4095;
-
-void clear(char *bytes, size_t size) {
-    volatile char *p = bytes;
-    for (size_t i = 0; i < size; ++i)
-        p[i] = 0;
-}
 } // namespace
 
 std::optional<std::string> readSecretLine(const std::string &path, std::string *error) {
@@ -36,7 +30,7 @@ std::optional<std::string> readSecretLine(const std::string &path, std::string *
         if (got < 0) {
             const int readError = errno;
             ::close(fd);
-            clear(buffer, size);
+            clearSecretBytes(buffer, size);
             if (error)
                 *error = "cannot read the key file " + path + ": " + std::strerror(readError);
             return std::nullopt;
@@ -59,13 +53,14 @@ std::optional<std::string> readSecretLine(const std::string &path, std::string *
         line.emplace(buffer, length);
     else if (error)
         *error = "the key file " + path + " is empty";
-    clear(buffer, size);
+    clearSecretBytes(buffer, size);
     return line;
 }
 
-void wipeSecret(std::string &secret) {
-    clear(secret.data(), secret.size());
-    secret.clear();
+void clearSecretBytes(char *bytes, size_t size) {
+    volatile char *p = bytes;
+    for (size_t i = 0; i < size; ++i)
+        p[i] = 0;
 }
 
 void protectProcessSecrets() {

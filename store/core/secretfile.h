@@ -2,6 +2,7 @@
 // keeping this process's secrets out of core dumps. Messages name the file, never what it holds.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,16 @@ inline constexpr const char *kKeyFileName = "sorbek.key";
 // The password in the file (its first line, without its line ending), or nullopt with a reason.
 std::optional<std::string> readSecretLine(const std::string &path, std::string *error = nullptr);
 
-// Overwrites the bytes of a secret before its memory is released (the optimiser may not drop the writes).
-void wipeSecret(std::string &secret);
+// Overwrites bytes in a way the optimiser may not drop.
+void clearSecretBytes(char *bytes, std::size_t size);
+
+// Overwrites the bytes of a secret (a std::string or a QByteArray) before its memory is released, then
+// empties it. A shared QByteArray detaches first, so only this copy is touched.
+template <typename Bytes> void wipeSecret(Bytes &secret) {
+    if (secret.size() > 0)
+        clearSecretBytes(secret.data(), static_cast<std::size_t>(secret.size()));
+    secret.clear();
+}
 
 // Keeps secrets held by this process out of core dumps (and away from debuggers of other users).
 void protectProcessSecrets();

@@ -2,6 +2,9 @@
 // sorted word lists, the user the program connects as, the store file's name. Plain, for the lean lookup too.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace store {
 
 // The two dictionary tables. Only these names ever reach SQL text; nothing from outside does.
@@ -13,6 +16,9 @@ constexpr const char *tableName(DictTable table) {
 constexpr const char *wordListTable(DictTable table) {
     return table == DictTable::Ru ? "acr_wt_ru_list" : "acr_wt_tj_list";
 }
+
+// A statement's text with %TABLE% and %LIST% replaced by the names of the table and of its word list.
+std::string sql(std::string_view pattern, DictTable table);
 
 // The user the program connects as.
 inline constexpr const char *kStoreUserDefault = "adsSys";

@@ -4,12 +4,6 @@
 
 namespace store {
 
-namespace {
-QByteArray sql(const char *pattern, DictTable table) {
-    return QByteArray(pattern).replace("%TABLE%", tableName(table));
-}
-} // namespace
-
 ArticleQuery::ArticleQuery(const QString &objectName, DictTable table, StoreConnection *connection,
                            const FieldNames &names, QObject *parent)
     : Dataset(objectName, parent), m_table(table), m_connection(connection) {

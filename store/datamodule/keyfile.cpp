@@ -49,15 +49,6 @@ bool writeKeyFile(const QString &path, const QByteArray &password, QString *erro
     return true;
 }
 
-void wipeSecret(QByteArray &secret) {
-    if (secret.isEmpty())
-        return;
-    volatile char *bytes = secret.data(); // detaches, so only this copy is touched
-    for (qsizetype i = 0; i < secret.size(); ++i)
-        bytes[i] = 0;
-    secret.clear();
-}
-
 QByteArray generatePassword() {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr quint32 kSize = sizeof(kAlphabet) - 1;

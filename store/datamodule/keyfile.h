@@ -18,9 +18,6 @@ std::optional<QByteArray> readKeyFile(const QString &path, QString *error = null
 // Writes the file atomically with owner-only permissions (0600). False with a reason on failure.
 bool writeKeyFile(const QString &path, const QByteArray &password, QString *error = nullptr);
 
-// Overwrites the bytes of a secret before its memory is released (the optimiser may not drop the writes).
-void wipeSecret(QByteArray &secret);
-
 // A fresh random password of kPasswordLength letters and digits from the system's secure generator.
 QByteArray generatePassword();
 

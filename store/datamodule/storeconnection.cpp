@@ -1,21 +1,14 @@
 #include "store/datamodule/storeconnection.h"
 
-#include "store/datamodule/cipher.h"
 #include "store/datamodule/dataset.h"
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/schema.h"
 
+#include <QFile>
 #include <QScopeGuard>
-#include <sqlite3.h>
 #include <utility>
 
 namespace store {
-
-namespace {
-// How long a read waits for another process's write lock before the store counts as busy.
-constexpr int kBusyTimeoutMs = 250;
-
-} // namespace
 
 StoreConnection::StoreConnection(QObject *parent) : QObject(parent) {
     setObjectName(QStringLiteral("AdsCn"));
@@ -30,22 +23,15 @@ void StoreConnection::connectStore() {
     // The password is needed for this one call; it does not stay in this object afterwards.
     QByteArray password = std::exchange(m_password, QByteArray());
     const auto forget = qScopeGuard([&] { wipeSecret(password); });
-    SqlDatabase db = SqlDatabase::open(m_path, SqlDatabase::Mode::ReadWriteExisting);
+    const QByteArray user = m_user.toUtf8();
     try {
-        unlockStore(db, password);
-        sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
-        SqlStatement user = db.prepare("SELECT blocked FROM Users WHERE name = ?1");
-        user.bindText(1, m_user);
-        if (!user.step())
-            throw StoreError(kBadLogin, QStringLiteral("Unknown user %1").arg(m_user));
-        if (user.int64(0) != 0)
-            throw StoreError(kUserBlocked, QStringLiteral("User %1 is blocked").arg(m_user));
-    } catch (const StoreError &e) {
-        if (e.code() == kBadLogin || e.code() == kUserBlocked)
-            throw;
-        throw openFailure(e);
+        m_db = SqlDatabase(openStore(QFile::encodeName(m_path).toStdString(),
+                                     std::string_view(password.constData(), size_t(password.size())),
+                                     Database::Mode::ReadWriteExisting,
+                                     std::string_view(user.constData(), size_t(user.size()))));
+    } catch (const EngineError &e) {
+        throw StoreError(e);
     }
-    m_db = std::move(db);
 }
 
 void StoreConnection::disconnectStore() {

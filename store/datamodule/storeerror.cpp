@@ -14,6 +14,9 @@ QString bounded(const QString &text) {
 StoreError::StoreError(int code, const QString &text)
     : std::runtime_error(bounded(text).toStdString()), m_code(code), m_text(bounded(text)) {}
 
+StoreError::StoreError(const EngineError &error)
+    : StoreError(error.code(), QString::fromUtf8(error.what())) {}
+
 StoreError StoreError::withComponent(const QString &componentName) const {
     return StoreError(m_code, componentName + QStringLiteral(": ") + m_text);
 }

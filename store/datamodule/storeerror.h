@@ -2,6 +2,7 @@
 // Raised by the connection (no prefix) and by datasets ("<component>: <text>").
 #pragma once
 
+#include "store/core/database.h"
 #include "store/core/storecodes.h"
 
 #include <QString>
@@ -12,6 +13,8 @@ namespace store {
 class StoreError : public std::runtime_error {
 public:
     StoreError(int code, const QString &text);
+    // A failure of the engine wrapper, its text read as UTF-8.
+    explicit StoreError(const EngineError &error);
 
     int code() const noexcept { return m_code; }
     const QString &text() const noexcept { return m_text; }

@@ -7,12 +7,6 @@
 
 namespace store {
 
-namespace {
-QByteArray sql(const char *pattern, DictTable table) {
-    return QByteArray(pattern).replace("%TABLE%", tableName(table)).replace("%LIST%", wordListTable(table));
-}
-} // namespace
-
 void WordListKeys::reserve(qint64 rows) {
     m_keys.reserve(size_t(rows));
     m_bytes.reserve(size_t(rows) * 16);
@@ -76,10 +70,10 @@ void rebuildWordList(SqlDatabase &db, DictTable table, ListPlacement placement,
                      const std::function<void(qint64, qint64)> &progress) {
     WordListKeys keys;
     {
-        SqlStatement count = db.prepare(sql("SELECT count(*) FROM %TABLE%", table).constData());
+        SqlStatement count = db.prepare(sql("SELECT count(*) FROM %TABLE%", table));
         if (count.step())
             keys.reserve(count.int64(0));
-        SqlStatement rows = db.prepare(sql("SELECT wrd, code FROM %TABLE%", table).constData());
+        SqlStatement rows = db.prepare(sql("SELECT wrd, code FROM %TABLE%", table));
         while (rows.step()) {
             if (rows.isNull(0)) {
                 keys.add(nullptr, rows.int64(1));
@@ -100,18 +94,16 @@ void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, Wo
         db.exec("PRAGMA temp_store = MEMORY");
         db.exec(sql("DROP TABLE IF EXISTS temp.%LIST%;"
                     "CREATE TEMP TABLE %LIST% (pos INTEGER PRIMARY KEY, wrd BLOB, code INTEGER NOT NULL);",
-                    table)
-                    .constData());
+                    table));
     } else {
         db.exec(sql("DROP INDEX IF EXISTS %LIST%_wrd; DROP INDEX IF EXISTS %LIST%_code;"
                     "DELETE FROM main.%LIST%;",
-                    table)
-                    .constData());
+                    table));
     }
 
-    const QByteArray schemaName = placement == ListPlacement::InMemory ? "temp" : "main";
-    SqlStatement insert = db.prepare(
-        sql("INSERT INTO " + schemaName + ".%LIST% (pos, wrd, code) VALUES (?1, ?2, ?3)", table).constData());
+    const std::string schemaName = placement == ListPlacement::InMemory ? "temp" : "main";
+    SqlStatement insert =
+        db.prepare(sql("INSERT INTO " + schemaName + ".%LIST% (pos, wrd, code) VALUES (?1, ?2, ?3)", table));
     const char *bytes = keys.m_bytes.data();
     const qint64 total = keys.size();
     for (qint64 pos = 0; pos < total; ++pos) {
@@ -131,8 +123,7 @@ void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, Wo
                     ".%LIST%_wrd ON %LIST% (wrd);"
                     "CREATE INDEX " +
                     schemaName + ".%LIST%_code ON %LIST% (code);",
-                table)
-                .constData());
+                table));
     if (placement == ListPlacement::InStore) {
         SqlStatement mark = db.prepare("UPDATE sorbek_lists SET valid = 1 WHERE name = ?1");
         mark.bindText(1, QString::fromLatin1(tableName(table)));

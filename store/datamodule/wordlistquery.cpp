@@ -8,10 +8,6 @@ namespace store {
 namespace {
 constexpr qint64 kBlockRows = 128;
 constexpr size_t kMaxBlocks = 256; // ~32k rows kept decoded
-
-QByteArray sql(const char *pattern, DictTable table) {
-    return QByteArray(pattern).replace("%LIST%", wordListTable(table));
-}
 } // namespace
 
 WordListQuery::WordListQuery(const QString &objectName, DictTable table, StoreConnection *connection,
@@ -48,9 +44,8 @@ void WordListQuery::open() {
         ensureList();
         SqlDatabase &db = m_connection->database();
         m_blockQuery = db.prepare(sql("SELECT wrd, code FROM %LIST% WHERE pos >= ?1 AND pos < ?2", m_table));
-        m_prefixQuery =
-            db.prepare(sql("SELECT pos, wrd FROM %LIST% WHERE wrd >= ?1 ORDER BY wrd LIMIT 1", m_table));
-        m_codeQuery = db.prepare(sql("SELECT pos FROM %LIST% WHERE code = ?1 ORDER BY pos LIMIT 1", m_table));
+        // The list was made current above, in the store or privately.
+        m_search.emplace(db.core(), m_table, WordListSearch::ListState::Current);
         SqlStatement count = db.prepare(sql("SELECT max(pos) FROM %LIST%", m_table));
         m_rowCount = (count.step() && !count.isNull(0)) ? count.int64(0) + 1 : 0;
     } catch (const StoreError &e) {
@@ -64,8 +59,7 @@ void WordListQuery::open() {
 
 void WordListQuery::close() {
     m_blockQuery = SqlStatement();
-    m_prefixQuery = SqlStatement();
-    m_codeQuery = SqlStatement();
+    m_search.reset();
     m_blocks.clear();
     m_ages.clear();
     const bool wasOpen = m_open;
@@ -158,34 +152,25 @@ bool WordListQuery::locatePrefix(const QByteArray &key) {
         makeCurrent(0);
         return true;
     }
-    std::optional<qint64> found;
-    try {
-        m_prefixQuery.bindBlob(1, key);
-        if (m_prefixQuery.step() && m_prefixQuery.bytes(1).startsWith(key))
-            found = m_prefixQuery.int64(0);
-        m_prefixQuery.reset();
-    } catch (const StoreError &e) {
-        m_prefixQuery.reset();
-        fail(e);
-    }
-    if (!found)
-        return false;
-    makeCurrent(*found);
-    return true;
+    return moveTo([&]() -> std::optional<qint64> {
+        const std::vector<HeadwordHit> hits =
+            m_search->find(std::string_view(key.constData(), size_t(key.size())), Match::Prefix, 1);
+        return hits.empty() ? std::nullopt : std::optional(hits.front().position);
+    });
 }
 
 bool WordListQuery::locateCode(qint64 code) {
     if (!m_open)
         return false;
+    return moveTo([&] { return m_search->positionOfCode(code); });
+}
+
+bool WordListQuery::moveTo(const std::function<std::optional<qint64>()> &search) {
     std::optional<qint64> found;
     try {
-        m_codeQuery.bind(1, code);
-        if (m_codeQuery.step())
-            found = m_codeQuery.int64(0);
-        m_codeQuery.reset();
-    } catch (const StoreError &e) {
-        m_codeQuery.reset();
-        fail(e);
+        found = search();
+    } catch (const EngineError &e) {
+        fail(StoreError(e));
     }
     if (!found)
         return false;

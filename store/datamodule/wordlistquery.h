@@ -3,11 +3,13 @@
 // at a hundred rows as at a million, and a prefix search is one index seek.
 #pragma once
 
+#include "store/core/wordlistsearch.h"
 #include "store/datamodule/dataset.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/sqlite.h"
 
 #include <QByteArray>
+#include <functional>
 #include <list>
 #include <unordered_map>
 
@@ -54,6 +56,8 @@ private:
     };
     const Row *row(qint64 index) const;
     void makeCurrent(qint64 row);
+    // Makes the row the search gives current; false and no change when it gives none.
+    bool moveTo(const std::function<std::optional<qint64>()> &search);
     void ensureList();
 
     DictTable m_table;
@@ -65,8 +69,7 @@ private:
     qint64 m_current = -1;
 
     mutable SqlStatement m_blockQuery;
-    mutable SqlStatement m_prefixQuery;
-    mutable SqlStatement m_codeQuery;
+    std::optional<WordListSearch> m_search;
     mutable std::unordered_map<qint64, Block> m_blocks;
     mutable std::list<qint64> m_ages; // most recently used block first
 };

@@ -1,8 +1,8 @@
 #include "tests/support/storefixture.h"
 
-#include "store/datamodule/cipher.h"
-#include "store/datamodule/keyfile.h"
 #include "store/building/storebuilder.h"
+#include "store/datamodule/keyfile.h"
+#include "store/datamodule/sqlite.h"
 
 #include <QFile>
 #include <stdexcept>

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The exit status of every reading subcommand whose store cannot be opened or read.
+inline constexpr int kExitCannotOpen = 3;
+
 namespace lookup {
 
 struct OptionDefinition {

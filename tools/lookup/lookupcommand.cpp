@@ -1,14 +1,15 @@
 #include "tools/lookup/lookupcommand.h"
 
+#include "settings/installation.h"
+#include "store/core/database.h"
 #include "store/core/openfailuretext.h"
+#include "store/core/searchbox.h"
 #include "store/core/secretfile.h"
 #include "store/core/storedtext.h"
-#include "text/unicodecase.h"
+#include "store/core/wordlistsearch.h"
 #include "text/utf8.h"
 #include "tools/lookup/commandline.h"
 #include "tools/lookup/lookupoutput.h"
-#include "tools/lookup/storesearch.h"
-#include "tools/storelocation.h"
 
 #include <cstdio>
 #include <limits>
@@ -109,20 +110,6 @@ std::optional<std::int64_t> positiveNumber(const std::string &text) {
     return value >= 1 ? std::optional(value) : std::nullopt;
 }
 
-// The search box's rule for a typed word: the word encoded as the headword field stores it (its first
-// store::kHeadwordFieldSize bytes, trailing blanks dropped), case-exact; when nothing matches, the word in
-// lower case.
-std::vector<HeadwordHit> lookUp(StoreSearch &store, store::DictTable table, const std::u16string &word,
-                                Match match, std::int64_t limit) {
-    std::vector<HeadwordHit> hits =
-        store.find(table, store::encodeStoredKey(word, store::kHeadwordFieldSize, true), match, limit);
-    const std::u16string lower = text::toLower(word);
-    if (hits.empty() && lower != word)
-        hits =
-            store.find(table, store::encodeStoredKey(lower, store::kHeadwordFieldSize, true), match, limit);
-    return hits;
-}
-
 // Wipes the password however the lookup ends.
 struct SecretGuard {
     std::string &secret;
@@ -180,7 +167,7 @@ int runLookupCommand(std::span<char *const> args) {
     }
     if (!exact && !prefix)
         maxEntries = 1; // the one headword the search box moves to
-    const Match match = exact ? Match::Exact : Match::Prefix;
+    const store::Match match = exact ? store::Match::Exact : store::Match::Prefix;
     const bool withArticles = !prefix || parsed->isSet("articles") || json;
 
     const StoreLocation where =
@@ -189,29 +176,38 @@ int runLookupCommand(std::span<char *const> args) {
     bool opened = false;
     try {
         // The store first: a missing store is the more useful thing to hear about than a missing key.
-        StoreSearch::requireFile(where.storePath);
+        store::requireStoreFile(where.storePath);
         std::optional<std::string> password = store::readSecretLine(where.keyFile, &error);
         if (!password) {
             printStoreError("cannot open the store " + where.storePath + ": " + error);
             return kExitCannotOpen;
         }
         const SecretGuard forget{*password};
-        StoreSearch search = StoreSearch::open(where.storePath, *password);
+        store::Database db = store::openStore(where.storePath, *password, store::Database::Mode::ReadOnly,
+                                              store::kStoreUserDefault);
         store::wipeSecret(*password);
-        search.requireUser(store::kStoreUserDefault);
         opened = true;
-        if (!search.usesWordList(table))
+        store::WordListSearch search(db, table, store::WordListSearch::ListState::Check);
+        if (!search.usesWordList())
             std::fprintf(stderr,
                          "sorbek-tool lookup: the word list of %s is out of date; searching the table itself "
                          "(slower)\n",
                          store::tableName(table));
-        for (const HeadwordHit &hit : lookUp(search, table, word, match, maxEntries)) {
+        // WORD as the headword field stores a typed key: its first kHeadwordFieldSize bytes, trailing blanks
+        // dropped.
+        std::vector<store::HeadwordHit> hits;
+        store::findAsTyped(word, [&](std::u16string_view typed) {
+            hits = search.find(store::encodeStoredKey(typed, store::kHeadwordFieldSize, true), match,
+                               maxEntries);
+            return !hits.empty();
+        });
+        for (const store::HeadwordHit &hit : hits) {
             FoundEntry entry{readable(hit.bytes), {}, hit.code};
             if (withArticles)
-                entry.article = readable(search.article(table, hit.code).value_or(std::string()));
+                entry.article = readable(search.article(hit.code).value_or(std::string()));
             entries.push_back(std::move(entry));
         }
-    } catch (const SearchError &e) {
+    } catch (const store::EngineError &e) {
         printStoreError(opened ? "cannot read the store " + where.storePath + ": " + e.what()
                                : store::describeOpenFailure(e.code(), where.storePath, e.what()));
         return kExitCannotOpen;

@@ -2,6 +2,7 @@
 // switch.
 #include "ui/main/frmmain.h"
 
+#include "store/core/searchbox.h"
 #include "store/datamodule/dmain.h"
 #include "store/datamodule/locate.h"
 #include "ui/card/articleviewer.h"
@@ -31,10 +32,16 @@ QVariant currentWordValue(TDMain *dm, const char *field) {
 void Tfrmmain::TEditChange() {
     store::Dataset &list = *m_dm->srWd->dataset();
     const QString text = TEdit->text();
-    if (!SkipNextSearch)
-        LastLocateFound = store::LocateKey(list, QStringLiteral("text"), text, true);
-    if (!LastLocateFound)
-        LastLocateFound = store::LocateKey(list, QStringLiteral("text"), text.toLower(), true);
+    // A list pick that put its headword here has positioned the list already.
+    if (!(SkipNextSearch && LastLocateFound))
+        LastLocateFound = store::findAsTyped(
+            std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())),
+            [&](std::u16string_view key) {
+                return store::LocateKey(
+                    list, QStringLiteral("text"),
+                    QString(reinterpret_cast<const QChar *>(key.data()), qsizetype(key.size())), true);
+            },
+            SkipNextSearch);
     SkipNextSearch = false;
 }
 

@@ -1,14 +1,80 @@
-#include "tools/storelocation.h"
+#include "settings/installation.h"
 
-#include "settings/inivalues.h"
 #include "store/core/secretfile.h"
 #include "store/core/tablenames.h"
+#include "text/utf8.h"
 
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+struct SettingKey {
+    const char *section;
+    const char *key;
+    const char *fallback; // a name in the program's directory for the two paths
+};
+
+SettingKey keyOf(InstallationSettings::Setting setting) {
+    using S = InstallationSettings::Setting;
+    switch (setting) {
+    case S::DbfPath:
+        return {"PATHES", "DBF_PATH", "DBase/"};
+    case S::KeyFile:
+        return {"STORE", "KEY_FILE", store::kKeyFileName};
+    case S::WebSearchHost:
+        return {"WEBSEARCH", "HOST", "www.sorbek.tj"};
+    case S::WebSearchCx:
+        return {"WEBSEARCH", "CX", "partner-pub-0000000000000000:sorbektj01"};
+    case S::WebSite:
+        return {"WEBSEARCH", "SITE", "www.sorbek.tj"};
+    case S::AboutSite:
+        return {"ABOUT", "SITE", "http://www.sorbek.tj"};
+    case S::SupportEmail:
+        return {"ABOUT", "SUPPORT_EMAIL", "support@sorbek.tj"};
+    case S::DeveloperEmail:
+        return {"ABOUT", "DEVELOPER_EMAIL", "developer@sorbek.tj"};
+    }
+    return {"", "", ""};
+}
+
+std::u16string ascii(const char *text) {
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
+} // namespace
+
+InstallationSettings InstallationSettings::load(const std::string &programDirectory) {
+    InstallationSettings settings;
+    settings.m_programDirectory = programDirectory;
+    settings.m_values = IniValues::load(programDirectory + kFileName);
+    return settings;
+}
+
+std::string InstallationSettings::defaultValue(Setting setting) const {
+    const std::string fallback = keyOf(setting).fallback;
+    return setting == Setting::DbfPath || setting == Setting::KeyFile ? m_programDirectory + fallback
+                                                                      : fallback;
+}
+
+std::u16string InstallationSettings::text(Setting setting) const {
+    const SettingKey key = keyOf(setting);
+    std::u16string value = m_values.value(ascii(key.section), ascii(key.key));
+    return value.empty() ? text::utf8ToUtf16(defaultValue(setting)) : value;
+}
+
+std::string InstallationSettings::bytes(Setting setting) const {
+    const SettingKey key = keyOf(setting);
+    std::string value = m_values.value(std::string_view(key.section), std::string_view(key.key));
+    return value.empty() ? defaultValue(setting) : value;
+}
+
+std::string InstallationSettings::storePath() const {
+    return bytes(Setting::DbfPath) + store::kStoreFileName;
+}
 
 const char *const kStoreLocationHelp =
     "STORE AND KEY FILE\n"
@@ -95,11 +161,6 @@ std::string programDirectory(const std::string &toolDirectory) {
     return cleanPath(toolDirectory + "/../lib/sorbek") + "/";
 }
 
-std::string valueOr(const IniValues &ini, const char *section, const char *key, const std::string &fallback) {
-    std::string value = ini.value(section, key);
-    return value.empty() ? fallback : value;
-}
-
 } // namespace
 
 std::string runningToolDirectory() {
@@ -122,10 +183,9 @@ StoreLocation resolveStoreLocation(const std::string &storeOption, const std::st
         defaultKey = cleanPath(absoluteDirectoryOf(where.storePath) + "/../" + store::kKeyFileName);
     } else {
         // The program's settings file, read as the program reads it.
-        const std::string exeDir = programDirectory(toolDirectory);
-        const IniValues settings = IniValues::load(exeDir + "dezodadi.ini");
-        where.storePath = valueOr(settings, "PATHES", "DBF_PATH", exeDir + "DBase/") + store::kStoreFileName;
-        defaultKey = valueOr(settings, "STORE", "KEY_FILE", exeDir + store::kKeyFileName);
+        const InstallationSettings settings = InstallationSettings::load(programDirectory(toolDirectory));
+        where.storePath = settings.storePath();
+        defaultKey = settings.bytes(InstallationSettings::Setting::KeyFile);
     }
     if (!keyFileOption.empty())
         where.keyFile = keyFileOption;

@@ -1,0 +1,40 @@
+// The common face of every reader the builder takes (TSV, StarDict tabfile, Lingvo DSL): entries one at a
+// time, and the error a reader reports.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+namespace store {
+
+// A source that cannot be read or holds a bad line; what() is "<file>:<line>: <reason>" (or "<file>:
+// <reason>").
+class SourceError : public std::runtime_error {
+public:
+    explicit SourceError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+struct SourceEntry {
+    QByteArray headword;
+    QByteArray article;
+    qint64 line = 0;
+};
+
+// A reader of dictionary entries, one at a time, so that memory does not grow with the source. Every entry it
+// hands over has a headword that is not blank and fits its field; unless told to keep them, both texts are
+// UTF-8 the store reads faithfully. Errors are SourceError naming the file and line.
+class EntrySource {
+public:
+    virtual ~EntrySource() = default;
+    // Opens the source; throws SourceError when it cannot be read.
+    virtual void open() = 0;
+    // Reads the next entry; false at the end of the source. Throws SourceError for bad input.
+    virtual bool next(SourceEntry &entry) = 0;
+    // How far the reading has come, in bytes of the file, for progress reports.
+    virtual qint64 bytesRead() const = 0;
+    virtual qint64 totalBytes() const = 0;
+    virtual const QString &path() const = 0;
+};
+
+} // namespace store
