@@ -1,7 +1,7 @@
 #include "tools/storeopening.h"
 
-#include "store/datamodule/keyfile.h"
 #include "store/core/openfailuretext.h"
+#include "store/datamodule/keyfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "tests/support/storefixture.h"
 
+#include "store/building/storebuilder.h"
 #include "store/datamodule/cipher.h"
 #include "store/datamodule/keyfile.h"
-#include "store/building/storebuilder.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -17,6 +17,7 @@ StoreFixture::StoreFixture(const Entries &ruEntries, const Entries &tjEntries, s
     options.keyFile = keyFile();
     options.lang = lang;
     options.allowDuplicates = true;
+    options.allowEmpty = true; // fixtures may leave a table empty on purpose
     store::buildStore(options);
 }
 
