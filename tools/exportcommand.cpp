@@ -39,7 +39,7 @@ const char *const kHelp =
     "    write into one, say --out - and redirect standard output. \"-\" writes to standard output.\n"
     "\n"
     "    A row that the form cannot carry (a headword that is null, empty, longer than 150 bytes or holds a\n"
-    "    TAB, line feed, carriage return or zero byte; an article that holds a zero byte) stops the export,\n"
+    "    TAB, line feed or zero byte; an article that holds a zero byte) stops the export,\n"
     "    naming the row's code. Rows that are not valid UTF-8 are written byte for byte; a note says how\n"
     "    many, since importing them needs --keep-invalid-utf8; another says how many rows repeat the\n"
     "    headword of an earlier row, since importing them needs --allow-duplicates. The store is only read.\n"

@@ -35,6 +35,10 @@ QString lineTooLongReason() {
 
 ByteLines::ByteLines(const QString &path) : m_name(path) {}
 
+qint64 ByteLines::totalBytes() const {
+    return m_source ? m_source->size() : sizeOfPath(m_name);
+}
+
 ByteLines::ByteLines(std::unique_ptr<ByteSource> source)
     : m_name(source->name()), m_source(std::move(source)) {}
 
@@ -77,9 +81,14 @@ void ByteLines::refuseUtf16() const {
             zerosEven += p[2 * i] == 0;
             zerosOdd += p[2 * i + 1] == 0;
         }
-        if (pairs >= 2 && zerosOdd * 4 >= pairs && zerosOdd > 2 * zerosEven)
+        // Text in another script shows it less: then every zero byte has the same place in its pair (UTF-8
+        // text holds no zero bytes at all). A zero byte or two alone is damage, not UTF-16.
+        auto utf16 = [pairs](qsizetype zeros, qsizetype others) {
+            return zeros >= 2 && zeros > 2 * others && (zeros * 4 >= pairs || others == 0);
+        };
+        if (utf16(zerosOdd, zerosEven))
             order = "LE";
-        else if (pairs >= 2 && zerosEven * 4 >= pairs && zerosEven > 2 * zerosOdd)
+        else if (utf16(zerosEven, zerosOdd))
             order = "BE";
     }
     if (order)
@@ -134,7 +143,7 @@ bool ByteLines::next(const char *&begin, qsizetype &size) {
                 --size;
             if (size > kMaxLineBytes)
                 fail(m_line, lineTooLongReason());
-            if (std::memchr(begin, '\r', size_t(size)))
+            if (m_refuseLoneCarriageReturns && std::memchr(begin, '\r', size_t(size)))
                 fail(m_line, loneCarriageReturnReason());
             return true;
         }

@@ -35,10 +35,13 @@ public:
 
     qint64 lineNumber() const { return m_line; } // of the line last returned
     qint64 bytesRead() const { return m_consumed; }
-    qint64 totalBytes() const { return m_source ? m_source->size() : -1; }
+    qint64 totalBytes() const;
     const QString &name() const { return m_name; }
 
     [[noreturn]] void fail(qint64 line, const QString &reason) const;
+
+    // For a form that has a place for a raw CR inside a line (the TSV headword): the reader looks itself.
+    void acceptCarriageReturnsInLines() { m_refuseLoneCarriageReturns = false; }
 
 private:
     bool fill(); // reads more; false at the end of the stream
@@ -51,6 +54,7 @@ private:
     qsizetype m_start = 0; // first byte not yet handed out
     qsizetype m_end = 0;   // end of the bytes read
     bool m_eof = false;
+    bool m_refuseLoneCarriageReturns = true;
     qint64 m_line = 0;
     qint64 m_consumed = 0;
 };

@@ -96,6 +96,13 @@ std::unique_ptr<ByteSource> openByteSource(const QString &path) {
     return std::make_unique<FdByteSource>(fd, !standardInput, size, path);
 }
 
+qint64 sizeOfPath(const QString &path) {
+    struct stat info {};
+    const int status =
+        path == u"-" ? ::fstat(STDIN_FILENO, &info) : ::stat(QFile::encodeName(path).constData(), &info);
+    return status == 0 && S_ISREG(info.st_mode) ? qint64(info.st_size) : -1;
+}
+
 std::unique_ptr<ByteSource> memoryByteSource(QByteArrayView bytes, const QString &name) {
     return std::make_unique<MemoryByteSource>(bytes, name);
 }

@@ -34,6 +34,9 @@ public:
 // when it cannot be opened or is a directory.
 std::unique_ptr<ByteSource> openByteSource(const QString &path);
 
+// What size() of openByteSource(path) will say, without opening it (a FIFO would wait for its writer).
+qint64 sizeOfPath(const QString &path);
+
 // Bytes held in memory (not copied: they must outlive the source), named `name` in messages.
 std::unique_ptr<ByteSource> memoryByteSource(QByteArrayView bytes, const QString &name);
 

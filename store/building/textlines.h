@@ -30,7 +30,7 @@ public:
     Encoding encoding() const { return m_encoding; }
     const QString &codePage() const { return m_codePage; } // the decoder's name when encoding() is CodePage
     qint64 bytesRead() const { return m_consumed; }
-    qint64 totalBytes() const { return m_source ? m_source->size() : -1; }
+    qint64 totalBytes() const { return m_source ? m_source->size() : sizeOfPath(m_path); }
     const QString &path() const { return m_path; }
 
     [[noreturn]] void fail(qint64 line, const QString &reason) const;

@@ -51,8 +51,6 @@ QString headwordProblem(QByteArrayView headword) {
         return QStringLiteral("the headword holds a TAB");
     if (headword.contains('\n'))
         return QStringLiteral("the headword holds a line feed");
-    if (headword.contains('\r'))
-        return QStringLiteral("the headword holds a carriage return");
     if (headword.toByteArray().trimmed().isEmpty())
         return QStringLiteral("the headword is empty");
     if (headword.size() > kHeadwordFieldSize)

@@ -24,7 +24,7 @@ public:
 QByteArray escapeArticle(QByteArrayView article);
 
 // Why a headword cannot be written as the first field of a line that the TSV reader reads back unchanged;
-// empty when it can (zero bytes, TAB, LF, CR, a blank or overlong headword cannot).
+// empty when it can (zero bytes, TAB, LF, a blank or overlong headword cannot).
 QString headwordProblem(QByteArrayView headword);
 
 struct ExportProgress {

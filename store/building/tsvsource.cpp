@@ -86,10 +86,16 @@ QByteArray unescapeArticle(const QByteArray &escaped) {
     return out;
 }
 
-TsvSource::TsvSource(const QString &path, Options options) : m_options(options), m_lines(path) {}
+// A raw CR may be part of a headword (export writes one as it is), but an article writes it as the escape
+// \r: a raw one there is the sign of old Mac line ends, and refused.
+TsvSource::TsvSource(const QString &path, Options options) : m_options(options), m_lines(path) {
+    m_lines.acceptCarriageReturnsInLines();
+}
 
 TsvSource::TsvSource(std::unique_ptr<ByteSource> source, Options options)
-    : m_options(options), m_lines(std::move(source)) {}
+    : m_options(options), m_lines(std::move(source)) {
+    m_lines.acceptCarriageReturnsInLines();
+}
 
 void TsvSource::open() {
     m_lines.open();
@@ -117,6 +123,8 @@ bool TsvSource::next(SourceEntry &entry) {
         if (!tab)
             failLine(QStringLiteral("no TAB between headword and article"));
         const qsizetype headwordSize = tab - line;
+        if (std::memchr(tab + 1, '\r', size_t(size - headwordSize - 1)))
+            failLine(loneCarriageReturnReason());
         if (isBlank(line, headwordSize))
             failLine(QStringLiteral("empty headword"));
         if (headwordSize > kHeadwordFieldSize)

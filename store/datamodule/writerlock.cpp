@@ -1,6 +1,7 @@
 #include "store/datamodule/writerlock.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
