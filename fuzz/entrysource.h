@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fuzz/fuzzinput.h"
+#include "store/building/bytesource.h"
 #include "store/building/tsvsource.h"
 #include "store/datamodule/utf8field.h"
 
@@ -15,6 +16,13 @@ struct EntryRules {
     bool oneEntryPerLine = true;    // false where one source line gives several entries (DSL headword forms)
     bool headwordIsOneField = true; // the headword cannot hold a TAB (line formats)
 };
+
+// The fuzz input as the stream a reader takes: no file is written per run.
+inline std::unique_ptr<store::ByteSource> memorySource(const std::uint8_t *data, std::size_t size,
+                                                       const QString &name) {
+    return store::memoryByteSource(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)),
+                                   name);
+}
 
 inline void checkEntry(const store::SourceEntry &entry, const EntryRules &rules) {
     check(!entry.headword.trimmed().isEmpty(), "headword not blank");

@@ -3,9 +3,9 @@
 // of the executable through the settings facade, every setting asked for. Only a share of the inputs takes
 // the file route because the reader's 1 MB bound costs a 1 MB buffer per read, which would slow every run
 // a hundredfold under the address sanitizer for no extra coverage of the parser.
+#include "fuzz/fuzzinput.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
-#include "fuzz/fuzzinput.h"
 
 namespace {
 

@@ -1,28 +1,17 @@
-// The StarDict tabfile reader on arbitrary file contents, as fuzz_tsvsource does for the TSV reader:
-// inputs of odd length are read keeping invalid UTF-8, the others strictly.
+// The StarDict tabfile reader on arbitrary bytes, read from memory as from any stream, as fuzz_tsvsource does
+// for the TSV reader: inputs of odd length are read keeping invalid UTF-8, the others strictly.
 #include "fuzz/entrysource.h"
 #include "store/building/tabfilesource.h"
 
-namespace {
-
-const fuzz::ScratchFile &sourceFile() {
-    static const fuzz::ScratchFile file(QStringLiteral("source.tab"));
-    return file;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::silenceQtWarnings();
-    (void)sourceFile();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const fuzz::ScratchFile &file = sourceFile();
-    file.write(data, size);
     const bool keepInvalidUtf8 = size % 2 == 1;
-    store::TabfileSource source(file.path(), store::TabfileSource::Options{keepInvalidUtf8});
+    store::TabfileSource source(fuzz::memorySource(data, size, QStringLiteral("source.tab")),
+                                store::TabfileSource::Options{keepInvalidUtf8});
     fuzz::readAll(source, fuzz::EntryRules{keepInvalidUtf8, true, true});
 
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));

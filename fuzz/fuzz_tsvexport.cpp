@@ -4,9 +4,9 @@
 // length: 2 bytes, little endian, 0xFFFF for a null article][article], at most eight.
 #include "fuzz/fuzzinput.h"
 #include "store/building/tsvexport.h"
+#include "store/building/tsvsource.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/sqlite.h"
-#include "store/building/tsvsource.h"
 
 #include <vector>
 
@@ -20,16 +20,16 @@ struct Row {
     std::optional<QByteArray> article;
 };
 
+// The table lives in a store in memory, and the export goes to memory: no file is written per run.
 struct Scratch {
-    fuzz::ScratchFile output{QStringLiteral("export.tsv")};
     store::SqlDatabase db;
+    QByteArray output;
 };
 
 Scratch &scratch() {
     static Scratch s = [] {
         Scratch made;
-        made.db = store::SqlDatabase::open(made.output.directory() + QStringLiteral("export.db"),
-                                           store::SqlDatabase::Mode::CreateNew);
+        made.db = store::SqlDatabase::open(QStringLiteral(":memory:"), store::SqlDatabase::Mode::CreateNew);
         store::createSchema(made.db);
         return made;
     }();
@@ -90,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     !rows[i].article.value_or(QByteArray()).contains('\0');
     }
 
-    const QString path = s.output.path();
+    s.output.clear();
     try {
-        store::exportTable(s.db, store::DictTable::Tj, path);
+        store::exportTable(s.db, store::DictTable::Tj, &s.output);
     } catch (const store::ExportError &) {
         s.db.exec("ROLLBACK");
         fuzz::check(!carriable, "only a row the form cannot carry stops the export");
@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     fuzz::check(carriable, "a row the form cannot carry is refused");
 
-    store::TsvSource source(path, store::TsvSource::Options{true});
+    store::TsvSource source(store::memoryByteSource(s.output, QStringLiteral("export.tsv")),
+                            store::TsvSource::Options{true});
     source.open();
     store::SourceEntry entry;
     std::size_t read = 0;

@@ -1,29 +1,19 @@
-// The builder's TSV reader on arbitrary file contents: every entry it hands over obeys the source rules,
-// and a bad line ends the read with an error naming the file instead of a crash. Inputs of odd length are
-// read keeping invalid UTF-8, the others strictly (one reading per input keeps the runs fast).
+// The builder's TSV reader on arbitrary bytes, read from memory as from any stream: every entry it hands over
+// obeys the source rules, and a bad line ends the read with an error naming the file instead of a crash.
+// Inputs of odd length are read keeping invalid UTF-8, the others strictly (one reading per input keeps the
+// runs fast).
 #include "fuzz/entrysource.h"
 #include "store/building/tsvsource.h"
 
-namespace {
-
-const fuzz::ScratchFile &sourceFile() {
-    static const fuzz::ScratchFile file(QStringLiteral("source.tsv"));
-    return file;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::silenceQtWarnings();
-    (void)sourceFile();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const fuzz::ScratchFile &file = sourceFile();
-    file.write(data, size);
     const bool keepInvalidUtf8 = size % 2 == 1;
-    store::TsvSource source(file.path(), store::TsvSource::Options{keepInvalidUtf8});
+    store::TsvSource source(fuzz::memorySource(data, size, QStringLiteral("source.tsv")),
+                            store::TsvSource::Options{keepInvalidUtf8});
     fuzz::readAll(source, fuzz::EntryRules{keepInvalidUtf8, true, true});
 
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));

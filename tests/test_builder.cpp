@@ -44,11 +44,12 @@ public:
     QString store() const { return path("DBase/sorbek.ADD"); }
     QString key() const { return path("sorbek.key"); }
 
+    // Over the store of an earlier build (these tests are about replacing one).
     Run build(const QStringList &extra = {}, const QString &ru = "ru.tsv") const {
         QProcess p;
         p.start(QStringLiteral(SORBEK_TOOL),
                 QStringList{"build", "--tj-ru", path(ru), "--ru-tj", path("tj.tsv"), "--out", path("DBase"),
-                            "--key-file", key()} +
+                            "--key-file", key(), "--overwrite"} +
                     extra);
         p.waitForFinished(120000);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -264,7 +265,7 @@ void TestBuilder::interruptedBuildLeavesOldStore() {
     QProcess p;
     p.start(QStringLiteral(SORBEK_TOOL),
             {"build", "--tj-ru", ws.path("big.tsv"), "--ru-tj", ws.path("tj.tsv"), "--out", ws.path("DBase"),
-             "--key-file", ws.key()});
+             "--key-file", ws.key(), "--overwrite"});
     QVERIFY(p.waitForStarted());
     // Wait until the new store is being written, then interrupt the build.
     QTRY_VERIFY_WITH_TIMEOUT(ws.leftovers().size() > 1, 20000);

@@ -380,7 +380,7 @@ void TestImportCli::usageAndInputErrors_data() {
         << "cannot read the key file <dir>/none.key";
     QTest::newRow("existing store, wrong key")
         << true << QStringList{"--append", "--key-file", "<dir>/other.key", "--tj-ru", ok} << 1
-        << "cannot read the existing store";
+        << "DBase/sorbek.ADD: wrong password or user name";
 }
 
 void TestImportCli::usageAndInputErrors() {

@@ -1,6 +1,7 @@
 // The readers of outside dictionary formats, as the importer uses them: the DSL markup of each tag and its
 // plain text (tags.dsl against tags.expected), headword expansion, malformed DSL reported with its line, the
 // encodings a DSL file arrives in, StarDict tabfiles, and the TSV article escapes that export relies on.
+#include "store/building/bytesource.h"
 #include "store/building/dslmarkup.h"
 #include "store/building/dslsource.h"
 #include "store/building/tabfilesource.h"
@@ -111,6 +112,10 @@ private slots:
     void articleEscapesRoundTrip();
     void articleUnescaping_data();
     void articleUnescaping();
+    void everyReaderTakesAStream_data();
+    void everyReaderTakesAStream();
+    void endlessStreamsStopEarly_data();
+    void endlessStreamsStopEarly();
 };
 
 void TestImportReaders::eachTagGivesItsText_data() {
@@ -397,6 +402,108 @@ void TestImportReaders::articleUnescaping() {
     QFETCH(QByteArray, escaped);
     QFETCH(QByteArray, article);
     QCOMPARE(store::unescapeArticle(escaped), article);
+}
+
+namespace {
+
+// A stream that never ends: its pattern again and again, after an optional beginning. Counts what it gave,
+// which bounds what a reader can have held.
+class EndlessSource : public store::ByteSource {
+public:
+    EndlessSource(QByteArray start, QByteArray pattern)
+        : m_start(std::move(start)), m_pattern(std::move(pattern)) {}
+    qsizetype read(char *into, qsizetype capacity) override {
+        for (qsizetype i = 0; i < capacity; ++i, ++m_given)
+            into[i] = m_given < m_start.size() ? m_start.at(m_given)
+                                               : m_pattern.at((m_given - m_start.size()) % m_pattern.size());
+        return capacity;
+    }
+    qint64 size() const override { return -1; }
+    const QString &name() const override { return m_name; }
+    qint64 given() const { return m_given; }
+
+private:
+    QByteArray m_start;
+    QByteArray m_pattern;
+    qint64 m_given = 0;
+    QString m_name = QStringLiteral("endless");
+};
+
+std::unique_ptr<store::EntrySource> readerOf(const QString &format,
+                                             std::unique_ptr<store::ByteSource> source) {
+    if (format == u"tsv")
+        return std::make_unique<store::TsvSource>(std::move(source), store::TsvSource::Options{});
+    if (format == u"tabfile")
+        return std::make_unique<store::TabfileSource>(std::move(source), store::TabfileSource::Options{});
+    return std::make_unique<store::DslSource>(std::move(source), store::DslSource::Options{});
+}
+
+} // namespace
+
+void TestImportReaders::everyReaderTakesAStream_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("tsv") << "tsv" << QByteArray("китоб\tкнига\nоб\tвода\\nжидкость\n");
+    QTest::newRow("tabfile") << "tabfile" << QByteArray("китоб\tкнига\nоб\tвода\\nжидкость\n");
+    QTest::newRow("dsl") << "dsl" << kHeader + "китоб\n\tкнига\n\nоб\n\tвода\n\tжидкость\n";
+}
+
+void TestImportReaders::everyReaderTakesAStream() {
+    QFETCH(QString, format);
+    QFETCH(QByteArray, bytes);
+    Files files;
+    const QString path = files.write(QStringLiteral("source"), bytes);
+    auto fromFile = readerOf(format, store::openByteSource(path));
+    auto fromMemory = readerOf(format, store::memoryByteSource(bytes, QStringLiteral("memory")));
+    const QStringList expected{"китоб|книга", "об|вода\nжидкость"};
+    QCOMPARE(readAll(*fromFile), expected);
+    QCOMPARE(readAll(*fromMemory), expected);
+    QCOMPARE(fromMemory->totalBytes(), bytes.size());
+    QCOMPARE(fromMemory->bytesRead(), bytes.size());
+}
+
+void TestImportReaders::endlessStreamsStopEarly_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("bound"); // bytes the reader may have taken before it stops
+    const qint64 line = store::kMaxLineBytes;
+    for (const char *format : {"tsv", "tabfile"}) {
+        QTest::addRow("%s: no line end", format)
+            << format << QByteArray("a\tb\n") << QByteArray("слово ")
+            << "endless:2: the line is longer than 64 MiB" << 2 * line + (2 << 20);
+        QTest::addRow("%s: old Mac line ends", format)
+            << format << QByteArray() << QByteArray("a\tb\r") << "endless:1: a carriage return (CR)"
+            << 2 * line + (2 << 20);
+        QTest::addRow("%s: zeros", format) << format << QByteArray("a\tb\nc\td\n") << QByteArray(1, '\0')
+                                           << "endless:3: zero byte" << qint64(2 << 20);
+    }
+    QTest::newRow("dsl: no line end") << "dsl" << kHeader << QByteArray("слово ")
+                                      << "endless:5: the line is longer than 64 MiB" << 2 * line + (4 << 20);
+    QTest::newRow("dsl: zeros after UTF-8 text")
+        << "dsl" << kHeader << QByteArray(1, '\0') << "endless:5: zero byte" << qint64(4 << 20);
+    QTest::newRow("dsl: UTF-16 zero characters")
+        << "dsl" << utf16(QString::fromUtf8(kHeader), true, true) << QByteArray(2, '\0')
+        << "endless:5: zero character" << qint64(4 << 20);
+    QTest::newRow("dsl: UTF-16 without a line end")
+        << "dsl" << utf16(QString::fromUtf8(kHeader), true, true)
+        << utf16(QStringLiteral("слово "), true, false) << "endless:5: the line is longer than 64 MiB"
+        << 2 * line + (4 << 20);
+}
+
+void TestImportReaders::endlessStreamsStopEarly() {
+    QFETCH(QString, format);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, pattern);
+    QFETCH(QString, error);
+    QFETCH(qint64, bound);
+    auto owned = std::make_unique<EndlessSource>(start, pattern);
+    EndlessSource *source = owned.get();
+    auto reader = readerOf(format, std::move(owned));
+    const QStringList entries = readAll(*reader);
+    QVERIFY2(entries.last().startsWith(QStringLiteral("error: ") + error), qPrintable(entries.join(u'\n')));
+    QVERIFY2(source->given() <= bound, qPrintable(QString::number(source->given())));
 }
 
 QTEST_GUILESS_MAIN(TestImportReaders)

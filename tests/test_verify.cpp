@@ -68,6 +68,7 @@ private slots:
     void cleanStore();
     void plantedFault_data();
     void plantedFault();
+    void articleLessRowsAreCountedNotProblems();
     void damagedPage();
     void cannotOpen_data();
     void cannotOpen();
@@ -133,10 +134,6 @@ void TestVerify::plantedFault_data() {
         fx.insertRaw("acr_wt_ru", QByteArray("   "), QByteArray("статья"));
         relist(fx);
     }) << QStringList{"acr_wt_ru: 1 empty headword: code 4"};
-    QTest::newRow("null article") << Plant([](StoreFixture &fx) {
-        fx.insertRaw("acr_wt_ru", QByteArray("хона"), std::nullopt);
-        relist(fx);
-    }) << QStringList{"acr_wt_ru: 1 null or empty article: code 4"};
     QTest::newRow("stale word list") << Plant([](StoreFixture &fx) {
         fx.insertRaw("acr_wt_ru", QByteArray("хона"), QByteArray("дом"));
     }) << QStringList{"acr_wt_ru: the word list is out of date"};
@@ -193,6 +190,19 @@ void TestVerify::plantedFault() {
         QVERIFY2(found, qPrintable("not reported: " + problem + "\n" + r.out));
     }
     QCOMPARE(fileHash(fx.storePath()), before);
+}
+
+void TestVerify::articleLessRowsAreCountedNotProblems() {
+    // Import takes a line with an empty article and export writes such a row back, so verify agrees with
+    // them: the rows are counted, and the store is clean.
+    StoreFixture fx(kRu, kTj, 1);
+    fx.insertRaw("acr_wt_ru", QByteArray("хона"), std::nullopt);
+    fx.insertRaw("acr_wt_ru", QByteArray("ишора"), QByteArray());
+    relist(fx);
+    const Run r = verify(fx);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out));
+    QVERIFY2(r.out.split('\n').contains("  articles: 2 null or empty, 0 unreadable, 0 not strict UTF-8"),
+             qPrintable(r.out));
 }
 
 void TestVerify::damagedPage() {

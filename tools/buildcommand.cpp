@@ -1,27 +1,20 @@
 #include "tools/buildcommand.h"
 
-#include "store/datamodule/keyfile.h"
 #include "store/building/storebuilder.h"
 #include "store/building/tsvsource.h"
+#include "store/datamodule/keyfile.h"
+#include "store/datamodule/schema.h"
+#include "tools/interruption.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
-
-// An interrupted build removes its unfinished file; the previous store is never touched either way.
-char g_temporaryPath[4096];
-
-extern "C" void removeTemporaryAndExit(int signal) {
-    if (g_temporaryPath[0])
-        ::unlink(g_temporaryPath);
-    ::_exit(128 + signal);
-}
 
 void printErr(const QString &text) {
     const QByteArray bytes = text.toUtf8();
@@ -35,7 +28,9 @@ int runBuildCommand(const QStringList &arguments) {
     parser.setApplicationDescription(QStringLiteral(
         "Builds the dictionary store sorbek.ADD from two UTF-8 TSV sources (headword TAB article per line,\n"
         "with \\n, \\t and \\\\ escapes in the article). The store is written under a temporary name and\n"
-        "renamed into place only when complete; on any error nothing is written and the exit code is 1."));
+        "renamed into place only when complete; on any error nothing is written and the exit code is 1.\n"
+        "A store already in the directory is not replaced (its tables, users and settings would be lost):\n"
+        "use `sorbek-tool import --replace` to refill its tables, or --overwrite to build a new store."));
     parser.addHelpOption();
     const QCommandLineOption ru(QStringLiteral("tj-ru"),
                                 QStringLiteral("Tajik–Russian entries (table acr_wt_ru)."),
@@ -59,7 +54,17 @@ int runBuildCommand(const QStringList &arguments) {
         QStringLiteral("Keep lines that are not valid UTF-8, byte for byte."));
     const QCommandLineOption allowDup(QStringLiteral("allow-duplicates"),
                                       QStringLiteral("Accept a headword given more than once."));
-    parser.addOptions({ru, tj, out, key, lang, keepInvalid, allowDup});
+    const QCommandLineOption overwrite(
+        QStringLiteral("overwrite"),
+        QStringLiteral("Replace a store already in the directory, discarding both its tables, its users and "
+                       "its saved settings."));
+    const QCommandLineOption allowEmpty(QStringLiteral("allow-empty"),
+                                        QStringLiteral("Accept a source without entries (an empty table)."));
+    const QCommandLineOption lockWait(
+        QStringLiteral("lock-wait"),
+        QStringLiteral("How long to wait for another build or import of the same store (default 60)."),
+        QStringLiteral("seconds"));
+    parser.addOptions({ru, tj, out, key, lang, keepInvalid, allowDup, overwrite, allowEmpty, lockWait});
     if (!parser.parse(arguments)) {
         printErr(parser.errorText());
         return 2;
@@ -92,21 +97,43 @@ int runBuildCommand(const QStringList &arguments) {
     }
     options.keepInvalidUtf8 = parser.isSet(keepInvalid);
     options.allowDuplicates = parser.isSet(allowDup);
+    options.allowEmpty = parser.isSet(allowEmpty);
+    options.overwrite = parser.isSet(overwrite);
+    const QString storePath = QDir(options.targetDirectory).filePath(QLatin1String(store::kStoreFileName));
+    if (!options.overwrite && QFileInfo::exists(storePath)) {
+        printErr(QStringLiteral("build: %1 exists: building would discard both its tables, its users and its "
+                                "saved settings. To refill its tables use sorbek-tool import --replace; to "
+                                "build a new store in its place say --overwrite")
+                     .arg(storePath));
+        return 2;
+    }
+    int lockWaitSeconds = 60;
+    if (parser.isSet(lockWait)) {
+        bool ok = false;
+        lockWaitSeconds = parser.value(lockWait).toInt(&ok);
+        if (!ok || lockWaitSeconds < 0 || lockWaitSeconds > 86400) {
+            printErr(QStringLiteral("build: --lock-wait needs a whole number of seconds from 0 to 86400"));
+            return 2;
+        }
+    }
+    options.lockWaitMilliseconds = lockWaitSeconds * 1000;
+    options.onLockWait = [&storePath, lockWaitSeconds](qint64 holder) {
+        printErr(QStringLiteral("build: another writer (process %1) is changing %2; waiting up to %3 s")
+                     .arg(holder)
+                     .arg(storePath)
+                     .arg(lockWaitSeconds));
+    };
     const bool terminal = ::isatty(STDERR_FILENO);
     options.progress = [terminal](const QString &status) {
         const QByteArray bytes = status.toUtf8();
         std::fprintf(stderr, terminal ? "\r\033[K%s" : "%s\n", bytes.constData());
     };
 
-    const QByteArray temporary = QFile::encodeName(store::temporaryStorePath(options.targetDirectory));
-    qstrncpy(g_temporaryPath, temporary.constData(), sizeof g_temporaryPath);
-    std::signal(SIGINT, removeTemporaryAndExit);
-    std::signal(SIGTERM, removeTemporaryAndExit);
-    std::signal(SIGHUP, removeTemporaryAndExit);
+    handleInterruption("build", store::temporaryStorePath(options.targetDirectory));
 
     try {
         const store::BuildResult result = store::buildStore(options);
-        g_temporaryPath[0] = 0;
+        interruptionHandled();
         if (terminal)
             std::fputs("\r\033[K", stderr);
         std::printf("built %s: %lld rows in acr_wt_ru, %lld rows in acr_wt_tj, %.2f s%s\n",
@@ -116,7 +143,7 @@ int runBuildCommand(const QStringList &arguments) {
                     result.seconds, result.keyFileCreated ? " (new key file created)" : "");
         return 0;
     } catch (const std::exception &e) {
-        g_temporaryPath[0] = 0;
+        interruptionHandled();
         if (terminal)
             std::fputs("\r\033[K", stderr);
         std::fprintf(stderr, "build failed: %s\n", e.what());

@@ -1,11 +1,12 @@
 #include "tools/exportcommand.h"
 
-#include "store/building/tsvexport.h"
 #include "store/building/storereader.h"
+#include "store/building/tsvexport.h"
 #include "tools/storeopening.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cstdio>
 #include <unistd.h>
@@ -32,12 +33,16 @@ const char *const kHelp =
     "    bytes in the same order. A row with no article is written with an empty one, which reads back as\n"
     "    no article.\n"
     "\n"
-    "    FILE is replaced only when the export is complete; \"-\" writes to standard output. A row that the\n"
-    "    form cannot carry (a headword that is null, empty, longer than 150 bytes or holds a TAB, line feed\n"
-    "    or zero byte; an article that holds a zero byte) stops the export, naming the row's code. Rows "
-    "that\n"
-    "    are not valid UTF-8 are written byte for byte; a note says how many, since importing them needs\n"
-    "    --keep-invalid-utf8. The store is only read.\n"
+    "    FILE is written under a temporary name beside it and renamed into place only when the export is\n"
+    "    complete; a new FILE's mode follows the umask, an existing one keeps its mode. FILE must be a\n"
+    "    regular file or a new name: a device, a FIFO or a directory (or a link to one) is refused; to\n"
+    "    write into one, say --out - and redirect standard output. \"-\" writes to standard output.\n"
+    "\n"
+    "    A row that the form cannot carry (a headword that is null, empty, longer than 150 bytes or holds a\n"
+    "    TAB, line feed or zero byte; an article that holds a zero byte) stops the export,\n"
+    "    naming the row's code. Rows that are not valid UTF-8 are written byte for byte; a note says how\n"
+    "    many, since importing them needs --keep-invalid-utf8; another says how many rows repeat the\n"
+    "    headword of an earlier row, since importing them needs --allow-duplicates. The store is only read.\n"
     "\n"
     "OPTIONS\n"
     "    --table ru|tj\n"
@@ -147,7 +152,20 @@ int runExportCommand(const QStringList &arguments) {
                          "sorbek-tool export: note: %lld rows are not valid UTF-8; import the file with "
                          "--keep-invalid-utf8\n",
                          static_cast<long long>(result.notUtf8Rows));
+        if (result.repeatedHeadwords > 0)
+            std::fprintf(
+                stderr,
+                "sorbek-tool export: note: %lld rows repeat the headword of an earlier row; import the "
+                "file with --allow-duplicates\n",
+                static_cast<long long>(result.repeatedHeadwords));
         return kExitExported;
+    } catch (const store::StoreError &e) {
+        // Damage found while reading: the path says which store.
+        if (terminal)
+            std::fputs("\r\033[K", stderr);
+        printError(QStringLiteral("%1: the store cannot be read: %2")
+                       .arg(QFile::decodeName(QByteArray::fromStdString(where.storePath)), e.text()));
+        return kExitFailed;
     } catch (const std::exception &e) {
         if (terminal)
             std::fputs("\r\033[K", stderr);

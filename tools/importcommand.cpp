@@ -1,9 +1,10 @@
 #include "tools/importcommand.h"
 
 #include "store/building/sourceformat.h"
+#include "store/building/storebuilder.h"
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/schema.h"
-#include "store/building/storebuilder.h"
+#include "tools/interruption.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -11,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +32,7 @@ const char *const kHelp =
     "    sorbek-tool import --out DIR [--format tsv|tabfile|dsl] [--replace | --append]\n"
     "                       [--tj-ru FILE]... [--ru-tj FILE]... [--table ru|tj|both] [FILE...]\n"
     "                       [--key-file FILE] [--lang N] [--allow-duplicates] [--keep-invalid-utf8]\n"
+    "                       [--allow-empty] [--lock-wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
     "    Reads dictionary entries from the given files and writes them into the store DIR/sorbek.ADD. Each\n"
@@ -49,9 +53,22 @@ const char *const kHelp =
     "\n"
     "    The new store is written under a temporary name beside the old one and renamed into place only\n"
     "    when it is complete, so a failed or interrupted import leaves the old store exactly as it was (it\n"
-    "    needs room for a second copy while it runs). Sources are read as streams: memory grows with the\n"
-    "    number of entries (the sorted word lists need them), not with the size of the files. On a terminal\n"
-    "    the progress (rows, percent of the files read, rows per second) is shown on standard error.\n"
+    "    needs room for a second copy while it runs). Only one writer changes a store at a time: an import\n"
+    "    or build that finds another at work on the same store waits for it (see --lock-wait). Interrupted\n"
+    "    (Ctrl-C, SIGTERM), it says so in one line and leaves the store as it was; a temporary store left\n"
+    "    by a killed import is removed by the next import or build.\n"
+    "\n"
+    "    A FILE may be anything that can be read to its end: a file, a pipe, a FIFO, a device, or \"-\" for\n"
+    "    standard input (name its format with --format). Sources are read as streams: memory grows with\n"
+    "    the number of entries (the sorted word lists need them), not with the size of the files; a line\n"
+    "    may be at most 64 MiB long. On a terminal the progress (rows, percent of the files read when\n"
+    "    their size is known, rows per second) is shown on standard error.\n"
+    "\n"
+    "    Lines end in LF or CR LF. A carriage return anywhere else (a file with the old Mac line ends, CR\n"
+    "    alone) stops the import with its line (in tsv only the headword may hold one, as export writes\n"
+    "    it; an article writes it as \\r): convert such a file first, e.g. tr '\\r' '\\n'. A zero\n"
+    "    byte stops it too. An import whose files give a table no entries at all (an empty file, a\n"
+    "    byte-order mark alone, /dev/null) stops rather than leave the table empty, unless --allow-empty.\n"
     "\n"
     "FORMATS\n"
     "    tsv      The builder's own form, UTF-8: one entry per line, headword TAB article. In the article\n"
@@ -74,6 +91,7 @@ const char *const kHelp =
     "             unclosed tag, a closing tag without its opening one, a formatting tag running past the\n"
     "             end of its line, a body line before any headword, a missing header line) stops the\n"
     "             import with the file and line.\n"
+    "    A tsv or tabfile source in UTF-16 is refused with the command that converts it to UTF-8.\n"
     "    Without --format, each file's name gives its format: .tsv, .tab or .txt (tabfile), .dsl.\n"
     "\n"
     "OPTIONS\n"
@@ -95,6 +113,11 @@ const char *const kHelp =
     "    --allow-duplicates\n"
     "        Accept a headword that a table already has (from the same files, or a row kept by --append).\n"
     "        Without it the import stops at the first repeat, naming both places.\n"
+    "    --allow-empty\n"
+    "        Accept files that give a table no entries, leaving it empty (with --replace: emptying it).\n"
+    "    --lock-wait SECONDS\n"
+    "        How long to wait for another import or build of the same store to finish (default 60); then\n"
+    "        the import stops without changing anything.\n"
     "    --keep-invalid-utf8\n"
     "        Keep text the dictionary cannot show (bytes that are not UTF-8, characters beyond U+FFFF) as "
     "it\n"
@@ -104,8 +127,9 @@ const char *const kHelp =
     "\n"
     "EXIT STATUS\n"
     "    0   imported; one line on standard output tells the rows of each table and the time taken.\n"
-    "    1   a bad source line, a repeated headword, or a failure to read the old store or write the new\n"
-    "        one; the message names the file and line, and the old store is untouched.\n"
+    "    1   a bad source line, a repeated headword, files without entries, a read error, another writer\n"
+    "        still at work, or a failure to read the old store or write the new one; the message names the\n"
+    "        file and line, and the old store is untouched.\n"
     "    2   bad usage, including an existing store without --replace or --append.\n"
     "\n"
     "EXAMPLES\n"
@@ -115,15 +139,6 @@ const char *const kHelp =
     "        sorbek-tool import --ru-tj RuTj.dsl --replace --out /srv/sorbek/DBase\n"
     "    Add the words of a StarDict tabfile to the Tajik-Russian table:\n"
     "        sorbek-tool import --format tabfile --table ru --append --out /srv/sorbek/DBase words.txt\n";
-
-// An interrupted import removes its unfinished file; the previous store is never touched either way.
-char g_temporaryPath[4096];
-
-extern "C" void removeUnfinishedImportAndExit(int signal) {
-    if (g_temporaryPath[0])
-        ::unlink(g_temporaryPath);
-    ::_exit(128 + signal);
-}
 
 void printUsageError(const QString &text) {
     std::fprintf(stderr, "sorbek-tool import: %s (see sorbek-tool import --help)\n",
@@ -146,6 +161,8 @@ public:
         m_shown.start();
         const char *table = store::tableName(p.table);
         const qint64 percent = p.total > 0 ? std::min<qint64>(100, p.done * 100 / p.total) : 100;
+        // A stream without a known size (a pipe, standard input) has no percentage to show.
+        const bool sized = p.stage != store::ImportProgress::Stage::Reading || p.total >= 0;
         const double elapsed = p.seconds - m_stageSeconds;
         const qint64 rate = elapsed > 0.05 ? qint64(double(p.rows - m_stageRows) / elapsed) : 0;
         switch (p.stage) {
@@ -154,9 +171,13 @@ public:
                          static_cast<long long>(p.rows), static_cast<long long>(percent));
             break;
         case store::ImportProgress::Stage::Reading:
-            std::fprintf(stderr, "\r\033[K%s: %lld rows, %lld%%, %lld rows/s", table,
-                         static_cast<long long>(p.rows), static_cast<long long>(percent),
-                         static_cast<long long>(rate));
+            if (sized)
+                std::fprintf(stderr, "\r\033[K%s: %lld rows, %lld%%, %lld rows/s", table,
+                             static_cast<long long>(p.rows), static_cast<long long>(percent),
+                             static_cast<long long>(rate));
+            else
+                std::fprintf(stderr, "\r\033[K%s: %lld rows, %lld rows/s", table,
+                             static_cast<long long>(p.rows), static_cast<long long>(rate));
             break;
         case store::ImportProgress::Stage::Sorting:
             std::fprintf(stderr, "\r\033[K%s: word list of %lld rows, %lld%%", table,
@@ -190,8 +211,10 @@ int runImportCommand(const QStringList &arguments) {
     const QCommandLineOption append(QStringLiteral("append"), QString());
     const QCommandLineOption allowDup(QStringLiteral("allow-duplicates"), QString());
     const QCommandLineOption keepInvalid(QStringLiteral("keep-invalid-utf8"), QString());
-    parser.addOptions(
-        {help, format, out, tjRu, ruTj, table, key, lang, replace, append, allowDup, keepInvalid});
+    const QCommandLineOption allowEmpty(QStringLiteral("allow-empty"), QString());
+    const QCommandLineOption lockWait(QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS"));
+    parser.addOptions({help, format, out, tjRu, ruTj, table, key, lang, replace, append, allowDup,
+                       keepInvalid, allowEmpty, lockWait});
     if (!parser.parse(arguments)) {
         printUsageError(parser.errorText());
         return kExitUsage;
@@ -256,9 +279,27 @@ int runImportCommand(const QStringList &arguments) {
         }
     }
 
+    int lockWaitSeconds = 60;
+    if (parser.isSet(lockWait)) {
+        bool ok = false;
+        lockWaitSeconds = parser.value(lockWait).toInt(&ok);
+        if (!ok || lockWaitSeconds < 0 || lockWaitSeconds > 86400) {
+            printUsageError(QStringLiteral("--lock-wait needs a whole number of seconds from 0 to 86400"));
+            return kExitUsage;
+        }
+    }
+
     store::ImportOptions options;
     options.targetDirectory = parser.value(out);
     const QString storePath = QDir(options.targetDirectory).filePath(QLatin1String(store::kStoreFileName));
+    struct stat storeInfo {};
+    if (::stat(QFile::encodeName(storePath).constData(), &storeInfo) != 0 && errno != ENOENT &&
+        errno != ENOTDIR) {
+        // A directory on the way this user may not enter: the store may well be there.
+        std::fprintf(stderr, "sorbek-tool import: failed: %s: %s\n", QFile::encodeName(storePath).constData(),
+                     std::strerror(errno));
+        return kExitFailed;
+    }
     if (QFileInfo(storePath).isFile() && !parser.isSet(replace) && !parser.isSet(append)) {
         printUsageError(
             QStringLiteral("%1 exists: say --replace (the tables given files get their entries instead "
@@ -274,6 +315,13 @@ int runImportCommand(const QStringList &arguments) {
                   .absoluteFilePath(QStringLiteral("../") + QLatin1String(store::kKeyFileName)));
     options.lang = langValue;
     options.allowDuplicates = parser.isSet(allowDup);
+    options.allowEmpty = parser.isSet(allowEmpty);
+    options.lockWaitMilliseconds = lockWaitSeconds * 1000;
+    options.onLockWait = [&storePath, lockWaitSeconds](qint64 holder) {
+        std::fprintf(
+            stderr, "sorbek-tool import: another writer (process %lld) is changing %s; waiting up to %d s\n",
+            static_cast<long long>(holder), QFile::encodeName(storePath).constData(), lockWaitSeconds);
+    };
     const bool keepInvalidUtf8 = parser.isSet(keepInvalid);
     for (auto [files, sources] :
          {std::pair{&ruFiles, &options.ruSources}, std::pair{&tjFiles, &options.tjSources}}) {
@@ -293,15 +341,11 @@ int runImportCommand(const QStringList &arguments) {
     if (terminal)
         options.progress = ProgressLine();
 
-    const QByteArray temporary = QFile::encodeName(store::temporaryStorePath(options.targetDirectory));
-    qstrncpy(g_temporaryPath, temporary.constData(), sizeof g_temporaryPath);
-    std::signal(SIGINT, removeUnfinishedImportAndExit);
-    std::signal(SIGTERM, removeUnfinishedImportAndExit);
-    std::signal(SIGHUP, removeUnfinishedImportAndExit);
+    handleInterruption("import", store::temporaryStorePath(options.targetDirectory));
 
     try {
         const store::ImportResult result = store::importStore(std::move(options));
-        g_temporaryPath[0] = 0;
+        interruptionHandled();
         if (terminal)
             std::fputs("\r\033[K", stderr);
         const qint64 read = result.ruAdded + result.tjAdded;
@@ -314,7 +358,7 @@ int runImportCommand(const QStringList &arguments) {
                     result.keyFileCreated ? " (new key file created)" : "");
         return kExitImported;
     } catch (const std::exception &e) {
-        g_temporaryPath[0] = 0;
+        interruptionHandled();
         if (terminal)
             std::fputs("\r\033[K", stderr);
         std::fprintf(stderr, "sorbek-tool import: failed: %s\n", e.what());

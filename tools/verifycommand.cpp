@@ -1,10 +1,12 @@
 #include "tools/verifycommand.h"
 
+#include "store/building/storebuilder.h"
 #include "store/building/storecheck.h"
 #include "tools/storeopening.h"
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -28,12 +30,17 @@ const char *const kHelp =
     "      schema     every table (with its columns), index and trigger that `sorbek-tool build` makes;\n"
     "      acr_wt_ru, acr_wt_tj\n"
     "                 row counts; headwords and articles that read as empty text by the store's reading\n"
-    "                 rule, or are not strict UTF-8; null and empty headwords; null or empty articles;\n"
-    "                 headwords that occur more than once; the sorted word list: current, the same rows\n"
+    "                 rule, or are not strict UTF-8; null and empty headwords; headwords that occur\n"
+    "                 more than once; null or empty articles are counted (import takes an empty\n"
+    "                 article, and export writes it back), not reported as problems; the sorted word list: "
+    "current, the same rows\n"
     "                 as the table in order, and no orphaned codes (list entries whose code has no row\n"
     "                 in the table, rows missing from the list);\n"
     "      Users      the row of the user adsSys, present and not blocked;\n"
-    "      Setups     no row or one row; its Lang value (0 English, 1 Russian).\n"
+    "      Setups     no row or one row; its Lang value (0 English, 1 Russian);\n"
+    "      leftovers  temporary stores (.sorbek.ADD.build-PID) beside the store: one whose process is\n"
+    "                 gone was left by an interrupted import or build and is a problem (the next import\n"
+    "                 or build removes it); one whose process runs is an import at work.\n"
     "    A problem names the rows concerned by their codes (the first few of them).\n"
     "\n"
     "OPTIONS\n"
@@ -97,7 +104,26 @@ int runVerifyCommand(const QStringList &arguments) {
         return kExitCannotOpen;
 
     printLine(QStringLiteral("store: %1").arg(QFile::decodeName(QByteArray::fromStdString(where.storePath))));
-    const store::CheckReport report = store::checkStore(reader->database());
+    store::CheckReport report = store::checkStore(reader->database());
+    const QString storePath = QFile::decodeName(QByteArray::fromStdString(where.storePath));
+    qint64 leftovers = 0;
+    for (const store::LeftoverTemporary &leftover : store::leftoverTemporaries(QFileInfo(storePath).path())) {
+        if (leftover.processAlive) {
+            report.lines << QStringLiteral("leftovers: %1 is being written by process %2 (an import at work)")
+                                .arg(leftover.path)
+                                .arg(leftover.pid);
+            continue;
+        }
+        ++leftovers;
+        report.problems << QStringLiteral("leftovers: %1 (%2 bytes) was left by an import or build that did "
+                                          "not finish (process %3 is gone); the next import or build removes "
+                                          "it, or remove it yourself")
+                               .arg(leftover.path)
+                               .arg(leftover.bytes)
+                               .arg(leftover.pid);
+    }
+    if (leftovers == 0)
+        report.lines << QStringLiteral("leftovers: none");
     for (const QString &line : report.lines)
         printLine(line);
     if (report.clean()) {

@@ -41,6 +41,9 @@ QString withTilde(const QString &phrase, const QString &tilde) {
 
 DslSource::DslSource(const QString &path, Options options) : m_options(options), m_text(path) {}
 
+DslSource::DslSource(std::unique_ptr<ByteSource> source, Options options)
+    : m_options(options), m_text(std::move(source)) {}
+
 void DslSource::open() {
     m_text.open();
 }

@@ -21,7 +21,8 @@ public:
         bool keepInvalidUtf8 = false; // keep characters beyond U+FFFF, which the store cannot show
     };
 
-    DslSource(const QString &path, Options options);
+    DslSource(const QString &path, Options options); // "-" is standard input
+    DslSource(std::unique_ptr<ByteSource> source, Options options);
 
     void open() override;
     bool next(SourceEntry &entry) override;

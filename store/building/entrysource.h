@@ -1,19 +1,13 @@
 // The common face of every reader the builder takes (TSV, StarDict tabfile, Lingvo DSL): entries one at a
-// time, and the error a reader reports.
+// time. Their error, SourceError, comes with the byte sources they read.
 #pragma once
+
+#include "store/building/bytesource.h" // SourceError
 
 #include <QByteArray>
 #include <QString>
-#include <stdexcept>
 
 namespace store {
-
-// A source that cannot be read or holds a bad line; what() is "<file>:<line>: <reason>" (or "<file>:
-// <reason>").
-class SourceError : public std::runtime_error {
-public:
-    explicit SourceError(const QString &message) : std::runtime_error(message.toStdString()) {}
-};
 
 struct SourceEntry {
     QByteArray headword;

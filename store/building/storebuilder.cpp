@@ -1,10 +1,14 @@
 #include "store/building/storebuilder.h"
 
 #include "store/building/tsvsource.h"
+#include "store/core/engine.h"
+#include "store/core/openfailuretext.h"
+#include "store/core/storecodes.h"
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/sqlite.h"
 #include "store/datamodule/wordindex.h"
+#include "store/datamodule/writerlock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,8 +17,11 @@
 #include <QHashFunctions>
 #include <QScopeGuard>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
@@ -322,11 +329,82 @@ bool syncPath(const QString &path) {
     return ok;
 }
 
+// -1 when a source does not know its size.
 qint64 totalBytes(const std::vector<std::unique_ptr<EntrySource>> &sources) {
     qint64 sum = 0;
-    for (const auto &source : sources)
-        sum += std::max<qint64>(0, source->totalBytes());
+    for (const auto &source : sources) {
+        if (source->totalBytes() < 0)
+            return -1;
+        sum += source->totalBytes();
+    }
     return sum;
+}
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The directories of a path that do not exist yet, made owner-only whatever the umask (a store's directory
+// holds nothing for others), and removed again, if still empty, when the work fails.
+class MadeDirectories {
+public:
+    explicit MadeDirectories(const QString &path) {
+        QStringList missing;
+        QString at = QDir::cleanPath(QDir(path).absolutePath());
+        while (!QFileInfo::exists(at) && !QFileInfo(at).isSymLink()) {
+            missing.prepend(at);
+            const QString parent = QFileInfo(at).path();
+            if (parent == at)
+                break;
+            at = parent;
+        }
+        for (const QString &dir : missing) {
+            const QByteArray native = QFile::encodeName(dir);
+            if (::mkdir(native.constData(), 0700) != 0) {
+                const int error = errno;
+                removeMade();
+                throw BuildError(
+                    QStringLiteral("%1: cannot create the directory: %2").arg(dir, systemReason(error)));
+            }
+            ::chmod(native.constData(), 0700);
+            m_made.push_back(dir);
+        }
+    }
+    ~MadeDirectories() {
+        if (!m_kept)
+            removeMade();
+    }
+    MadeDirectories(const MadeDirectories &) = delete;
+    MadeDirectories &operator=(const MadeDirectories &) = delete;
+    void keep() { m_kept = true; }
+
+private:
+    void removeMade() {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            ::rmdir(QFile::encodeName(*it).constData());
+        m_made.clear();
+    }
+    QStringList m_made;
+    bool m_kept = false;
+};
+
+// The new store's file, made before the engine opens it so that it is the owner's alone from the start.
+void createPrivateFile(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw BuildError(QStringLiteral("%1: cannot create: %2").arg(path, systemReason(errno)));
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+// Why the store's path cannot be looked at (a directory on the way that this user may not enter), or
+// empty when it can.
+QString unreachable(const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 || errno == ENOENT || errno == ENOTDIR)
+        return QString();
+    return QStringLiteral("%1: %2").arg(path, systemReason(errno));
 }
 
 } // namespace
@@ -336,16 +414,62 @@ QString temporaryStorePath(const QString &targetDirectory) {
         .filePath(QStringLiteral(".%1.build-%2").arg(QLatin1String(kStoreFileName)).arg(::getpid()));
 }
 
+std::vector<LeftoverTemporary> leftoverTemporaries(const QString &targetDirectory) {
+    std::vector<LeftoverTemporary> found;
+    const QString prefix = QStringLiteral(".%1.build-").arg(QLatin1String(kStoreFileName));
+    const QDir dir(targetDirectory);
+    for (const QFileInfo &file :
+         dir.entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        bool ok = false;
+        const qint64 pid = file.fileName().mid(prefix.size()).toLongLong(&ok);
+        if (!ok || pid <= 0)
+            continue;
+        LeftoverTemporary leftover;
+        leftover.path = file.filePath();
+        leftover.pid = pid;
+        leftover.processAlive = ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+        leftover.bytes = file.size();
+        found.push_back(leftover);
+    }
+    return found;
+}
+
 ImportResult importStore(ImportOptions options) {
     QElapsedTimer timer;
     timer.start();
     ImportResult result;
 
     const QDir dir(options.targetDirectory);
-    if (!dir.exists() && !QDir().mkpath(options.targetDirectory))
-        throw BuildError(QStringLiteral("%1: cannot create the directory").arg(options.targetDirectory));
     const QString target = dir.filePath(QLatin1String(kStoreFileName));
-    const bool keepOld = options.existing != ExistingStore::Discard && QFileInfo(target).isFile();
+    if (const QString why = unreachable(target); !why.isEmpty())
+        throw BuildError(why);
+    MadeDirectories madeDirectories(options.targetDirectory);
+
+    // Everything from here to the rename happens under the writers' lock: two imports at once would each
+    // start from the same old store and the second rename would lose the first one's entries.
+    WriterLock::Failure lockFailure;
+    WriterLock lock =
+        WriterLock::take(target, options.lockWaitMilliseconds, options.onLockWait, &lockFailure);
+    if (!lock.held()) {
+        if (!lockFailure.busy)
+            throw BuildError(lockFailure.reason);
+        throw BuildError(
+            QStringLiteral("%1: another writer (process %2) is still changing the store after %3 s; "
+                           "nothing was changed: try again when it has finished")
+                .arg(target)
+                .arg(lockFailure.holder)
+                .arg(options.lockWaitMilliseconds / 1000));
+    }
+    // Under the lock no other writer is at work: a temporary store whose writer is gone was left by a
+    // killed one.
+    for (const LeftoverTemporary &leftover : leftoverTemporaries(options.targetDirectory))
+        if (!leftover.processAlive)
+            QFile::remove(leftover.path);
+
+    const bool storeThere = QFileInfo(target).isFile();
+    if (options.mustBeNew && QFileInfo::exists(target))
+        throw BuildError(QStringLiteral("%1 exists already").arg(target));
+    const bool keepOld = options.existing != ExistingStore::Discard && storeThere;
 
     QByteArray password;
     bool newKey = false;
@@ -368,10 +492,21 @@ ImportResult importStore(ImportOptions options) {
     if (keepOld) {
         try {
             old = SqlDatabase::open(target, SqlDatabase::Mode::ReadOnly);
-            unlockStore(*old, password);
-            old->exec("BEGIN"); // one consistent view of the old store for the whole copy
+            try {
+                unlockStore(*old, password);
+                old->exec("BEGIN"); // one consistent view of the old store for the whole copy
+                old->exec("SELECT count(*) FROM sqlite_master");
+            } catch (const StoreError &e) {
+                throw StoreError(openFailureCode(e.code()), e.text());
+            }
         } catch (const StoreError &e) {
-            throw BuildError(QStringLiteral("%1: cannot read the existing store: %2").arg(target, e.text()));
+            // The words the tools and the program use for a store that will not open: a wrong key file
+            // reads as a wrong password, not as the engine's "file is not a database".
+            const std::string text = describeOpenFailure(e.code(), QFile::encodeName(target).toStdString(),
+                                                         e.text().toStdString());
+            throw BuildError(
+                QString::fromStdString(text) +
+                (e.code() == kBadLogin ? QStringLiteral(" (key file %1)").arg(options.keyFile) : QString()));
         }
     }
 
@@ -379,6 +514,7 @@ ImportResult importStore(ImportOptions options) {
     QFile::remove(temporary);
     try {
         {
+            createPrivateFile(temporary);
             SqlDatabase db = SqlDatabase::open(temporary, SqlDatabase::Mode::CreateNew);
             unlockStore(db, password);
             // The file is private until the rename; durability comes from the fsync before it. A larger page
@@ -395,11 +531,18 @@ ImportResult importStore(ImportOptions options) {
                     writer.copyFrom(*old, target);
                 const qint64 bytesAll = totalBytes(sources);
                 qint64 bytesBefore = 0;
+                QStringList names;
                 for (auto &source : sources) {
                     writer.read(*source, bytesBefore, bytesAll);
-                    bytesBefore += std::max<qint64>(0, source->totalBytes());
+                    bytesBefore += std::max<qint64>(source->bytesRead(), source->totalBytes());
+                    names << source->path();
                     source.reset(); // closes the file
                 }
+                if (!sources.empty() && writer.rows() == 0 && !options.allowEmpty)
+                    throw BuildError(
+                        QStringLiteral("%1: no entries read; %2 would be left empty (say "
+                                       "--allow-empty if that is meant)")
+                            .arg(names.join(QStringLiteral(", ")), QLatin1String(tableName(table))));
                 writer.writeList();
                 (table == DictTable::Ru ? result.ruRows : result.tjRows) = writer.rows();
                 (table == DictTable::Ru ? result.ruAdded : result.tjAdded) = writer.added();
@@ -416,8 +559,10 @@ ImportResult importStore(ImportOptions options) {
             result.keyFileCreated = true;
         }
         if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
-            throw BuildError(QStringLiteral("%1: cannot put the new store in place").arg(target));
+            throw BuildError(
+                QStringLiteral("%1: cannot put the new store in place: %2").arg(target, systemReason(errno)));
         syncPath(options.targetDirectory);
+        madeDirectories.keep();
     } catch (const StoreError &e) {
         QFile::remove(temporary);
         throw BuildError(QStringLiteral("%1: %2").arg(temporary, e.text()));
@@ -436,6 +581,10 @@ BuildResult buildStore(const BuildOptions &options) {
     import.keyFile = options.keyFile;
     import.lang = options.lang;
     import.allowDuplicates = options.allowDuplicates;
+    import.allowEmpty = options.allowEmpty;
+    import.mustBeNew = !options.overwrite;
+    import.lockWaitMilliseconds = options.lockWaitMilliseconds;
+    import.onLockWait = options.onLockWait;
     import.existing = ExistingStore::Discard;
     const TsvSource::Options tsv{options.keepInvalidUtf8};
     import.ruSources.push_back(std::make_unique<TsvSource>(options.ruSource, tsv));
@@ -445,10 +594,10 @@ BuildResult buildStore(const BuildOptions &options) {
         import.progress = [&options, reported ](const ImportProgress &p) mutable {
             const QLatin1String table(tableName(p.table));
         if (p.stage == ImportProgress::Stage::Reading && p.rows / 100000 > reported / 100000) {
-            options.progress(QStringLiteral("%1: %2 rows, %3%")
-                                 .arg(table)
-                                 .arg(p.rows / 100000 * 100000)
-                                 .arg(p.done * 100 / std::max<qint64>(1, p.total)));
+            const QString rows = QStringLiteral("%1: %2 rows").arg(table).arg(p.rows / 100000 * 100000);
+            options.progress(p.total < 0 ? rows
+                                         : rows + QStringLiteral(", %1%").arg(p.done * 100 /
+                                                                              std::max<qint64>(1, p.total)));
         } else if (p.stage == ImportProgress::Stage::Sorting && p.total > 100000) {
             options.progress(QStringLiteral("%1: sorting the word list, %2%")
                                  .arg(table)

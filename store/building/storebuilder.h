@@ -30,6 +30,10 @@ struct BuildOptions {
     std::optional<int> lang; // Setups.Lang; without it the settings table stays empty
     bool keepInvalidUtf8 = false;
     bool allowDuplicates = false;
+    bool allowEmpty = false; // else a source that gives no entries is an error
+    bool overwrite = false;  // else a store already at the target is an error
+    int lockWaitMilliseconds = 60000;
+    std::function<void(qint64 holder)> onLockWait; // see ImportOptions
     // Called now and then with a one-line status ("acr_wt_ru: 120000 rows, 45%").
     std::function<void(const QString &)> progress;
 };
@@ -61,8 +65,9 @@ struct ImportProgress {
     DictTable table = DictTable::Ru;
     qint64 rows = 0; // rows of the table so far
     qint64 done = 0; // Reading: bytes of the table's sources read; else rows handled
-    qint64 total =
-        0; // Reading: bytes of all the table's sources; else rows in all (an estimate when copying)
+    // Reading: bytes of all the table's sources, -1 when a source is a stream of unknown size (a pipe);
+    // else rows in all (an estimate when copying).
+    qint64 total = 0;
     double seconds = 0; // since the import began
 };
 
@@ -75,6 +80,13 @@ struct ImportOptions {
     ExistingStore existing = ExistingStore::Discard;
     std::optional<int> lang;      // sets Setups.Lang; without it an existing store's settings are kept
     bool allowDuplicates = false; // else a headword already in the table (old rows included) is an error
+    // Else a table given sources that hold no entries at all is an error rather than left empty (an empty
+    // file, a byte-order mark alone, /dev/null would otherwise empty a table with --replace).
+    bool allowEmpty = false;
+    bool mustBeNew = false; // a store already at the target is an error (the builder's safety)
+    // How long to wait for another writer of the same store (see writerlock.h), and who hears of the wait.
+    int lockWaitMilliseconds = 60000;
+    std::function<void(qint64 holder)> onLockWait;
     // Called every few thousand rows and as each source ends; it should return quickly.
     std::function<void(const ImportProgress &)> progress;
 };
@@ -93,7 +105,17 @@ struct ImportResult {
 // added to. Throws BuildError (or SourceError for bad input) with a message naming the file and line.
 ImportResult importStore(ImportOptions options);
 
-// The temporary name a build in progress writes to; a tool may remove it when it is interrupted.
+// The temporary name a build in progress writes to, ".sorbek.ADD.build-<pid>"; a tool may remove it when it
+// is interrupted.
 QString temporaryStorePath(const QString &targetDirectory);
+
+// A temporary store left in a directory by a writer that did not finish.
+struct LeftoverTemporary {
+    QString path;
+    qint64 pid = 0;
+    bool processAlive = false; // its writer may still be at work
+    qint64 bytes = 0;
+};
+std::vector<LeftoverTemporary> leftoverTemporaries(const QString &targetDirectory);
 
 } // namespace store

@@ -292,7 +292,8 @@ private:
                                           "headwords occur more than once"))
                         .arg(duplicateRows)
                         .arg(duplicated.list()));
-        report(noArticle, "null or empty article", "null or empty articles");
+        // A headword without an article is something import takes (an empty article in a source) and export
+        // writes back, so it is counted above, not reported as a problem.
         report(unreadableArticle, "article reads as empty text (not UTF-8 by the reading rule)",
                "articles read as empty text (not UTF-8 by the reading rule)");
         report(looseArticle, "article is not strict UTF-8", "articles are not strict UTF-8");

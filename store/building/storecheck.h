@@ -1,6 +1,7 @@
 // Checks a whole store and says what it found: the engine's integrity check, the schema against the one the
 // builder makes, each dictionary table's text against the reading rule (unreadable and not strictly UTF-8
-// values, null and empty headwords and articles, duplicate headwords), each word list against its table
+// values, null and empty headwords, duplicate headwords; null and empty articles are counted, as import
+// accepts them), each word list against its table
 // (current, same rows, sorted, no orphaned codes either way), and the Users and Setups rows. Reads only; each
 // table is read once. Store failures while checking become problems of the report, not exceptions.
 #pragma once

@@ -22,44 +22,31 @@ QByteArray unescapeTabfileDefinition(QByteArrayView escaped) {
     return out;
 }
 
-TabfileSource::TabfileSource(const QString &path, Options options)
-    : m_path(path), m_options(options), m_file(path) {}
+TabfileSource::TabfileSource(const QString &path, Options options) : m_options(options), m_lines(path) {}
+
+TabfileSource::TabfileSource(std::unique_ptr<ByteSource> source, Options options)
+    : m_options(options), m_lines(std::move(source)) {}
 
 void TabfileSource::open() {
-    if (!m_file.open(QIODevice::ReadOnly))
-        throw SourceError(QStringLiteral("%1: cannot read: %2").arg(m_path, m_file.errorString()));
-}
-
-bool TabfileSource::readLine(QByteArray &line) {
-    if (m_file.atEnd())
-        return false;
-    line = m_file.readLine();
-    if (line.isEmpty() && m_file.error() != QFileDevice::NoError)
-        throw SourceError(QStringLiteral("%1: read error: %2").arg(m_path, m_file.errorString()));
-    m_consumed += line.size();
-    return true;
+    m_lines.open();
 }
 
 bool TabfileSource::next(SourceEntry &entry) {
-    QByteArray line;
-    while (readLine(line)) {
-        ++m_line;
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (m_line == 1 && line.startsWith("\xEF\xBB\xBF"))
-            line.remove(0, 3);
+    const char *begin = nullptr;
+    qsizetype size = 0;
+    while (m_lines.next(begin, size)) {
+        QByteArrayView line(begin, size);
+        if (m_lines.lineNumber() == 1 && line.startsWith("\xEF\xBB\xBF"))
+            line = line.sliced(3);
         if (line.isEmpty())
             continue;
         const qsizetype tab = line.indexOf('\t');
         if (tab < 0)
-            throw SourceError(
-                QStringLiteral("%1:%2: no TAB between headword and definition").arg(m_path).arg(m_line));
-        entry.headword = line.left(tab);
-        entry.article = unescapeTabfileDefinition(QByteArrayView(line).sliced(tab + 1));
-        entry.line = m_line;
-        checkEntry(entry, m_path, TextOrigin::Bytes, m_options.keepInvalidUtf8);
+            m_lines.fail(m_lines.lineNumber(), QStringLiteral("no TAB between headword and definition"));
+        entry.headword = line.first(tab).toByteArray();
+        entry.article = unescapeTabfileDefinition(line.sliced(tab + 1));
+        entry.line = m_lines.lineNumber();
+        checkEntry(entry, path(), TextOrigin::Bytes, m_options.keepInvalidUtf8);
         return true;
     }
     return false;

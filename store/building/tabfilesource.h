@@ -5,9 +5,8 @@
 // stay separate rows.
 #pragma once
 
+#include "store/building/bytelines.h"
 #include "store/building/entrysource.h"
-
-#include <QFile>
 
 namespace store {
 
@@ -17,22 +16,18 @@ public:
         bool keepInvalidUtf8 = false;
     };
 
-    TabfileSource(const QString &path, Options options);
+    TabfileSource(const QString &path, Options options); // "-" is standard input
+    TabfileSource(std::unique_ptr<ByteSource> source, Options options);
 
     void open() override;
     bool next(SourceEntry &entry) override;
-    qint64 bytesRead() const override { return m_consumed; }
-    qint64 totalBytes() const override { return m_file.size(); }
-    const QString &path() const override { return m_path; }
+    qint64 bytesRead() const override { return m_lines.bytesRead(); }
+    qint64 totalBytes() const override { return m_lines.totalBytes(); }
+    const QString &path() const override { return m_lines.name(); }
 
 private:
-    bool readLine(QByteArray &line);
-
-    QString m_path;
     Options m_options;
-    QFile m_file;
-    qint64 m_line = 0;
-    qint64 m_consumed = 0;
+    ByteLines m_lines;
 };
 
 // The definition escapes undone.

@@ -94,19 +94,35 @@ QString declaredCodePage(QByteArrayView probe, QString *unknown, qint64 *where) 
 
 } // namespace
 
-TextLines::TextLines(const QString &path) : m_path(path), m_file(path) {}
+TextLines::TextLines(const QString &path) : m_path(path) {}
+
+TextLines::TextLines(std::unique_ptr<ByteSource> source)
+    : m_path(source->name()), m_source(std::move(source)) {}
 
 void TextLines::fail(qint64 line, const QString &reason) const {
     throw SourceError(QStringLiteral("%1:%2: %3").arg(m_path).arg(line).arg(reason));
 }
 
 void TextLines::open() {
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw SourceError(QStringLiteral("%1: cannot read: %2").arg(m_path, m_file.errorString()));
-    m_raw.resize(kChunk);
+    if (!m_source)
+        m_source = openByteSource(m_path);
+    // A small source known in advance gets a small buffer (fuzzing reads many small inputs).
+    const qint64 size = m_source->size();
+    m_raw.resize(size >= 0 ? std::clamp<qint64>(size + 1, 256, kChunk) : kChunk);
     while (m_end < kChunk && fill()) {
     }
     detect();
+    if (m_encoding == Encoding::Utf8 || m_encoding == Encoding::CodePage)
+        refuseZeroBytes(m_start);
+}
+
+void TextLines::refuseZeroBytes(qsizetype from) const {
+    const void *zero = std::memchr(m_raw.constData() + from, '\0', size_t(m_end - from));
+    if (!zero)
+        return;
+    const qsizetype at = static_cast<const char *>(zero) - m_raw.constData();
+    fail(m_line + 1 + lineAt(m_raw.constData() + m_start, at - m_start) - 1,
+         QStringLiteral("zero byte in the line"));
 }
 
 bool TextLines::fill() {
@@ -119,18 +135,20 @@ bool TextLines::fill() {
     }
     if (m_end == m_raw.size())
         m_raw.resize(m_raw.size() * 2);
-    const qint64 got = m_file.read(m_raw.data() + m_end, m_raw.size() - m_end);
-    if (got < 0)
-        throw SourceError(QStringLiteral("%1: read error: %2").arg(m_path, m_file.errorString()));
+    const qsizetype got = m_source->read(m_raw.data() + m_end, m_raw.size() - m_end);
     if (got == 0) {
         m_eof = true;
         return false;
     }
     m_end += got;
+    // Before the encoding is known, zero bytes may be the halves of UTF-16 characters.
+    if (m_detected && (m_encoding == Encoding::Utf8 || m_encoding == Encoding::CodePage))
+        refuseZeroBytes(m_end - got);
     return true;
 }
 
 void TextLines::detect() {
+    m_detected = true;
     const auto *p = reinterpret_cast<const unsigned char *>(m_raw.constData());
     const qsizetype n = m_end;
     auto skip = [&](qsizetype bytes) {
@@ -213,6 +231,10 @@ bool TextLines::nextBytes(const char *&begin, qsizetype &size) {
             }
             scanned = m_end;
         }
+        if (m_end - m_start > kMaxLineBytes)
+            fail(m_line + 1, std::memchr(m_raw.constData() + m_start, '\r', size_t(m_end - m_start))
+                                 ? loneCarriageReturnReason()
+                                 : lineTooLongReason());
         const qsizetype before = m_start;
         if (!fill()) {
             if (m_start == m_end)
@@ -242,12 +264,15 @@ bool TextLines::nextUnits(QString &line) {
             m_unitStart = 0;
         }
         scanned = m_units.size();
+        if (m_units.size() > kMaxLineBytes / 2)
+            fail(m_line + 1,
+                 m_units.contains(QChar(u'\r')) ? loneCarriageReturnReason() : lineTooLongReason());
         if (m_end - m_start < 2 && !fill()) {
             if (m_end - m_start == 1)
                 fail(m_line + 1,
                      QStringLiteral("the UTF-16 text has an odd number of bytes (%1): its last character "
                                     "is cut off")
-                         .arg(m_file.size()));
+                         .arg(m_consumed + 1));
             if (m_units.isEmpty())
                 return false;
             line = m_units; // a last line without a line end
@@ -259,15 +284,29 @@ bool TextLines::nextUnits(QString &line) {
         const qsizetype at = m_units.size();
         m_units.resize(at + count);
         QChar *out = m_units.data() + at;
-        for (qsizetype i = 0; i < count; ++i)
-            out[i] = QChar(little ? char16_t(p[2 * i] | (p[2 * i + 1] << 8))
-                                  : char16_t((p[2 * i] << 8) | p[2 * i + 1]));
+        bool zero = false;
+        for (qsizetype i = 0; i < count; ++i) {
+            const char16_t unit =
+                little ? char16_t(p[2 * i] | (p[2 * i + 1] << 8)) : char16_t((p[2 * i] << 8) | p[2 * i + 1]);
+            out[i] = QChar(unit);
+            zero = zero || unit == 0;
+        }
+        if (zero) {
+            const qsizetype first = m_units.indexOf(QChar(0), at);
+            fail(m_line + 1 +
+                     QStringView(m_units).sliced(m_unitStart, first - m_unitStart).count(QChar(u'\n')),
+                 QStringLiteral("zero character (U+0000) in the line"));
+        }
         m_start += count * 2;
         m_consumed += count * 2;
     }
     ++m_line;
     if (line.endsWith(QChar(u'\r')))
         line.chop(1);
+    if (line.size() > kMaxLineBytes / 2)
+        fail(m_line, lineTooLongReason());
+    if (line.contains(QChar(u'\r')))
+        fail(m_line, loneCarriageReturnReason());
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line.at(i);
         if (c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate()) {
@@ -293,6 +332,10 @@ bool TextLines::next(QString &line) {
     ++m_line;
     if (size > 0 && begin[size - 1] == '\r')
         --size;
+    if (size > kMaxLineBytes)
+        fail(m_line, lineTooLongReason());
+    if (std::memchr(begin, '\r', size_t(size)))
+        fail(m_line, loneCarriageReturnReason());
     if (m_encoding == Encoding::Utf8) {
         const qsizetype invalid = firstInvalidUtf8(begin, size, false);
         if (invalid >= 0)

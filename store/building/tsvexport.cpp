@@ -3,11 +3,19 @@
 #include "store/datamodule/sqlite.h"
 #include "store/datamodule/utf8field.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QSet>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -52,18 +60,49 @@ QString headwordProblem(QByteArrayView headword) {
 
 namespace {
 
-// The file being written: a QSaveFile (renamed into place by commit) or standard output.
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString fileKind(mode_t mode) {
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a directory");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+// Where the TSV goes: standard output as it is; a new file or a regular one through a temporary file
+// beside it, renamed over it only when complete; or memory. Anything else (a device, a FIFO, a directory,
+// a symbolic link to one) is refused rather than replaced by a regular file. Errors carry the system's
+// reason ("No space left on device").
 class Output {
 public:
-    explicit Output(const QString &path) : m_toStdout(path == u"-"), m_file(path) {
-        if (m_toStdout) {
-            if (!m_stdout.open(stdout, QIODevice::WriteOnly))
-                throw ExportError(QStringLiteral("cannot write to standard output"));
-        } else if (!m_file.open(QIODevice::WriteOnly)) {
-            throw ExportError(QStringLiteral("%1: cannot write: %2").arg(path, m_file.errorString()));
+    explicit Output(const QString &path) : m_name(path) {
+        if (path == u"-") {
+            m_name = QStringLiteral("standard output");
+            m_fd = STDOUT_FILENO;
+        } else {
+            openTemporary(path);
         }
         m_buffer.reserve(kFlushAt + 4096);
     }
+    explicit Output(QByteArray *memory) : m_name(QStringLiteral("memory")), m_memory(memory) {}
+    ~Output() {
+        if (!m_temporary.isEmpty()) {
+            ::close(m_fd);
+            ::unlink(QFile::encodeName(m_temporary).constData());
+        }
+    }
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
     void write(const QByteArray &bytes) {
         m_buffer += bytes;
         if (m_buffer.size() >= kFlushAt)
@@ -72,37 +111,127 @@ public:
     void write(char c) { m_buffer += c; }
     void commit() {
         flush();
-        if (m_toStdout) {
-            m_stdout.close();
-            std::fflush(stdout);
+        if (m_temporary.isEmpty())
             return;
+        if (::fsync(m_fd) != 0)
+            fail(errno);
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (closed != 0) {
+            const int error = errno;
+            ::unlink(QFile::encodeName(m_temporary).constData());
+            m_temporary.clear();
+            fail(error);
         }
-        if (!m_file.commit())
-            throw ExportError(
-                QStringLiteral("%1: cannot write: %2").arg(m_file.fileName(), m_file.errorString()));
+        if (::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) !=
+            0) {
+            const int error = errno;
+            ::unlink(QFile::encodeName(m_temporary).constData());
+            m_temporary.clear();
+            fail(error);
+        }
+        m_temporary.clear();
     }
 
 private:
     static constexpr qsizetype kFlushAt = 1 << 20;
+
+    [[noreturn]] void fail(int error) const {
+        throw ExportError(QStringLiteral("%1: cannot write: %2").arg(m_name, systemReason(error)));
+    }
+
+    void openTemporary(const QString &path) {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat info {};
+        mode_t mode = 0;
+        m_target = path;
+        if (::stat(native.constData(), &info) == 0) {
+            if (!S_ISREG(info.st_mode))
+                throw ExportError(
+                    QStringLiteral("%1 is %2: export replaces only a regular file or writes a new one; to "
+                                   "write into it, say --out - and redirect standard output to it")
+                        .arg(path, fileKind(info.st_mode)));
+            mode = info.st_mode & 07777; // the file keeps its mode
+            // Through a symbolic link the file it leads to is replaced, not the link.
+            m_target = QFileInfo(path).canonicalFilePath();
+        } else if (errno == ENOENT) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask; // a new file, as any program makes one
+        } else {
+            fail(errno);
+        }
+        const QFileInfo target(m_target);
+        QByteArray pattern = QFile::encodeName(target.dir().filePath(
+            QStringLiteral(".%1.export-%2-XXXXXX").arg(target.fileName()).arg(::getpid())));
+        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            fail(errno);
+        m_temporary = QFile::decodeName(pattern);
+        if (::fchmod(m_fd, mode) != 0)
+            fail(errno);
+    }
+
     void flush() {
-        QIODevice &device = m_toStdout ? static_cast<QIODevice &>(m_stdout) : m_file;
-        if (device.write(m_buffer) != m_buffer.size())
-            throw ExportError(QStringLiteral("%1: cannot write: %2")
-                                  .arg(m_toStdout ? QStringLiteral("standard output") : m_file.fileName(),
-                                       device.errorString()));
+        if (m_memory) {
+            *m_memory += m_buffer;
+            m_buffer.clear();
+            return;
+        }
+        const char *p = m_buffer.constData();
+        qsizetype left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t wrote = ::write(m_fd, p, size_t(left));
+            if (wrote < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(errno);
+            }
+            p += wrote;
+            left -= wrote;
+        }
         m_buffer.clear();
     }
 
-    bool m_toStdout;
-    QSaveFile m_file; // discarded unless committed: a failed export leaves no half-written file
-    QFile m_stdout;
+    QString m_name;
+    QString m_target;
+    QString m_temporary; // removed unless committed: a failed export leaves no half-written file
+    int m_fd = -1;
+    QByteArray *m_memory = nullptr;
     QByteArray m_buffer;
 };
+
+ExportResult exportRows(SqlDatabase &db, DictTable table, const std::function<Output *()> &open,
+                        const std::function<void(const ExportProgress &)> &progress);
 
 } // namespace
 
 ExportResult exportTable(SqlDatabase &db, DictTable table, const QString &outPath,
                          const std::function<void(const ExportProgress &)> &progress) {
+    std::optional<Output> out;
+    return exportRows(
+        db, table,
+        [&]() {
+            out.emplace(outPath);
+            return &*out;
+        },
+        progress);
+}
+
+ExportResult exportTable(SqlDatabase &db, DictTable table, QByteArray *memory) {
+    std::optional<Output> out;
+    return exportRows(db, table,
+                      [&]() {
+                          out.emplace(memory);
+                          return &*out;
+                      },
+                      {});
+}
+
+namespace {
+
+ExportResult exportRows(SqlDatabase &db, DictTable table, const std::function<Output *()> &open,
+                        const std::function<void(const ExportProgress &)> &progress) {
     QElapsedTimer clock;
     clock.start();
     ExportResult result;
@@ -113,7 +242,8 @@ ExportResult exportTable(SqlDatabase &db, DictTable table, const QString &outPat
         if (highest.step())
             status.estimate = highest.int64(0);
     }
-    Output out(outPath);
+    Output &out = *open();
+    QSet<QByteArray> headwords;
     SqlStatement rows =
         db.prepare(QByteArray("SELECT wrd, text, code FROM ") + tableName(table) + " ORDER BY code");
     while (rows.step()) {
@@ -132,12 +262,17 @@ ExportResult exportTable(SqlDatabase &db, DictTable table, const QString &outPat
             fail(why);
         if (article.contains('\0'))
             fail(QStringLiteral("the article holds a zero byte"));
-        // The reader drops a byte-order mark that opens the file; a headword that begins with one keeps it
-        // behind a mark of the file's own.
-        if (result.rows == 0 && headword.startsWith("\xEF\xBB\xBF"))
+        // The reader drops a byte-order mark that opens the file, and takes a UTF-16 mark for UTF-16 text;
+        // a headword that begins with either keeps it behind a UTF-8 mark of the file's own.
+        if (result.rows == 0 && (headword.startsWith("\xEF\xBB\xBF") || headword.startsWith("\xFF\xFE") ||
+                                 headword.startsWith("\xFE\xFF")))
             out.write("\xEF\xBB\xBF");
         result.notUtf8Rows += !isFaithfulUtf8(headword) || !isFaithfulUtf8(article);
         result.nullArticles += rows.isNull(1);
+        if (headwords.contains(headword))
+            ++result.repeatedHeadwords;
+        else
+            headwords.insert(headword);
         out.write(headword);
         out.write('\t');
         out.write(escapeArticle(article));
@@ -153,5 +288,7 @@ ExportResult exportTable(SqlDatabase &db, DictTable table, const QString &outPat
     out.commit();
     return result;
 }
+
+} // namespace
 
 } // namespace store

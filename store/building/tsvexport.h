@@ -37,11 +37,17 @@ struct ExportResult {
     qint64 rows = 0;
     qint64 notUtf8Rows = 0;  // rows that importing needs --keep-invalid-utf8 for
     qint64 nullArticles = 0; // rows with no article (written as an empty one; read back as none)
+    qint64 repeatedHeadwords =
+        0; // rows whose headword an earlier row has: importing needs --allow-duplicates
 };
 
-// Writes the table of an open store to `outPath` ("-" for standard output). Throws ExportError, or StoreError
-// from the store.
+// Writes the table of an open store to `outPath` ("-" for standard output). A new file or a regular one is
+// written under a temporary name beside it and renamed into place when complete (a new file's mode follows
+// the umask, an existing one keeps its mode); anything else (a device, a FIFO, a directory) is refused.
+// Throws ExportError, or StoreError from the store.
 ExportResult exportTable(SqlDatabase &db, DictTable table, const QString &outPath,
                          const std::function<void(const ExportProgress &)> &progress = {});
+// The same into memory, appended to `out`.
+ExportResult exportTable(SqlDatabase &db, DictTable table, QByteArray *out);
 
 } // namespace store

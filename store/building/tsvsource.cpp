@@ -8,9 +8,6 @@ namespace store {
 
 namespace {
 
-// Big enough that the reading costs next to nothing per line; a longer line grows the buffer as needed.
-constexpr qsizetype kReadChunk = 1 << 20;
-
 // Sets `out` to the bytes, keeping its allocation when it has room.
 void assignBytes(QByteArray &out, const char *data, qsizetype size) {
     out.resize(size);
@@ -89,70 +86,32 @@ QByteArray unescapeArticle(const QByteArray &escaped) {
     return out;
 }
 
-TsvSource::TsvSource(const QString &path, Options options) : m_path(path), m_options(options), m_file(path) {}
+// A raw CR may be part of a headword (export writes one as it is), but an article writes it as the escape
+// \r: a raw one there is the sign of old Mac line ends, and refused.
+TsvSource::TsvSource(const QString &path, Options options) : m_options(options), m_lines(path) {
+    m_lines.acceptCarriageReturnsInLines();
+}
+
+TsvSource::TsvSource(std::unique_ptr<ByteSource> source, Options options)
+    : m_options(options), m_lines(std::move(source)) {
+    m_lines.acceptCarriageReturnsInLines();
+}
 
 void TsvSource::open() {
-    // Unbuffered: this reader keeps its own large buffer and hands out lines straight from it.
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw SourceError(QStringLiteral("%1: cannot read: %2").arg(m_path, m_file.errorString()));
-    m_buffer.resize(kReadChunk);
+    m_lines.open();
 }
 
 void TsvSource::failLine(const QString &reason) const {
-    throw SourceError(QStringLiteral("%1:%2: %3").arg(m_path).arg(m_line).arg(reason));
-}
-
-bool TsvSource::readLine(const char *&begin, qsizetype &size) {
-    qsizetype scanned = m_start; // the bytes before this hold no line end
-    for (;;) {
-        const char *data = m_buffer.constData();
-        if (scanned < m_end) {
-            const void *lineEnd = std::memchr(data + scanned, '\n', size_t(m_end - scanned));
-            if (lineEnd) {
-                begin = data + m_start;
-                size = static_cast<const char *>(lineEnd) - begin;
-                m_start += size + 1;
-                m_consumed += size + 1;
-                return true;
-            }
-            scanned = m_end;
-        }
-        if (m_eof) {
-            if (m_start == m_end)
-                return false;
-            begin = data + m_start; // a last line without a line end
-            size = m_end - m_start;
-            m_start = m_end;
-            m_consumed += size;
-            return true;
-        }
-        if (m_start > 0) {
-            std::memmove(m_buffer.data(), data + m_start, size_t(m_end - m_start));
-            m_end -= m_start;
-            scanned -= m_start;
-            m_start = 0;
-        }
-        if (m_end == m_buffer.size())
-            m_buffer.resize(m_buffer.size() * 2);
-        const qint64 got = m_file.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
-        if (got < 0)
-            throw SourceError(QStringLiteral("%1: read error: %2").arg(m_path, m_file.errorString()));
-        if (got == 0)
-            m_eof = true;
-        m_end += got;
-    }
+    m_lines.fail(m_lines.lineNumber(), reason);
 }
 
 bool TsvSource::next(SourceEntry &entry) {
     const char *line = nullptr;
     qsizetype size = 0;
     for (;;) {
-        if (!readLine(line, size))
+        if (!m_lines.next(line, size))
             return false;
-        ++m_line;
-        if (size > 0 && line[size - 1] == '\r')
-            --size;
-        if (m_line == 1 && size >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {
+        if (m_lines.lineNumber() == 1 && size >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {
             line += 3;
             size -= 3;
         }
@@ -164,6 +123,8 @@ bool TsvSource::next(SourceEntry &entry) {
         if (!tab)
             failLine(QStringLiteral("no TAB between headword and article"));
         const qsizetype headwordSize = tab - line;
+        if (std::memchr(tab + 1, '\r', size_t(size - headwordSize - 1)))
+            failLine(loneCarriageReturnReason());
         if (isBlank(line, headwordSize))
             failLine(QStringLiteral("empty headword"));
         if (headwordSize > kHeadwordFieldSize)
@@ -172,7 +133,7 @@ bool TsvSource::next(SourceEntry &entry) {
                          .arg(headwordSize));
         assignBytes(entry.headword, line, headwordSize);
         unescapeInto(tab + 1, size - headwordSize - 1, entry.article);
-        entry.line = m_line;
+        entry.line = m_lines.lineNumber();
         if (!m_options.keepInvalidUtf8) {
             if (!isFaithfulUtf8(entry.headword))
                 failLine(QStringLiteral("headword is not valid UTF-8 (use --keep-invalid-utf8 to keep it)"));

@@ -3,6 +3,8 @@
 #include "store/core/storecodes.h"
 #include "store/core/tablenames.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace store {
@@ -12,8 +14,14 @@ std::string describeOpenFailure(int code, const std::string &storePath, const st
     switch (code) {
     case kStoreNotFound: {
         struct stat info {};
-        reason = ::stat(storePath.c_str(), &info) == 0 ? "the file cannot be opened for reading"
-                                                       : "there is no such file";
+        if (::stat(storePath.c_str(), &info) == 0)
+            reason = "the file cannot be opened for reading";
+        else if (errno == EACCES)
+            reason = "permission denied (a directory on the way to it cannot be entered by this user)";
+        else if (errno == ENOENT || errno == ENOTDIR)
+            reason = "there is no such file";
+        else
+            reason = std::strerror(errno);
         break;
     }
     case kStoreBusy:

@@ -1,5 +1,8 @@
 #include "store/datamodule/settingstable.h"
 
+#include "store/core/storecodes.h"
+#include "store/datamodule/writerlock.h"
+
 #include "store/datamodule/storeconnection.h"
 
 namespace store {
@@ -97,6 +100,17 @@ void SettingsTable::post() {
         return;
     SqlDatabase &db = m_connection->database();
     try {
+        // The tools' writers (an import replaces the whole file) take the same lock; a save made while one
+        // runs would be lost with the file it went to. Without a lock file (a directory this user cannot
+        // write) the write goes ahead and the store itself says whether it can be made.
+        WriterLock::Failure failure;
+        const WriterLock lock = WriterLock::take(m_connection->connectPath(), 2000, {}, &failure);
+        if (failure.busy)
+            throw StoreError(kStoreBusy,
+                             QStringLiteral("the store %1 is being changed by another program (process %2); "
+                                            "try again when it has finished")
+                                 .arg(m_connection->connectPath())
+                                 .arg(failure.holder));
         db.exec("BEGIN IMMEDIATE");
         try {
             QByteArray statement;

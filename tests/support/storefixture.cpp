@@ -17,6 +17,7 @@ StoreFixture::StoreFixture(const Entries &ruEntries, const Entries &tjEntries, s
     options.keyFile = keyFile();
     options.lang = lang;
     options.allowDuplicates = true;
+    options.allowEmpty = true; // fixtures may leave a table empty on purpose
     store::buildStore(options);
 }
 

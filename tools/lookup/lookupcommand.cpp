@@ -102,11 +102,16 @@ void printStoreError(const std::string &text) {
     std::fprintf(stderr, "sorbek-tool lookup: %s\n", text.c_str());
 }
 
-// A whole number of at least 1, or nullopt.
+// Any whole number of at least 1, however many digits it has: one beyond what a store can hold means "all".
 std::optional<std::int64_t> positiveNumber(const std::string &text) {
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
-    const std::int64_t value = std::stoll(text);
+    std::int64_t value = 0;
+    for (const char digit : text) {
+        if (value > (std::numeric_limits<std::int64_t>::max() - (digit - '0')) / 10)
+            return std::numeric_limits<std::int64_t>::max();
+        value = value * 10 + (digit - '0');
+    }
     return value >= 1 ? std::optional(value) : std::nullopt;
 }
 
