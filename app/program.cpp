@@ -1,14 +1,19 @@
 #include "app/program.h"
 
+#include "app/languagechoice.h"
 #include "lang/languagemanager.h"
+#include "store/datamodule/connectstore.h"
 #include "store/datamodule/dmain.h"
+#include "store/datamodule/keyfile.h"
 #include "ui/about/fabout.h"
 #include "ui/common/apptitle.h"
 #include "ui/common/fonts.h"
+#include "ui/common/messages.h"
 #include "ui/common/windoworder.h"
+#include "ui/main/cardmanager.h"
+#include "ui/main/frmmain.h"
 #include "ui/main/images.h"
 
-#include "ui/main/frmmain.h"
 #include <QApplication>
 
 namespace {
@@ -24,16 +29,47 @@ bool prepareApplication() {
 
 Program::Program(const AppSettings &settings)
     : m_settings(settings), m_prepared(prepareApplication()), m_dm(std::make_unique<TDMain>()),
-      m_main(std::make_unique<Tfrmmain>(m_dm.get(), m_settings)) {}
+      m_cards(std::make_unique<CardManager>(m_dm.get())),
+      m_main(std::make_unique<Tfrmmain>(m_dm.get(), m_settings, *m_cards)),
+      m_language(std::make_unique<LanguageChoice>(*m_main->CnLangManager1, *m_dm->tbSetups, m_main.get())) {
+    LanguageChoice *language = m_language.get();
+    m_main->setLanguageChosen([language](int index) { language->choose(index); });
+}
 
 Program::~Program() {
     m_about.reset();
+    m_cards.reset();
+    m_language.reset();
     m_main.reset();
     m_dm.reset();
 }
 
+bool Program::runStartupSequence() {
+    Tfrmmain *main = m_main.get();
+    m_setup.DbfPath = m_settings.dbfPath();
+    QByteArray password = store::readKeyFile(m_settings.keyFilePath()).value_or(QByteArray());
+    const bool connected =
+        store::ConnectStore(*m_dm->AdsCn, m_setup.DbfPath, password,
+                            [main](const QString &text) { messages::showMessage(text, main); });
+    store::wipeSecret(password);
+    if (!connected)
+        return false;
+    try {
+        m_dm->openDatasets();
+    } catch (const std::exception &e) {
+        messages::showMessage(QString::fromStdString(e.what()), main);
+    }
+    // An error that ends the restore is shown in the application's error box; start-up goes on.
+    try {
+        m_language->RestoreSavedLanguage();
+    } catch (const std::exception &e) {
+        messages::showError(QString::fromStdString(e.what()), main);
+    }
+    return true;
+}
+
 bool Program::start() {
-    if (!m_main->FormCreate())
+    if (!runStartupSequence())
         return false;
     Tfrmmain *main = m_main.get();
     m_about = std::make_unique<TfrmAbout>(

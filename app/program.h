@@ -1,14 +1,24 @@
-// The program's objects in start-up order: the data module, the main window (whose creation runs the start-up
-// sequence) and the About window, wired together. Used by the entry point and by tests alike.
+// The program's objects in start-up order: the data module, the article cards, the main window and the
+// About window, with the start-up sequence that connects the store and restores the saved language between
+// the main window and the About window. Used by the entry point and by tests alike.
 #pragma once
 
 #include "settings/settings.h"
 
+#include <QString>
+
 #include <memory>
 
+class CardManager;
+class LanguageChoice;
 class TDMain;
 class Tfrmmain;
 class TfrmAbout;
+
+// What start-up learned and the rest of the run reads: `DbfPath`, the dictionary directory, set once.
+struct TSetup {
+    QString DbfPath;
+};
 
 class Program {
 public:
@@ -22,11 +32,20 @@ public:
     TDMain &dataModule() { return *m_dm; }
     Tfrmmain &mainWindow() { return *m_main; }
     TfrmAbout *aboutWindow() { return m_about.get(); }
+    CardManager &cards() { return *m_cards; }
+    const TSetup &Setup() const { return m_setup; }
 
 private:
+    // Settings, key file, connection, datasets, saved language, in that order; false when the connection
+    // failed. Messages go to the main window.
+    bool runStartupSequence();
+
     AppSettings m_settings;
+    TSetup m_setup;
     bool m_prepared;
     std::unique_ptr<TDMain> m_dm;
+    std::unique_ptr<CardManager> m_cards;
     std::unique_ptr<Tfrmmain> m_main;
+    std::unique_ptr<LanguageChoice> m_language;
     std::unique_ptr<TfrmAbout> m_about;
 };

@@ -18,7 +18,6 @@
 #include "ui/common/messages.h"
 #include "ui/main/frmmain.h"
 #include "ui/main/searchedit.h"
-#include "ui/main/searchflags.h"
 #include "ui/main/wordgrid.h"
 
 #include <QApplication>
@@ -197,7 +196,7 @@ int main(int argc, char *argv[]) {
                 const qint64 row = list->currentRow();
                 const qint64 top =
                     WordGrid::windowTop(row, list->rowCount(), window.TntDBGrid1->visibleRowCount());
-                if (box->text() != word || !LastLocateFound || currentListText(window) != word ||
+                if (box->text() != word || !window.LastLocateFound || currentListText(window) != word ||
                     window.TntDBGrid1->topRow() != top)
                     ++wrongPlace;
             }

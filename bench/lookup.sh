@@ -8,5 +8,5 @@ shift
 bench_build sorbek-bench-lookup sorbek-tool sorbek-gendict
 bench_prepare "$N"
 # The data directory stands in for the program's directory: the language files sit there as beside the program.
-cp "$ROOT/data/ENU.txt" "$ROOT/data/RUS.txt" "$BENCH_DATA/"
+cp "$BUILD/data/ENU.txt" "$BUILD/data/RUS.txt" "$BENCH_DATA/"
 QT_QPA_PLATFORM=offscreen "$BUILD/bench/sorbek-bench-lookup" "$BENCH_DATA" "$@" 2> >(grep -v XDG_RUNTIME_DIR >&2)

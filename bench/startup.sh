@@ -20,7 +20,7 @@ trap 'rm -rf "$PROGDIR"' EXIT
 cp "$PROGRAM" "$PROGDIR/sorbek"
 shopt -s nullglob
 langs=("$(dirname "$PROGRAM")"/*.txt)
-((${#langs[@]})) || langs=("$ROOT/data/ENU.txt" "$ROOT/data/RUS.txt")
+((${#langs[@]})) || langs=("$BUILD/data/ENU.txt" "$BUILD/data/RUS.txt")
 cp "${langs[@]}" "$PROGDIR/"
 printf '[PATHES]\nDBF_PATH=%s/DBase/\n[STORE]\nKEY_FILE=%s/sorbek.key\n' "$BENCH_DATA" "$BENCH_DATA" \
   >"$PROGDIR/dezodadi.ini"

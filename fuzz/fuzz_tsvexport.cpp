@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     s.output.clear();
     try {
-        store::exportTable(s.db, store::DictTable::Tj, &s.output);
+        store::exportTable(s.db, store::DictTable::RussianTajik, &s.output);
     } catch (const store::ExportError &) {
         s.db.exec("ROLLBACK");
         fuzz::check(!carriable, "only a row the form cannot carry stops the export");

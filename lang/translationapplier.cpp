@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -349,20 +350,39 @@ private:
 
 } // namespace
 
-QString translationClassName(const QObject *object) {
-    const QByteArray name = object->metaObject()->className();
-    const qsizetype colons = name.lastIndexOf("::");
-    return QString::fromLatin1(colons < 0 ? name : name.mid(colons + 2));
+QString declaredLanguageKey(const QObject *object) {
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfClassInfo(kLanguageKeyInfo);
+    return index < 0 ? QString() : QString::fromUtf8(meta->classInfo(index).value());
 }
+
+namespace {
+std::optional<QString> requireKey(const QObject *root) {
+    const QString key = declaredLanguageKey(root);
+    if (!key.isEmpty())
+        return key;
+    qWarning("language files: class %s declares no %s, so its texts are not translated",
+             root->metaObject()->className(), kLanguageKeyInfo);
+    return std::nullopt;
+}
+} // namespace
 
 void applyTranslation(const TranslationTable &table, QObject *root, const QString &rootKey) {
     TableApplier(table, root, rootKey).run();
 }
 
-void applyTranslationToWindow(const TranslationTable &table, QWidget *window) {
-    applyTranslation(table, window, translationClassName(window));
+bool applyTranslationToWindow(const TranslationTable &table, QWidget *window) {
+    const std::optional<QString> key = requireKey(window);
+    if (!key)
+        return false;
+    applyTranslation(table, window, *key);
+    return true;
 }
 
-void applyTranslationToDataModule(const TranslationTable &table, QObject *module) {
-    applyTranslation(table, module, translationClassName(module) + u'.' + module->objectName());
+bool applyTranslationToDataModule(const TranslationTable &table, QObject *module) {
+    const std::optional<QString> key = requireKey(module);
+    if (!key)
+        return false;
+    applyTranslation(table, module, *key + u'.' + module->objectName());
+    return true;
 }

@@ -2,7 +2,8 @@
 // Puts the texts of a translation table into a window or a data module, addressed by class, component and
 // property names. Texts whose key is absent (or empty) keep what they show; nothing is reported.
 //
-// Keys, for a root whose key is R (a window: its class name; a data module: class "." objectName):
+// Keys, for a root whose key is R (a window: the key its class declares; a data module: that key "."
+// objectName):
 //   R.Prop                         a text of the root itself          Tfrmmain.Caption
 //   R.Component.Prop               a text of a named descendant       Tfrmmain.dxBarButton3.Hint
 //   <holder>.Prop.SubProp          a text of a held object Tfrmmain.TntDBGrid1.Columns.Item0.Title.Caption
@@ -39,9 +40,18 @@ class TranslationTable;
 // Dynamic property of a component that shows an action's texts (a menu item, a tool button).
 inline constexpr char kBoundActionProperty[] = "sorbekAction";
 
-// An object's class name as keys spell it: the C++ class name without namespace qualification.
-QString translationClassName(const QObject *object);
+// The class-info entry through which a window or data module class declares the key its texts are filed
+// under in the language files, independent of what the C++ class is called:
+//     Q_CLASSINFO("LanguageKey", "Tfrmmain")
+// A subclass inherits the key of its base unless it declares its own.
+inline constexpr char kLanguageKeyInfo[] = "LanguageKey";
+
+// The key an object's class declares (or inherits); empty when none is declared.
+QString declaredLanguageKey(const QObject *object);
 
 void applyTranslation(const TranslationTable &table, QObject *root, const QString &rootKey);
-void applyTranslationToWindow(const TranslationTable &table, QWidget *window);
-void applyTranslationToDataModule(const TranslationTable &table, QObject *module);
+// Both refuse a root whose class declares no key: nothing is applied, a warning names the class, and the
+// result is false. Guessing a key from the class name would leave the texts silently untranslated the day
+// the class is renamed.
+bool applyTranslationToWindow(const TranslationTable &table, QWidget *window);
+bool applyTranslationToDataModule(const TranslationTable &table, QObject *module);

@@ -2,11 +2,6 @@
 
 #include <QFile>
 
-TSetup &Setup() {
-    static TSetup setup;
-    return setup;
-}
-
 AppSettings AppSettings::load(const QString &exeDir) {
     AppSettings s;
     s.m_exeDir = exeDir;

@@ -1,16 +1,10 @@
 // The program's face of the installation settings (installation.h): the same settings and defaults as the
-// command-line tool reads, as Qt text. `TSetup` is the process-wide record start-up fills.
+// command-line tool reads, as Qt text.
 #pragma once
 
 #include "settings/installation.h"
 
 #include <QString>
-
-// The process-wide settings record; `DbfPath` is set once at start-up and read by the store connection.
-struct TSetup {
-    QString DbfPath;
-};
-TSetup &Setup();
 
 class AppSettings {
 public:

@@ -119,6 +119,8 @@ private slots:
     void whatEachFormatStores_data();
     void whatEachFormatStores();
     void appendKeepsRowsAndCodes();
+    void looseFilesByTableName_data();
+    void looseFilesByTableName();
     void replaceRefillsOneTableOnly();
     void repeatedHeadwords_data();
     void repeatedHeadwords();
@@ -227,6 +229,45 @@ void TestImportCli::appendKeepsRowsAndCodes() {
     QCOMPARE(ws.scalar("SELECT min(valid) FROM sorbek_lists"), 1);
     QCOMPARE(ws.scalar("SELECT count(*) FROM acr_wt_ru_list"), 4);
     QCOMPARE(ws.leftovers(), QStringList{"sorbek.ADD"});
+}
+
+void TestImportCli::looseFilesByTableName_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("filled");
+    QTest::addColumn<QString>("empty");
+    QTest::newRow("ru") << "ru"
+                        << "acr_wt_ru"
+                        << "acr_wt_tj";
+    QTest::newRow("tj-ru, the direction of ru") << "tj-ru"
+                                                << "acr_wt_ru"
+                                                << "acr_wt_tj";
+    QTest::newRow("tj") << "tj"
+                        << "acr_wt_tj"
+                        << "acr_wt_ru";
+    QTest::newRow("ru-tj, the direction of tj") << "ru-tj"
+                                                << "acr_wt_tj"
+                                                << "acr_wt_ru";
+}
+
+void TestImportCli::looseFilesByTableName() {
+    QFETCH(QString, table);
+    QFETCH(QString, filled);
+    QFETCH(QString, empty);
+    Workspace ws;
+    writeFile(ws.path("words.tsv"), "a\tалиф\nb\tбе\n");
+    const Run r = ws.import({"--table", table, ws.path("words.tsv")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(ws.rows(filled.toLatin1().constData()), (QList<QByteArray>{"1|a|алиф", "2|b|бе"}));
+    QCOMPARE(ws.rows(empty.toLatin1().constData()), QList<QByteArray>{});
+    // The direction names the same table for the check against files given for the other one.
+    const QString other = filled == u"acr_wt_ru" ? QStringLiteral("--ru-tj") : QStringLiteral("--tj-ru");
+    Workspace second;
+    writeFile(second.path("words.tsv"), "a\tалиф\n");
+    const Run mixed = second.import({"--table", table, other, second.path("words.tsv")});
+    QCOMPARE(mixed.exitCode, 2);
+    QVERIFY2(
+        mixed.err.contains(QStringLiteral("--table %1 but files for the other table are given").arg(table)),
+        qPrintable(mixed.err));
 }
 
 void TestImportCli::replaceRefillsOneTableOnly() {

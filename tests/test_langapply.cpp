@@ -20,7 +20,8 @@
 
 #include <memory>
 
-// The classes live in a namespace: keys use the class name without it.
+// The classes live in a namespace and bear other names than the keys they declare: keys come from the
+// declaration alone.
 namespace langtest {
 
 // Log of text writes shared by the Recorder components, to see the visiting order.
@@ -150,11 +151,12 @@ template <typename T> T *named(T *object, const char *name) {
     return object;
 }
 
-class Tfrmmain : public QWidget {
+class LookupWindow : public QWidget {
     Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "Tfrmmain")
 
 public:
-    Tfrmmain() {
+    LookupWindow() {
         setWindowTitle(QStringLiteral("Словарь"));
         QFont windowFont(QStringLiteral("MS Sans Serif"));
         windowFont.setPointSize(8);
@@ -227,12 +229,13 @@ private:
     QString m_label = QStringLiteral("Lang");
 };
 
-class TDMain : public QObject {
+class DataModule : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "TDMain")
     Q_PROPERTY(QString Caption READ caption WRITE setCaption)
 
 public:
-    TDMain() {
+    DataModule() {
         setObjectName(QStringLiteral("DMain"));
         named(new TableSource(this), "tbSetups");
     }
@@ -243,9 +246,38 @@ private:
     QString m_caption = QStringLiteral("DMain");
 };
 
+// A subclass of the main window that declares nothing: it files its texts under its base's key.
+class RenamedLookupWindow : public LookupWindow {
+    Q_OBJECT
+};
+
+// A subclass that declares a key of its own.
+class OwnKeyWindow : public LookupWindow {
+    Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "TOwnKey")
+};
+
+// Windows and modules that declare no key.
+class Undeclared : public QWidget {
+    Q_OBJECT
+public:
+    Undeclared() {
+        setWindowTitle(QStringLiteral("design"));
+        named(new QLabel(QStringLiteral("label design"), this), "Label5");
+    }
+};
+
+class UndeclaredModule : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption MEMBER m_caption)
+public:
+    UndeclaredModule() { setObjectName(QStringLiteral("DMain")); }
+    QString m_caption = QStringLiteral("design");
+};
+
 } // namespace langtest
 
-using langtest::Tfrmmain;
+using langtest::LookupWindow;
 
 namespace {
 
@@ -289,7 +321,11 @@ private slots:
     void componentsVisitedOnceInCreationOrder();
     void dataModule_data();
     void dataModule();
-    void classNameDropsNamespace();
+    void keyIsTheDeclaredOne();
+    void subclassesFindTheirTexts_data();
+    void subclassesFindTheirTexts();
+    void undeclaredWindowIsRefused();
+    void undeclaredDataModuleIsRefused();
 
     void widgetFontStartsFromParent();
     void widgetFontBadColourKeepsParentColourAndCharset();
@@ -422,13 +458,13 @@ void TestLangApply::windowTexts() {
     QFETCH(QString, what);
     QFETCH(QVariant, expected);
 
-    Tfrmmain window;
+    LookupWindow window;
     applyTranslationToWindow(tableOf(entries), &window);
     QCOMPARE(probe(&window, what), expected);
 }
 
 void TestLangApply::comboKeepsDataAndStaysQuiet() {
-    Tfrmmain window;
+    LookupWindow window;
     auto *combo = window.findChild<QComboBox *>(QStringLiteral("dxNaprPerev"));
     QSignalSpy indexSpy(combo, &QComboBox::currentIndexChanged);
     QSignalSpy textSpy(combo, &QComboBox::currentTextChanged);
@@ -451,7 +487,7 @@ void TestLangApply::comboKeepsDataAndStaysQuiet() {
 }
 
 void TestLangApply::editableComboTakesShownText() {
-    Tfrmmain window;
+    LookupWindow window;
     auto *combo = window.findChild<QComboBox *>(QStringLiteral("dxNaprPerev"));
     combo->setEditable(true);
     applyTranslationToWindow(tableOf(QStringLiteral("Tfrmmain.dxNaprPerev.Text=typed")), &window);
@@ -507,22 +543,81 @@ void TestLangApply::dataModule() {
     QFETCH(QString, what);
     QFETCH(QString, expected);
 
-    langtest::TDMain module;
+    langtest::DataModule module;
     applyTranslationToDataModule(tableOf(entries), &module);
     QCOMPARE(probe(&module, what).toString(), expected);
 }
 
-void TestLangApply::classNameDropsNamespace() {
-    Tfrmmain window;
-    langtest::TDMain module;
-    QCOMPARE(translationClassName(&window), QStringLiteral("Tfrmmain"));
-    QCOMPARE(translationClassName(&module), QStringLiteral("TDMain"));
+void TestLangApply::keyIsTheDeclaredOne() {
+    LookupWindow window;
+    langtest::DataModule module;
+    QCOMPARE(declaredLanguageKey(&window), QStringLiteral("Tfrmmain"));
+    QCOMPARE(declaredLanguageKey(&module), QStringLiteral("TDMain"));
     QLabel label;
-    QCOMPARE(translationClassName(&label), QStringLiteral("QLabel"));
+    QCOMPARE(declaredLanguageKey(&label), QString());
+}
+
+void TestLangApply::subclassesFindTheirTexts_data() {
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<bool>(
+        "ownKey"); // the subclass that declares its own key, else the one that declares none
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("label");
+
+    const QString texts = QStringLiteral("Tfrmmain.Caption=Dictionary\nTfrmmain.Label5.Caption=Sorbek\n"
+                                         "TOwnKey.Caption=Own\nTOwnKey.Label5.Caption=Own label\n"
+                                         "RenamedLookupWindow.Caption=by class name\n"
+                                         "OwnKeyWindow.Caption=by class name");
+    QTest::newRow("inherited key") << texts << false << "Dictionary"
+                                   << "Sorbek";
+    QTest::newRow("own key wins over the base's") << texts << true << "Own"
+                                                  << "Own label";
+    QTest::newRow("class names are no keys")
+        << "RenamedLookupWindow.Caption=x\nOwnKeyWindow.Caption=y" << false << "Словарь"
+        << "СорбекTj";
+}
+
+void TestLangApply::subclassesFindTheirTexts() {
+    QFETCH(QString, entries);
+    QFETCH(bool, ownKey);
+    QFETCH(QString, title);
+    QFETCH(QString, label);
+
+    std::unique_ptr<LookupWindow> window;
+    if (ownKey)
+        window = std::make_unique<langtest::OwnKeyWindow>();
+    else
+        window = std::make_unique<langtest::RenamedLookupWindow>();
+    QVERIFY(applyTranslationToWindow(tableOf(entries), window.get()));
+    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label5"))->text(), label);
+}
+
+void TestLangApply::undeclaredWindowIsRefused() {
+    langtest::Undeclared window;
+    QTest::ignoreMessage(QtWarningMsg,
+                         "language files: class langtest::Undeclared declares no LanguageKey, so "
+                         "its texts are not translated");
+    QVERIFY(!applyTranslationToWindow(
+        tableOf(QStringLiteral("Undeclared.Caption=by class\nUndeclared.Label5.Caption=by class\n"
+                               ".Caption=empty key\n.Label5.Caption=empty key")),
+        &window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("design"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Label5"))->text(), QStringLiteral("label design"));
+}
+
+void TestLangApply::undeclaredDataModuleIsRefused() {
+    langtest::UndeclaredModule module;
+    QTest::ignoreMessage(QtWarningMsg, "language files: class langtest::UndeclaredModule declares no "
+                                       "LanguageKey, so its texts are not translated");
+    QVERIFY(!applyTranslationToDataModule(
+        tableOf(QStringLiteral("UndeclaredModule.DMain.Caption=by class\n.DMain.Caption=empty key")),
+        &module));
+    QCOMPARE(module.m_caption, QStringLiteral("design"));
 }
 
 void TestLangApply::widgetFontStartsFromParent() {
-    Tfrmmain window;
+    LookupWindow window;
     auto *panel = window.findChild<QFrame *>(QStringLiteral("Panel2"));
     auto *edit = window.findChild<QLineEdit *>(QStringLiteral("TEdit"));
     QFont panelFont(QStringLiteral("Palatino Linotype"));
@@ -548,7 +643,7 @@ void TestLangApply::widgetFontStartsFromParent() {
 }
 
 void TestLangApply::widgetFontBadColourKeepsParentColourAndCharset() {
-    Tfrmmain window;
+    LookupWindow window;
     auto *panel = window.findChild<QFrame *>(QStringLiteral("Panel2"));
     auto *edit = window.findChild<QLineEdit *>(QStringLiteral("TEdit"));
     panel->setProperty(kFontCharsetProperty, kRussianCharset);
@@ -570,7 +665,7 @@ void TestLangApply::widgetFontBadColourKeepsParentColourAndCharset() {
 }
 
 void TestLangApply::widgetFontFollowingParentIsIgnored() {
-    Tfrmmain window;
+    LookupWindow window;
     auto *label = window.findChild<QLabel *>(QStringLiteral("Label5"));
     QVERIFY(!label->testAttribute(Qt::WA_SetFont));
     const QFont before = label->font();
@@ -580,7 +675,7 @@ void TestLangApply::widgetFontFollowingParentIsIgnored() {
 }
 
 void TestLangApply::windowFontStartsFromItsOwn() {
-    Tfrmmain window;
+    LookupWindow window;
     applyTranslationToWindow(tableOf(QStringLiteral("Tfrmmain.!Font=,12")), &window);
     QCOMPARE(window.font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(window.font().pointSize(), 12);
@@ -590,7 +685,7 @@ void TestLangApply::windowFontStartsFromItsOwn() {
 }
 
 void TestLangApply::heldFontsStartFromTheControlsParent() {
-    Tfrmmain window;
+    LookupWindow window;
     applyTranslationToWindow(tableOf(QStringLiteral("Tfrmmain.TntDBGrid1.!TitleFont=,,I\n"
                                                     "Tfrmmain.TntDBGrid1.Columns.Item0.Title.!Font=,9,U\n"
                                                     "Tfrmmain.dxBarButton3.!Font=Tahoma")),

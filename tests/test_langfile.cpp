@@ -22,7 +22,7 @@ QString fixture(const char *name) {
 }
 
 QString shipped(const char *name) {
-    return QStringLiteral(SORBEK_DATA "/") + QLatin1String(name);
+    return QStringLiteral(SORBEK_SHIPPED "/") + QLatin1String(name);
 }
 
 struct DesignText {
@@ -60,7 +60,7 @@ const DesignText kKeyTable[] = {
     {"TfrmAbout.Caption", "О программе..."},
     {"TfrmAbout.Label5.Caption", "СорбекTj"},
     {"TfrmAbout.Label6.Caption", "Версия:"},
-    {"TfrmAbout.Label7.Caption", "1.0.0.2"},
+    {"TfrmAbout.Label7.Caption", SORBEK_VERSION},
     {"TfrmAbout.Label8.Caption", "Сайт:"},
     {"TfrmAbout.Label9.Caption", "Техподдержка:"},
     {"TfrmAbout.Label10.Caption", "Разработчик:"},

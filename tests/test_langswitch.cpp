@@ -85,11 +85,12 @@ QLabel *label(QWidget *parent, const char *name, const QString &text) {
     return l;
 }
 
-class Tfrmmain : public PaintCounting {
+class LookupWindow : public PaintCounting {
     Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "Tfrmmain")
 
 public:
-    Tfrmmain() {
+    LookupWindow() {
         setWindowTitle(QStringLiteral("Словарь"));
         QFont design(QStringLiteral("MS Sans Serif"));
         design.setPointSize(8);
@@ -112,21 +113,23 @@ public:
     Probe *probe;
 };
 
-class TfrmAbout : public PaintCounting {
+class AboutWindow : public PaintCounting {
     Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "TfrmAbout")
 
 public:
-    TfrmAbout() {
+    AboutWindow() {
         setWindowTitle(QStringLiteral("О программе..."));
         new Probe(this);
     }
 };
 
-class TCardFrm : public QWidget {
+class CardWindow : public QWidget {
     Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "TCardFrm")
 
 public:
-    TCardFrm() { setWindowTitle(QStringLiteral("CardFrm")); }
+    CardWindow() { setWindowTitle(QStringLiteral("CardFrm")); }
 };
 
 class TableSource : public QObject {
@@ -142,11 +145,12 @@ private:
     QString m_label = QStringLiteral("Lang");
 };
 
-class TDMain : public QObject {
+class DataModule : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "TDMain")
 
 public:
-    TDMain() {
+    DataModule() {
         setObjectName(QStringLiteral("DMain"));
         tbSetups = new TableSource(this);
         tbSetups->setObjectName(QStringLiteral("tbSetups"));
@@ -156,10 +160,10 @@ public:
 
 } // namespace langtest
 
-using langtest::TCardFrm;
-using langtest::TDMain;
-using langtest::TfrmAbout;
-using langtest::Tfrmmain;
+using langtest::AboutWindow;
+using langtest::CardWindow;
+using langtest::DataModule;
+using langtest::LookupWindow;
 
 namespace {
 
@@ -206,6 +210,7 @@ private slots:
     void defaultFontWithoutFileEntryIsSystemFont();
     void dataModulesTranslatedOnce();
     void windowSourceSetsTheOrder();
+    void windowWithoutKeyIsReportedOthersGoOn();
     void defaultWindowsAreRealWindows();
 
 private:
@@ -298,7 +303,7 @@ void TestLangSwitch::sequences() {
     QFETCH(QString, onlyEnglish);
     QFETCH(QString, onlyRussian);
 
-    Tfrmmain window;
+    LookupWindow window;
     LanguageManager manager(m_dir->path());
     runSteps(manager, steps);
     QCOMPARE(manager.CurrentLanguageIndex(), index);
@@ -309,7 +314,7 @@ void TestLangSwitch::sequences() {
 }
 
 void TestLangSwitch::sameIndexDoesNothing() {
-    Tfrmmain window;
+    LookupWindow window;
     LanguageManager manager(m_dir->path());
     QSignalSpy switched(&manager, &LanguageManager::languageSwitched);
     manager.setCurrentLanguageIndex(0);
@@ -325,7 +330,7 @@ void TestLangSwitch::sameIndexDoesNothing() {
 }
 
 void TestLangSwitch::refreshReadsTheFilesAgain() {
-    Tfrmmain window;
+    LookupWindow window;
     LanguageManager manager(m_dir->path());
     QSignalSpy switched(&manager, &LanguageManager::languageSwitched);
     manager.setCurrentLanguageIndex(0);
@@ -339,7 +344,7 @@ void TestLangSwitch::refreshReadsTheFilesAgain() {
 }
 
 void TestLangSwitch::loadedLanguageIsNotReadAgain() {
-    Tfrmmain window;
+    LookupWindow window;
     LanguageManager manager(m_dir->path());
     manager.setCurrentLanguageIndex(0);
     writeFile("ENU.txt", "Tfrmmain.Caption=Dictionary 2\r\n");
@@ -350,7 +355,7 @@ void TestLangSwitch::loadedLanguageIsNotReadAgain() {
 }
 
 void TestLangSwitch::missingFileThenBack() {
-    Tfrmmain window;
+    LookupWindow window;
     LanguageManager manager(m_dir->path());
     QVERIFY(QFile::remove(dirFile("ENU.txt")));
 
@@ -380,7 +385,7 @@ void TestLangSwitch::missingFileThenBack() {
 }
 
 void TestLangSwitch::noFileEverReadLeavesFontsAlone() {
-    Tfrmmain window;
+    LookupWindow window;
     LanguageManager manager(m_dir->path());
     QVERIFY(QFile::remove(dirFile("ENU.txt")));
     manager.setCurrentLanguageIndex(0);
@@ -392,12 +397,12 @@ void TestLangSwitch::noFileEverReadLeavesFontsAlone() {
 }
 
 void TestLangSwitch::windowCreatedAfterTheSwitchKeepsDesignTexts() {
-    Tfrmmain window;
+    LookupWindow window;
     LanguageManager manager(m_dir->path());
     manager.setCurrentLanguageIndex(0);
 
-    TfrmAbout about;
-    TCardFrm card;
+    AboutWindow about;
+    CardWindow card;
     QCOMPARE(about.windowTitle(), QStringLiteral("О программе..."));
     QCOMPARE(card.windowTitle(), QStringLiteral("CardFrm"));
     QCOMPARE(card.font(), QApplication::font(&card));
@@ -409,7 +414,7 @@ void TestLangSwitch::windowCreatedAfterTheSwitchKeepsDesignTexts() {
     QCOMPARE(card.font().family(), QStringLiteral("Tahoma"));
 
     card.setWindowTitle(QStringLiteral("китоб")); // the translate command's headword
-    TCardFrm laterCard;
+    CardWindow laterCard;
     manager.setCurrentLanguageIndex(1); // the Russian file has no card caption
     QCOMPARE(card.windowTitle(), QStringLiteral("китоб"));
     QCOMPARE(laterCard.windowTitle(), QStringLiteral("CardFrm"));
@@ -418,7 +423,7 @@ void TestLangSwitch::windowCreatedAfterTheSwitchKeepsDesignTexts() {
 }
 
 void TestLangSwitch::paintingSuspendedAndOneRepaint() {
-    Tfrmmain window;
+    LookupWindow window;
     window.resize(200, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -444,7 +449,7 @@ void TestLangSwitch::paintingSuspendedAndOneRepaint() {
 }
 
 void TestLangSwitch::windowWithPaintingOffStaysOff() {
-    Tfrmmain window;
+    LookupWindow window;
     window.setUpdatesEnabled(false);
     LanguageManager manager(m_dir->path());
     manager.setCurrentLanguageIndex(0);
@@ -453,7 +458,7 @@ void TestLangSwitch::windowWithPaintingOffStaysOff() {
 }
 
 void TestLangSwitch::defaultFontFromFile() {
-    Tfrmmain window;
+    LookupWindow window;
     LanguageManager manager(m_dir->path());
     manager.setCurrentLanguageIndex(0);
 
@@ -479,7 +484,7 @@ void TestLangSwitch::defaultFontFromFile() {
 
 void TestLangSwitch::defaultFontWithoutFileEntryIsSystemFont() {
     install("NOFONT.txt", "ENU.txt");
-    Tfrmmain window;
+    LookupWindow window;
     LanguageManager manager(m_dir->path());
     manager.setCurrentLanguageIndex(0);
     QCOMPARE(window.windowTitle(), QStringLiteral("No default font"));
@@ -491,8 +496,8 @@ void TestLangSwitch::defaultFontWithoutFileEntryIsSystemFont() {
 }
 
 void TestLangSwitch::dataModulesTranslatedOnce() {
-    TDMain module;
-    auto gone = std::make_unique<TDMain>();
+    DataModule module;
+    auto gone = std::make_unique<DataModule>();
     LanguageManager manager(m_dir->path());
     manager.addDataModule(&module);
     manager.addDataModule(&module);
@@ -506,30 +511,45 @@ void TestLangSwitch::dataModulesTranslatedOnce() {
 }
 
 void TestLangSwitch::windowSourceSetsTheOrder() {
-    Tfrmmain window;
-    TfrmAbout about;
-    TCardFrm notListed;
+    LookupWindow window;
+    AboutWindow about;
+    CardWindow notListed;
     LanguageManager manager(m_dir->path());
     manager.setWindowSource([&] { return QList<QWidget *>{&about, &window}; });
     manager.setCurrentLanguageIndex(0);
 
     QCOMPARE(langtest::writes().size(), 2);
-    QCOMPARE(langtest::writes().at(0).window, QStringLiteral("langtest::TfrmAbout"));
-    QCOMPARE(langtest::writes().at(1).window, QStringLiteral("langtest::Tfrmmain"));
+    QCOMPARE(langtest::writes().at(0).window, QStringLiteral("langtest::AboutWindow"));
+    QCOMPARE(langtest::writes().at(1).window, QStringLiteral("langtest::LookupWindow"));
     QCOMPARE(notListed.windowTitle(), QStringLiteral("CardFrm"));
 }
 
+void TestLangSwitch::windowWithoutKeyIsReportedOthersGoOn() {
+    QWidget stray; // declares no key: a file entry under its class name must not reach it
+    stray.setWindowTitle(QStringLiteral("stray design"));
+    LookupWindow window;
+    writeFile("ENU.txt", "Tfrmmain.Caption=Dictionary\r\nQWidget.Caption=by class name\r\n");
+    LanguageManager manager(m_dir->path());
+    manager.setWindowSource([&] { return QList<QWidget *>{&stray, &window}; });
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        "language files: class QWidget declares no LanguageKey, so its texts are not translated");
+    manager.setCurrentLanguageIndex(0);
+    QCOMPARE(stray.windowTitle(), QStringLiteral("stray design"));
+    QCOMPARE(window.windowTitle(), kEnglishCaption);
+}
+
 void TestLangSwitch::defaultWindowsAreRealWindows() {
-    Tfrmmain window;
+    LookupWindow window;
     QMenu popup; // a top-level popup is no window of the program
-    TfrmAbout about;
+    AboutWindow about;
     LanguageManager manager(m_dir->path());
     const QList<QWidget *> first = manager.windows();
     QCOMPARE(first.size(), 2);
     QVERIFY(first.contains(&window));
     QVERIFY(first.contains(&about));
 
-    TCardFrm card; // met later: listed after the ones met before
+    CardWindow card; // met later: listed after the ones met before
     const QList<QWidget *> second = manager.windows();
     QCOMPARE(second.size(), 3);
     QCOMPARE(second.mid(0, 2), first);

@@ -1,12 +1,14 @@
 // The interface language in the running program: restoring the saved choice at start-up (the About window's
 // refresh included), the two menu items with their save to Setups.Lang, and saves the store refuses.
 #include "lang/languagemanager.h"
+#include "lang/translationapplier.h"
 #include "store/datamodule/dmain.h"
 #include "tests/support/appfixture.h"
 #include "tests/support/typing.h"
 #include "ui/about/fabout.h"
 #include "ui/card/cardform.h"
 #include "ui/main/searchedit.h"
+#include "ui/main/tajikkeyboard.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,7 +23,7 @@
 namespace {
 const Entries kRu = {{"китоб", "книга"}, {"об", "вода"}};
 const Entries kTj = {{"вода", "об"}};
-const QStringList kLanguageFiles = {SORBEK_DATA "/ENU.txt", SORBEK_DATA "/RUS.txt"};
+const QStringList kLanguageFiles = {SORBEK_SHIPPED "/ENU.txt", SORBEK_SHIPPED "/RUS.txt"};
 
 QVariant storedLang(StoreFixture &fx) {
     store::SqlDatabase db = fx.openRaw();
@@ -49,6 +51,7 @@ private slots:
     void refusedSaveReadOnlyFile();
     void cardCreatedAfterSwitchKeepsDesign();
     void aboutWindowShowsCurrentLanguage();
+    void windowsDeclareTheKeysOfTheFiles();
 };
 
 void TestLanguageApp::restoreAtStartUp_data() {
@@ -191,9 +194,25 @@ void TestLanguageApp::cardCreatedAfterSwitchKeepsDesign() {
 void TestLanguageApp::aboutWindowShowsCurrentLanguage() {
     AppFixture app(kRu, kTj, 0, {}, kLanguageFiles);
     QCOMPARE(app.about()->Label6->text(), QStringLiteral("Version:"));
+    QCOMPARE(app.about()->Label7->text(), QStringLiteral(SORBEK_VERSION));
     app.window().dxBarButton3->trigger();
     QCOMPARE(app.about()->Label6->text(), QStringLiteral("Версия:"));
+    QCOMPARE(app.about()->Label7->text(), QStringLiteral(SORBEK_VERSION));
     QCOMPARE(app.about()->Button2->text(), QStringLiteral("Ок"));
+}
+
+void TestLanguageApp::windowsDeclareTheKeysOfTheFiles() {
+    AppFixture app(kRu, kTj, 1, {}, kLanguageFiles);
+    TCardFrm card;
+    const QList<std::pair<const QObject *, QString>> declared = {
+        {&app.window(), QStringLiteral("Tfrmmain")},
+        {app.about(), QStringLiteral("TfrmAbout")},
+        {&card, QStringLiteral("TCardFrm")},
+        {&app.dm(), QStringLiteral("TDMain")},
+        {app.window().dxFDP, QStringLiteral("TajikKeyboard")},
+    };
+    for (const auto &[object, key] : declared)
+        QCOMPARE(declaredLanguageKey(object), key);
 }
 
 QTEST_MAIN(TestLanguageApp)

@@ -7,7 +7,6 @@
 #include "ui/card/cardform.h"
 #include "ui/common/windoworder.h"
 #include "ui/main/searchedit.h"
-#include "ui/main/searchflags.h"
 #include "ui/main/wordgrid.h"
 
 #include <QComboBox>
@@ -78,7 +77,7 @@ void TestLookup::startUp() {
     QVERIFY(app.window().TntDBGrid1->hasFocus());
     QCOMPARE(app.window().dxNaprPerev->currentIndex(), 1);
     QVERIFY(app.window().TEdit->text().isEmpty());
-    QVERIFY(!LastLocateFound && !SkipNextSearch);
+    QVERIFY(!app.window().LastLocateFound && !app.window().SkipNextSearch);
     QVERIFY(app.messages.isEmpty());
 }
 
@@ -105,7 +104,7 @@ void TestLookup::typingFollowsTheList() {
     app.window().TEdit->setFocus();
     typeText(app.window().TEdit, typed);
     QCOMPARE(current(app), expected);
-    QVERIFY(LastLocateFound);
+    QVERIFY(app.window().LastLocateFound);
     QCOMPARE(app.window().TntDBGrid1->model()->data(app.window().TntDBGrid1->currentIndex()).toString(),
              expected);
     QCOMPARE(app.window().TEdit->text(), typed); // the search never changes the box
@@ -117,7 +116,7 @@ void TestLookup::noMatchKeepsListAndRefusesTranslation() {
     app.window().TEdit->setFocus();
     typeText(app.window().TEdit, QStringLiteral("кит"));
     typeText(app.window().TEdit, QStringLiteral("z"));
-    QVERIFY(!LastLocateFound);
+    QVERIFY(!app.window().LastLocateFound);
     QCOMPARE(current(app), QStringLiteral("китоб")); // still highlighted
     QTest::keyClick(app.window().TEdit, Qt::Key_Return);
     QCOMPARE(app.takeMessages(), QStringList{"Нет перевода для 'китz' c Таджикско-русский"});
@@ -184,13 +183,13 @@ void TestLookup::clickPickThenTyping() {
     QCOMPARE(grid->model()->data(grid->model()->index(kord, 0)).toString(), QStringLiteral("корд"));
     clickRow(grid, kord);
     QCOMPARE(app.window().TEdit->text(), QStringLiteral("корд"));
-    QVERIFY(LastLocateFound);
-    QVERIFY(!SkipNextSearch);
+    QVERIFY(app.window().LastLocateFound);
+    QVERIFY(!app.window().SkipNextSearch);
     QCOMPARE(current(app), QStringLiteral("корд"));
     app.window().TEdit->setFocus();
     app.window().TEdit->end(false);
     typeText(app.window().TEdit, QStringLiteral("о"));
-    QVERIFY(!LastLocateFound); // "кордо" matches nothing: the keystroke searched normally
+    QVERIFY(!app.window().LastLocateFound); // "кордо" matches nothing: the keystroke searched normally
     QCOMPARE(current(app), QStringLiteral("корд"));
 }
 
@@ -200,7 +199,7 @@ void TestLookup::clickingTheShownWordChangesNothing() {
     WordGrid *grid = app.window().TntDBGrid1;
     clickRow(grid, 4);
     clickRow(grid, 4);
-    QVERIFY(!SkipNextSearch);
+    QVERIFY(!app.window().SkipNextSearch);
     QCOMPARE(app.window().TEdit->text(), QStringLiteral("корд"));
     app.window().TEdit->setFocus();
     app.window().TEdit->end(false);
@@ -310,7 +309,7 @@ void TestLookup::nullHeadwordAndArticle() {
     WordGrid *grid = app.window().TntDBGrid1;
     QCOMPARE(grid->model()->data(grid->model()->index(0, 0)).toString(), QString()); // nulls sort first
     clickRow(grid, 0);
-    QVERIFY(LastLocateFound);
+    QVERIFY(app.window().LastLocateFound);
     QTest::keyClick(app.window().TEdit, Qt::Key_Return);
     QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join('|')));
     QCOMPARE(app.window().cards().size(), size_t(1));
@@ -354,7 +353,7 @@ void TestLookup::switchKeepsSearchState() {
     app.window().dxNaprPerev->setCurrentIndex(0);
     app.window().dxNaprPerevChange();
     QCOMPARE(app.window().TEdit->text(), QStringLiteral("кор")); // no search repeated
-    QVERIFY(LastLocateFound);
+    QVERIFY(app.window().LastLocateFound);
     QCOMPARE(current(app), QStringLiteral("дом")); // the other table at its own position
     QTest::keyClick(app.window().TEdit, Qt::Key_Return);
     QCOMPARE(app.window().cards().front()->windowTitle(), QStringLiteral("дом"));

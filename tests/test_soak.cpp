@@ -6,7 +6,6 @@
 #include "tests/support/typing.h"
 #include "ui/card/cardform.h"
 #include "ui/main/searchedit.h"
-#include "ui/main/searchflags.h"
 
 #include <QAction>
 #include <QFile>
@@ -57,7 +56,8 @@ private slots:
 };
 
 void TestSoak::longSession() {
-    AppFixture app(dictionary(), {{"вода", "об"}}, 1, {}, {SORBEK_DATA "/ENU.txt", SORBEK_DATA "/RUS.txt"});
+    AppFixture app(dictionary(), {{"вода", "об"}}, 1, {},
+                   {SORBEK_SHIPPED "/ENU.txt", SORBEK_SHIPPED "/RUS.txt"});
     QVERIFY(app.started());
     app.showAndActivate();
     Tfrmmain &w = app.window();
@@ -78,7 +78,7 @@ void TestSoak::longSession() {
     auto translations = [&](int count) {
         for (int i = 0; i < count; ++i) {
             w.TEdit->setText(words[i % 5]);
-            QVERIFY(LastLocateFound);
+            QVERIFY(w.LastLocateFound);
             w.acTransExecute();
             TCardFrm *card = w.cards().back();
             settle([&] { return QApplication::activeWindow() == card; });

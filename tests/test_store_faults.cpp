@@ -176,7 +176,7 @@ void TestStoreFaults::lockedByAnotherProcessAtStartUp() {
 }
 
 void TestStoreFaults::lockedByAnotherProcessDuringSave() {
-    QStringList languageFiles = {SORBEK_DATA "/ENU.txt", SORBEK_DATA "/RUS.txt"};
+    QStringList languageFiles = {SORBEK_SHIPPED "/ENU.txt", SORBEK_SHIPPED "/RUS.txt"};
     AppFixture app(kRu, kTj, 1, {}, languageFiles);
     QVERIFY(app.started());
     {

@@ -52,7 +52,7 @@ QByteArray fileHash(const QString &path) {
 void relist(StoreFixture &fx) {
     store::SqlDatabase db = fx.openRaw();
     db.exec("BEGIN");
-    store::rebuildWordList(db, store::DictTable::Ru, store::ListPlacement::InStore);
+    store::rebuildWordList(db, store::DictTable::TajikRussian, store::ListPlacement::InStore);
     db.exec("COMMIT");
 }
 

@@ -79,8 +79,8 @@ int runBuildCommand(const QStringList &arguments) {
     }
 
     store::BuildOptions options;
-    options.ruSource = parser.value(ru);
-    options.tjSource = parser.value(tj);
+    options.tajikRussianSource = parser.value(ru);
+    options.russianTajikSource = parser.value(tj);
     options.targetDirectory = parser.value(out);
     options.keyFile = parser.isSet(key)
                           ? parser.value(key)
@@ -139,8 +139,9 @@ int runBuildCommand(const QStringList &arguments) {
         std::printf("built %s: %lld rows in acr_wt_ru, %lld rows in acr_wt_tj, %.2f s%s\n",
                     QFile::encodeName(QDir(options.targetDirectory).filePath(QStringLiteral("sorbek.ADD")))
                         .constData(),
-                    static_cast<long long>(result.ruRows), static_cast<long long>(result.tjRows),
-                    result.seconds, result.keyFileCreated ? " (new key file created)" : "");
+                    static_cast<long long>(result.tajikRussianRows),
+                    static_cast<long long>(result.russianTajikRows), result.seconds,
+                    result.keyFileCreated ? " (new key file created)" : "");
         return 0;
     } catch (const std::exception &e) {
         interruptionHandled();

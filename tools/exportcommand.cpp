@@ -111,9 +111,9 @@ int runExportCommand(const QStringList &arguments) {
     const QString tableValue = parser.value(table);
     store::DictTable which;
     if (tableValue == u"ru" || tableValue == u"tj-ru") {
-        which = store::DictTable::Ru;
+        which = store::DictTable::TajikRussian;
     } else if (tableValue == u"tj" || tableValue == u"ru-tj") {
-        which = store::DictTable::Tj;
+        which = store::DictTable::RussianTajik;
     } else {
         printUsageError(QStringLiteral("--table is ru or tj, not \"%1\"").arg(tableValue));
         return kExitUsage;

@@ -40,8 +40,10 @@ const char *const kHelp =
     "        --tj-ru FILE   Tajik headwords with Russian articles (table acr_wt_ru, \"ru\")\n"
     "        --ru-tj FILE   Russian headwords with Tajik articles (table acr_wt_tj, \"tj\")\n"
     "    Either option may be given more than once; the files are read in the order given and their rows\n"
-    "    numbered (the rows' codes) in that order. With --table ru or --table tj, files named without an\n"
-    "    option go to that table; --table both only checks that both tables are given files.\n"
+    "    numbered (the rows' codes) in that order. With --table ru or --table tj (also accepted as tj-ru "
+    "and\n"
+    "    ru-tj), files named without an option go to that table; --table both only checks that both tables\n"
+    "    are given files.\n"
     "\n"
     "    When DIR holds no store yet, a new one is made, and a table given no files stays empty. When a\n"
     "    store is there already, say what becomes of it:\n"
@@ -188,7 +190,7 @@ public:
 
 private:
     store::ImportProgress::Stage m_stage = store::ImportProgress::Stage::Copying;
-    store::DictTable m_table = store::DictTable::Ru;
+    store::DictTable m_table = store::DictTable::TajikRussian;
     bool m_started = false;
     double m_stageSeconds = 0;
     qint64 m_stageRows = 0;
@@ -228,12 +230,16 @@ int runImportCommand(const QStringList &arguments) {
         printUsageError(QStringLiteral("--out DIR is required"));
         return kExitUsage;
     }
-    QStringList ruFiles = parser.values(tjRu);
-    QStringList tjFiles = parser.values(ruTj);
+    QStringList tajikRussianFiles = parser.values(tjRu);
+    QStringList russianTajikFiles = parser.values(ruTj);
     const QStringList loose = parser.positionalArguments();
-    const QString tableValue = parser.value(table);
+    // The table's direction is accepted as well as its short name: tj-ru for ru, ru-tj for tj.
+    const QString tableGiven = parser.value(table);
+    const QString tableValue = tableGiven == u"tj-ru"   ? QStringLiteral("ru")
+                               : tableGiven == u"ru-tj" ? QStringLiteral("tj")
+                                                        : tableGiven;
     if (parser.isSet(table) && tableValue != u"ru" && tableValue != u"tj" && tableValue != u"both") {
-        printUsageError(QStringLiteral("--table is ru, tj or both, not \"%1\"").arg(tableValue));
+        printUsageError(QStringLiteral("--table is ru, tj or both, not \"%1\"").arg(tableGiven));
         return kExitUsage;
     }
     if (!loose.isEmpty()) {
@@ -242,17 +248,18 @@ int runImportCommand(const QStringList &arguments) {
                 QStringLiteral("files named without --tj-ru or --ru-tj need --table ru or --table tj"));
             return kExitUsage;
         }
-        (tableValue == u"ru" ? ruFiles : tjFiles) << loose;
+        (tableValue == u"ru" ? tajikRussianFiles : russianTajikFiles) << loose;
     }
-    if ((tableValue == u"ru" && !tjFiles.isEmpty()) || (tableValue == u"tj" && !ruFiles.isEmpty())) {
-        printUsageError(QStringLiteral("--table %1 but files for the other table are given").arg(tableValue));
+    if ((tableValue == u"ru" && !russianTajikFiles.isEmpty()) ||
+        (tableValue == u"tj" && !tajikRussianFiles.isEmpty())) {
+        printUsageError(QStringLiteral("--table %1 but files for the other table are given").arg(tableGiven));
         return kExitUsage;
     }
-    if (tableValue == u"both" && (ruFiles.isEmpty() || tjFiles.isEmpty())) {
+    if (tableValue == u"both" && (tajikRussianFiles.isEmpty() || russianTajikFiles.isEmpty())) {
         printUsageError(QStringLiteral("--table both needs files for both tables (--tj-ru and --ru-tj)"));
         return kExitUsage;
     }
-    if (ruFiles.isEmpty() && tjFiles.isEmpty()) {
+    if (tajikRussianFiles.isEmpty() && russianTajikFiles.isEmpty()) {
         printUsageError(QStringLiteral("no source files given"));
         return kExitUsage;
     }
@@ -323,8 +330,8 @@ int runImportCommand(const QStringList &arguments) {
             static_cast<long long>(holder), QFile::encodeName(storePath).constData(), lockWaitSeconds);
     };
     const bool keepInvalidUtf8 = parser.isSet(keepInvalid);
-    for (auto [files, sources] :
-         {std::pair{&ruFiles, &options.ruSources}, std::pair{&tjFiles, &options.tjSources}}) {
+    for (auto [files, sources] : {std::pair{&tajikRussianFiles, &options.tajikRussianSources},
+                                  std::pair{&russianTajikFiles, &options.russianTajikSources}}) {
         for (const QString &file : *files) {
             const std::optional<store::SourceFormat> fileFormat =
                 forAll ? forAll : store::sourceFormatOfFile(file);
@@ -348,12 +355,13 @@ int runImportCommand(const QStringList &arguments) {
         interruptionHandled();
         if (terminal)
             std::fputs("\r\033[K", stderr);
-        const qint64 read = result.ruAdded + result.tjAdded;
+        const qint64 read = result.tajikRussianAdded + result.russianTajikAdded;
         std::printf("imported into %s: acr_wt_ru %lld rows (%lld read), acr_wt_tj %lld rows (%lld read), "
                     "%.2f s, %.0f entries/s%s\n",
-                    QFile::encodeName(storePath).constData(), static_cast<long long>(result.ruRows),
-                    static_cast<long long>(result.ruAdded), static_cast<long long>(result.tjRows),
-                    static_cast<long long>(result.tjAdded), result.seconds,
+                    QFile::encodeName(storePath).constData(), static_cast<long long>(result.tajikRussianRows),
+                    static_cast<long long>(result.tajikRussianAdded),
+                    static_cast<long long>(result.russianTajikRows),
+                    static_cast<long long>(result.russianTajikAdded), result.seconds,
                     result.seconds > 0 ? double(read) / result.seconds : 0.0,
                     result.keyFileCreated ? " (new key file created)" : "");
         return kExitImported;

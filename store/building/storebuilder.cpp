@@ -524,8 +524,9 @@ ImportResult importStore(ImportOptions options) {
             db.exec("BEGIN");
             createSchema(db);
             carrySettings(db, old ? &*old : nullptr, options.lang);
-            for (DictTable table : {DictTable::Ru, DictTable::Tj}) {
-                auto &sources = table == DictTable::Ru ? options.ruSources : options.tjSources;
+            for (DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik}) {
+                auto &sources = table == DictTable::TajikRussian ? options.tajikRussianSources
+                                                                 : options.russianTajikSources;
                 TableWriter writer(db, table, !options.allowDuplicates && !sources.empty(), options, timer);
                 if (old && (sources.empty() || options.existing == ExistingStore::Append))
                     writer.copyFrom(*old, target);
@@ -544,8 +545,10 @@ ImportResult importStore(ImportOptions options) {
                                        "--allow-empty if that is meant)")
                             .arg(names.join(QStringLiteral(", ")), QLatin1String(tableName(table))));
                 writer.writeList();
-                (table == DictTable::Ru ? result.ruRows : result.tjRows) = writer.rows();
-                (table == DictTable::Ru ? result.ruAdded : result.tjAdded) = writer.added();
+                (table == DictTable::TajikRussian ? result.tajikRussianRows : result.russianTajikRows) =
+                    writer.rows();
+                (table == DictTable::TajikRussian ? result.tajikRussianAdded : result.russianTajikAdded) =
+                    writer.added();
             }
             db.exec("COMMIT");
         }
@@ -587,8 +590,8 @@ BuildResult buildStore(const BuildOptions &options) {
     import.onLockWait = options.onLockWait;
     import.existing = ExistingStore::Discard;
     const TsvSource::Options tsv{options.keepInvalidUtf8};
-    import.ruSources.push_back(std::make_unique<TsvSource>(options.ruSource, tsv));
-    import.tjSources.push_back(std::make_unique<TsvSource>(options.tjSource, tsv));
+    import.tajikRussianSources.push_back(std::make_unique<TsvSource>(options.tajikRussianSource, tsv));
+    import.russianTajikSources.push_back(std::make_unique<TsvSource>(options.russianTajikSource, tsv));
     if (options.progress) {
         qint64 reported = 0;
         import.progress = [&options, reported ](const ImportProgress &p) mutable {
@@ -608,8 +611,8 @@ BuildResult buildStore(const BuildOptions &options) {
 }
 const ImportResult imported = importStore(std::move(import));
 BuildResult result;
-result.ruRows = imported.ruRows;
-result.tjRows = imported.tjRows;
+result.tajikRussianRows = imported.tajikRussianRows;
+result.russianTajikRows = imported.russianTajikRows;
 result.seconds = imported.seconds;
 result.keyFileCreated = imported.keyFileCreated;
 return result;

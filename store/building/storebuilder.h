@@ -23,11 +23,11 @@ public:
 };
 
 struct BuildOptions {
-    QString ruSource;        // entries of acr_wt_ru (Tajik headwords, Russian articles)
-    QString tjSource;        // entries of acr_wt_tj (Russian headwords, Tajik articles)
-    QString targetDirectory; // the dictionary directory; the store becomes <dir>/sorbek.ADD
-    QString keyFile;         // reused when present (its password keys the new store), else created
-    std::optional<int> lang; // Setups.Lang; without it the settings table stays empty
+    QString tajikRussianSource; // entries of acr_wt_ru (Tajik headwords, Russian articles)
+    QString russianTajikSource; // entries of acr_wt_tj (Russian headwords, Tajik articles)
+    QString targetDirectory;    // the dictionary directory; the store becomes <dir>/sorbek.ADD
+    QString keyFile;            // reused when present (its password keys the new store), else created
+    std::optional<int> lang;    // Setups.Lang; without it the settings table stays empty
     bool keepInvalidUtf8 = false;
     bool allowDuplicates = false;
     bool allowEmpty = false; // else a source that gives no entries is an error
@@ -39,8 +39,8 @@ struct BuildOptions {
 };
 
 struct BuildResult {
-    qint64 ruRows = 0;
-    qint64 tjRows = 0;
+    qint64 tajikRussianRows = 0;
+    qint64 russianTajikRows = 0;
     double seconds = 0;
     bool keyFileCreated = false;
 };
@@ -62,7 +62,7 @@ struct ImportProgress {
         Sorting, // the word list being written
     };
     Stage stage = Stage::Reading;
-    DictTable table = DictTable::Ru;
+    DictTable table = DictTable::TajikRussian;
     qint64 rows = 0; // rows of the table so far
     qint64 done = 0; // Reading: bytes of the table's sources read; else rows handled
     // Reading: bytes of all the table's sources, -1 when a source is a stream of unknown size (a pipe);
@@ -75,8 +75,8 @@ struct ImportOptions {
     QString targetDirectory; // the dictionary directory; the store is <dir>/sorbek.ADD
     QString keyFile; // reused when present, else created (an existing store cannot be kept without it)
     // A table without sources is carried over from an existing store (or stays empty in a new one).
-    std::vector<std::unique_ptr<EntrySource>> ruSources;
-    std::vector<std::unique_ptr<EntrySource>> tjSources;
+    std::vector<std::unique_ptr<EntrySource>> tajikRussianSources;
+    std::vector<std::unique_ptr<EntrySource>> russianTajikSources;
     ExistingStore existing = ExistingStore::Discard;
     std::optional<int> lang;      // sets Setups.Lang; without it an existing store's settings are kept
     bool allowDuplicates = false; // else a headword already in the table (old rows included) is an error
@@ -92,10 +92,10 @@ struct ImportOptions {
 };
 
 struct ImportResult {
-    qint64 ruRows = 0; // rows of each table in the new store
-    qint64 tjRows = 0;
-    qint64 ruAdded = 0; // of them, rows read from the sources
-    qint64 tjAdded = 0;
+    qint64 tajikRussianRows = 0; // rows of each table in the new store
+    qint64 russianTajikRows = 0;
+    qint64 tajikRussianAdded = 0; // of them, rows read from the sources
+    qint64 russianTajikAdded = 0;
     double seconds = 0;
     bool keyFileCreated = false;
     bool carriedOver = false; // an existing store's content was kept

@@ -102,7 +102,7 @@ std::map<QString, SchemaObject> schemaOf(SqlDatabase &db) {
 std::map<QString, SchemaObject> expectedSchema() {
     SqlDatabase db = SqlDatabase::open(QStringLiteral(":memory:"), SqlDatabase::Mode::CreateNew);
     createSchema(db);
-    for (DictTable table : {DictTable::Ru, DictTable::Tj})
+    for (DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik})
         rebuildWordList(db, table, ListPlacement::InStore);
     return schemaOf(db);
 }
@@ -135,7 +135,7 @@ public:
     CheckReport run() {
         guarded(QStringLiteral("integrity"), [this] { integrity(); });
         guarded(QStringLiteral("schema"), [this] { schema(); });
-        for (DictTable table : {DictTable::Ru, DictTable::Tj})
+        for (DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik})
             guarded(QLatin1String(tableName(table)), [this, table] { dictionary(table); });
         guarded(QStringLiteral("Users"), [this] { users(); });
         guarded(QStringLiteral("Setups"), [this] { setups(); });

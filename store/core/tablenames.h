@@ -7,14 +7,15 @@
 
 namespace store {
 
-// The two dictionary tables. Only these names ever reach SQL text; nothing from outside does.
-enum class DictTable { Ru, Tj };
+// The two dictionary tables, named by direction: Tajik–Russian is `acr_wt_ru` (Tajik headwords, Russian
+// articles), Russian–Tajik is `acr_wt_tj`. Only these names ever reach SQL text; nothing from outside does.
+enum class DictTable { TajikRussian, RussianTajik };
 
 constexpr const char *tableName(DictTable table) {
-    return table == DictTable::Ru ? "acr_wt_ru" : "acr_wt_tj";
+    return table == DictTable::TajikRussian ? "acr_wt_ru" : "acr_wt_tj";
 }
 constexpr const char *wordListTable(DictTable table) {
-    return table == DictTable::Ru ? "acr_wt_ru_list" : "acr_wt_tj_list";
+    return table == DictTable::TajikRussian ? "acr_wt_ru_list" : "acr_wt_tj_list";
 }
 
 // A statement's text with %TABLE% and %LIST% replaced by the names of the table and of its word list.

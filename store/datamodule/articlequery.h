@@ -26,6 +26,11 @@ public:
     bool hasCurrent() const override { return m_currentCode.has_value(); }
     QVariant fieldValue(const Field &field) const override;
 
+    // The current row's headword, article and code.
+    Field *wrdField() const { return m_wrdField; }
+    Field *textField() const { return m_textField; }
+    Field *codeField() const { return m_codeField; }
+
     // Makes the row with this code current; false and no change when there is none.
     bool locateCode(qint64 code);
 

@@ -12,6 +12,7 @@
 
 class TDMain : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "TDMain") // its texts' key in the language files
 public:
     explicit TDMain(QObject *parent = nullptr);
     ~TDMain() override;

@@ -8,6 +8,8 @@
 namespace store {
 
 namespace {
+const QString kLangColumn = QStringLiteral("Lang");
+
 // Column names come from the table itself, never from outside; quoting keeps any odd name an identifier.
 QByteArray quotedIdentifier(const QString &name) {
     QByteArray id = name.toUtf8();
@@ -93,6 +95,15 @@ void SettingsTable::setFieldValue(const QString &fieldName, const QVariant &valu
     if (!m_editing || !f)
         fail(StoreError(1, QStringLiteral("Field '%1' not found").arg(fieldName)));
     m_pending.insert(f->fieldName(), value);
+}
+
+std::optional<qint64> SettingsTable::lang() const {
+    const Field *field = fieldByName(kLangColumn);
+    return field ? field->asInteger() : std::nullopt;
+}
+
+void SettingsTable::setLang(qint64 value) {
+    setFieldValue(kLangColumn, value);
 }
 
 void SettingsTable::post() {

@@ -29,6 +29,12 @@ public:
     // Writes the edited row in one transaction; throws StoreError (the row keeps its old values on disk).
     void post();
 
+    // `Lang`, the saved interface language, of the current row: nullopt without a row or the column, for a
+    // null and for a value that is not an integer.
+    std::optional<qint64> lang() const;
+    // Sets `Lang` of the row being edited.
+    void setLang(qint64 value);
+
 private:
     StoreConnection *m_connection;
     bool m_open = false;

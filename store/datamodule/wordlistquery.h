@@ -31,6 +31,10 @@ public:
     bool hasCurrent() const override { return m_current >= 0; }
     QVariant fieldValue(const Field &field) const override;
 
+    // The headword's code and text.
+    Field *codeField() const { return m_codeField; }
+    Field *textField() const { return m_textField; }
+
     qint64 rowCount() const { return m_rowCount; }
     qint64 currentRow() const { return m_current; }
     // Makes a row current (a user moving through the list); out-of-range rows are ignored.

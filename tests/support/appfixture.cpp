@@ -1,7 +1,6 @@
 #include "tests/support/appfixture.h"
 
 #include "ui/card/cardform.h"
-#include "ui/main/searchflags.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +18,6 @@ AppFixture::AppFixture(const Entries &ru, const Entries &tj, std::optional<int> 
     ini.close();
     messages::setInterceptor([this](messages::Kind, const QString &text) { messages << text; });
     TCardFrm::setMessageBoxHook([this](QWidget *, const QString &text) { messages << text; });
-    LastLocateFound = false;
-    SkipNextSearch = false;
     for (const QString &file : languageFiles)
         QFile::copy(file, m_store->dir() + QFileInfo(file).fileName());
     m_program = std::make_unique<Program>(AppSettings::load(m_store->dir()));

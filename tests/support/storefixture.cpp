@@ -11,8 +11,8 @@ StoreFixture::StoreFixture(const Entries &ruEntries, const Entries &tjEntries, s
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary directory");
     store::BuildOptions options;
-    options.ruSource = writeTsv(dir() + QStringLiteral("ru.tsv"), ruEntries);
-    options.tjSource = writeTsv(dir() + QStringLiteral("tj.tsv"), tjEntries);
+    options.tajikRussianSource = writeTsv(dir() + QStringLiteral("ru.tsv"), ruEntries);
+    options.russianTajikSource = writeTsv(dir() + QStringLiteral("tj.tsv"), tjEntries);
     options.targetDirectory = dbfPath();
     options.keyFile = keyFile();
     options.lang = lang;

@@ -155,11 +155,11 @@ int runLookupCommand(std::span<char *const> args) {
         return usageError("WORD is not UTF-8 text");
     const std::u16string word = text::utf8ToUtf16(words[0]);
 
-    store::DictTable table = store::DictTable::Ru;
+    store::DictTable table = store::DictTable::TajikRussian;
     if (parsed->isSet("direction")) {
         const std::string value = parsed->value("direction");
         if (value == "ru-tj")
-            table = store::DictTable::Tj;
+            table = store::DictTable::RussianTajik;
         else if (value != "tj-ru")
             return usageError("--direction is tj-ru or ru-tj, not \"" + value + "\"");
     }

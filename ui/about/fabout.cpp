@@ -84,7 +84,7 @@ TfrmAbout::TfrmAbout(const Links &links, const std::function<void(TfrmAbout *)> 
     Label5->setFont(bold);
     Label5->adjustSize();
     Label6 = label(this, "Label6", QStringLiteral("Версия:"), {36, 98}, true);
-    Label7 = label(this, "Label7", QStringLiteral("1.0.0.2"), {80, 98});
+    Label7 = label(this, "Label7", QStringLiteral(SORBEK_VERSION), {80, 98});
     Label8 = label(this, "Label8", QStringLiteral("Сайт:"), {53, 123}, true);
     cxhyprlnkdt1 = new HyperlinkField(HyperlinkField::Kind::Web, links.site, this);
     cxhyprlnkdt1->setObjectName(QStringLiteral("cxhyprlnkdt1"));

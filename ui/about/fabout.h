@@ -12,6 +12,7 @@ class HyperlinkField;
 
 class TfrmAbout : public QDialog {
     Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "TfrmAbout") // its texts' key in the language files
 public:
     struct Links {
         QString site, supportEmail, developerEmail;

@@ -17,6 +17,7 @@ class QToolButton;
 
 class TCardFrm : public QWidget {
     Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "TCardFrm") // its texts' key in the language files
     // 1 marks a window as an article card; every other window of the program has 0.
     Q_PROPERTY(int Tag READ tag WRITE setTag)
 

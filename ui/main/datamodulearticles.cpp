@@ -4,9 +4,8 @@
 #include "store/datamodule/locate.h"
 
 std::optional<ArticleRecord> DataModuleArticles::locateByCode(const QString &code) {
-    store::Dataset *articles = m_dm->dsTxt->dataset();
-    if (!store::LocateKey(*articles, QStringLiteral("Code"), code))
+    auto *articles = qobject_cast<store::ArticleQuery *>(m_dm->dsTxt->dataset());
+    if (!articles || !store::LocateKey(*articles, QStringLiteral("Code"), code))
         return std::nullopt;
-    return ArticleRecord{articles->fieldByName(QStringLiteral("wrd"))->asText(),
-                         articles->fieldByName(QStringLiteral("text"))->asText()};
+    return ArticleRecord{articles->wrdField()->asText(), articles->textField()->asText()};
 }

@@ -1,25 +1,21 @@
 #include "ui/main/frmmain.h"
 
-#include "settings/settings.h"
 #include "lang/languagemanager.h"
-#include "store/datamodule/connectstore.h"
+#include "settings/settings.h"
 #include "store/datamodule/dmain.h"
-#include "store/datamodule/keyfile.h"
-#include "ui/card/cardform.h"
+#include "ui/about/fabout.h"
 #include "ui/common/messages.h"
 #include "ui/common/urlopener.h"
 #include "ui/common/windoworder.h"
-#include "ui/main/datamodulearticles.h"
-#include "ui/main/searchedit.h"
-#include "ui/main/searchflags.h"
-#include "ui/main/wordgrid.h"
-#include "ui/main/wordlistmodel.h"
-
+#include "ui/main/cardmanager.h"
 #include "ui/main/images.h"
 #include "ui/main/placement.h"
+#include "ui/main/searchedit.h"
 #include "ui/main/tajikkeyboard.h"
 #include "ui/main/traycontroller.h"
 #include "ui/main/websearch.h"
+#include "ui/main/wordgrid.h"
+#include "ui/main/wordlistmodel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -39,9 +35,8 @@ BarManager::BarManager(QObject *parent) : QObject(parent) {
                     QStringLiteral("Menus")};
 }
 
-Tfrmmain::Tfrmmain(TDMain *dataModule, const AppSettings &settings, QWidget *parent)
-    : QMainWindow(parent), m_dm(dataModule), m_settings(settings),
-      m_articles(std::make_unique<DataModuleArticles>(dataModule)) {
+Tfrmmain::Tfrmmain(TDMain *dataModule, const AppSettings &settings, CardManager &cards, QWidget *parent)
+    : QMainWindow(parent), m_dm(dataModule), m_settings(settings), m_cards(cards) {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(QStringLiteral("Словарь"));
     setProperty("Tag", 0);
@@ -66,6 +61,7 @@ Tfrmmain::Tfrmmain(TDMain *dataModule, const AppSettings &settings, QWidget *par
     setTabOrder(TntDBGrid1, TEdit);
     WindowOrder::instance().registerWindow(this);
     buildKeyboardAndTray();
+    connect(&m_cards, &CardManager::focusSearchBoxRequested, this, &Tfrmmain::focusSearchBox);
 }
 
 Tfrmmain::~Tfrmmain() = default;
@@ -319,25 +315,23 @@ void Tfrmmain::runGuarded(const std::function<void()> &handler) {
     }
 }
 
-bool Tfrmmain::FormCreate() {
-    TSetup &setup = Setup();
-    setup.DbfPath = m_settings.dbfPath();
-    QByteArray password = store::readKeyFile(m_settings.keyFilePath()).value_or(QByteArray());
-    const bool connected =
-        store::ConnectStore(*m_dm->AdsCn, setup.DbfPath, password,
-                            [this](const QString &text) { messages::showMessage(text, this); });
-    store::wipeSecret(password);
-    if (!connected)
-        return false;
-    try {
-        m_dm->openDatasets();
-    } catch (const std::exception &e) {
-        messages::showMessage(QString::fromStdString(e.what()), this);
-    }
-    LastLocateFound = false;
-    SkipNextSearch = false;
-    runGuarded([this] { RestoreSavedLanguage(); });
-    return true;
+void Tfrmmain::dxBarButton3Click() {
+    if (m_languageChosen)
+        m_languageChosen(LanguageManager::kRussian);
+}
+
+void Tfrmmain::dxBarButton4Click() {
+    if (m_languageChosen)
+        m_languageChosen(LanguageManager::kEnglish);
+}
+
+void Tfrmmain::N5Click() {
+    if (m_about)
+        m_about->exec();
+}
+
+std::vector<TCardFrm *> Tfrmmain::cards() const {
+    return m_cards.cards();
 }
 
 void Tfrmmain::keyPressEvent(QKeyEvent *event) {

@@ -1,6 +1,7 @@
 // The lookup window `frmmain` (class Tfrmmain): word list, search box, menus, direction bar and button bar.
-// Its creation handler runs the start-up sequence; its handlers carry the names the language files and the
-// rest of the program know them by. Closing it ends the program.
+// Its handlers carry the names the language files and the rest of the program know them by; what they do
+// beyond the window (the cards, the saved language) belongs to the services the program hands it. Closing it
+// ends the program.
 #pragma once
 
 #include <QMainWindow>
@@ -22,7 +23,7 @@ class WordGrid;
 class WordListModel;
 class SearchEdit;
 class AppSettings;
-class DataModuleArticles;
+class CardManager;
 class LanguageManager;
 class TajikKeyboard;
 class TrayController;
@@ -39,13 +40,13 @@ public:
 
 class Tfrmmain : public QMainWindow {
     Q_OBJECT
+    // The language files address this class's texts by this key, whatever the class is called.
+    Q_CLASSINFO("LanguageKey", "Tfrmmain")
 public:
-    Tfrmmain(TDMain *dataModule, const AppSettings &settings, QWidget *parent = nullptr);
+    // `cards` holds the article cards the translate command shows; it and the data module must outlive the
+    // window.
+    Tfrmmain(TDMain *dataModule, const AppSettings &settings, CardManager &cards, QWidget *parent = nullptr);
     ~Tfrmmain() override;
-
-    // The start-up sequence: settings, connection, datasets, saved language. False when the connection failed
-    // (the user has been told; the caller ends the program).
-    bool FormCreate();
 
     // Components, by the names the language files address them with.
     WordGrid *TntDBGrid1 = nullptr;
@@ -83,7 +84,6 @@ public:
     void acTransExecute();
     void dxNaprPerevChange();
     void Panel2Resize();
-    void RestoreSavedLanguage();
     void dxBarButton3Click();
     void dxBarButton4Click();
     void N5Click();
@@ -93,10 +93,19 @@ public:
 
     // The About window, created after this one; "О программе" shows it.
     void setAboutWindow(TfrmAbout *about) { m_about = about; }
+    // What the language menu does with the index it picks (switch and save); set by the program.
+    using LanguageChosen = std::function<void(int index)>;
+    void setLanguageChosen(LanguageChosen chosen) { m_languageChosen = std::move(chosen); }
+
+    // Whether the most recent search (or list pick) positioned the word list on a headword; the translate
+    // command refuses while it is false.
+    bool LastLocateFound = false;
+    // Set by a list pick so that the search-box change the pick itself causes does not search again.
+    bool SkipNextSearch = false;
 
     // Moves the keyboard focus to the search box, activating this window; the box selects its whole text.
     void focusSearchBox();
-    // The article cards created so far (owned by the application through this window).
+    // The article cards created so far.
     std::vector<TCardFrm *> cards() const;
 
     TDMain *dataModule() const { return m_dm; }
@@ -119,14 +128,12 @@ private:
     void describeForScreenReaders();
     void listPick();
     void runGuarded(const std::function<void()> &handler);
-    TCardFrm *chooseCard();
-    void switchAndSaveLanguage(int index);
 
     TDMain *m_dm;
     const AppSettings &m_settings;
+    CardManager &m_cards;
     WordListModel *m_model = nullptr;
-    std::unique_ptr<DataModuleArticles> m_articles;
     TfrmAbout *m_about = nullptr;
+    LanguageChosen m_languageChosen;
     bool m_shownOnce = false;
-    std::vector<std::unique_ptr<TCardFrm>> m_cards;
 };

@@ -8,10 +8,8 @@
 #include "ui/card/articleviewer.h"
 #include "ui/card/cardform.h"
 #include "ui/common/messages.h"
-#include "ui/common/windoworder.h"
-#include "ui/main/datamodulearticles.h"
+#include "ui/main/cardmanager.h"
 #include "ui/main/searchedit.h"
-#include "ui/main/searchflags.h"
 #include "ui/main/wordgrid.h"
 
 #include <QComboBox>
@@ -80,29 +78,6 @@ void Tfrmmain::TntDBGrid1KeyDown() {
     focusSearchBox();
 }
 
-TCardFrm *Tfrmmain::chooseCard() {
-    // The window that had the focus before this one: reuse it when it is a card.
-    QWidget *previous = WindowOrder::instance().entry(1);
-    if (previous && previous->property("Tag").toInt() == 1) {
-        auto *card = static_cast<TCardFrm *>(previous);
-        card->clearViewer();
-        return card;
-    }
-    auto card = std::make_unique<TCardFrm>();
-    card->setArticleSource(m_articles.get());
-    connect(card.get(), &TCardFrm::focusSearchBoxRequested, this, &Tfrmmain::focusSearchBox);
-    WindowOrder::instance().registerWindow(card.get());
-    m_cards.push_back(std::move(card));
-    return m_cards.back().get();
-}
-
-std::vector<TCardFrm *> Tfrmmain::cards() const {
-    std::vector<TCardFrm *> out;
-    for (const auto &c : m_cards)
-        out.push_back(c.get());
-    return out;
-}
-
 void Tfrmmain::acTransExecute() {
     if (!LastLocateFound) {
         messages::showMessage(QStringLiteral("Нет перевода для ") + quoted(TEdit->text()) +
@@ -114,7 +89,7 @@ void Tfrmmain::acTransExecute() {
     const QVariant code = currentWordValue(m_dm, "code");
     if (!code.isValid() || !store::LocateKey(*m_dm->dsTxt->dataset(), QStringLiteral("code"), code, true))
         return;
-    TCardFrm *card = chooseCard();
+    TCardFrm *card = m_cards.chooseCard();
     // A null headword gives an empty title rather than an error.
     const QVariant headword = currentWordValue(m_dm, "Text");
     card->setWindowTitle(headword.isValid() ? headword.toString() : QString());

@@ -28,6 +28,7 @@ private:
 
 class TajikKeyboard : public QWidget {
     Q_OBJECT
+    Q_CLASSINFO("LanguageKey", "TajikKeyboard") // its texts' key in the language files
     // Screen coordinates of the window's outer top-left corner; setting either moves the window at once.
     Q_PROPERTY(int FloatLeft READ floatLeft WRITE setFloatLeft)
     Q_PROPERTY(int FloatTop READ floatTop WRITE setFloatTop)
