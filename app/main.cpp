@@ -1,5 +1,5 @@
-// The program entry: the data module, the main window (whose creation runs the start-up sequence) and the
-// About window, then the event loop until the main window closes.
+// The program entry: the program's objects and its start-up sequence (Program), then the event loop until
+// the main window closes.
 #include "app/program.h"
 #include "app/startupprobe.h"
 #include "store/datamodule/keyfile.h"
