@@ -71,6 +71,7 @@ private slots:
 void TestLookup::startUp() {
     AppFixture app(kRu, kTj);
     QVERIFY(app.started());
+    QCOMPARE(app.program().Setup().DbfPath, app.store().dbfPath()); // the directory start-up connected to
     app.showAndActivate();
     QCOMPARE(app.window().windowTitle(), QStringLiteral("Словарь"));
     QCOMPARE(app.window().TntDBGrid1->model()->rowCount(), kRu.size());

@@ -20,6 +20,7 @@ public:
     ~AppFixture();
 
     StoreFixture &store() { return *m_store; }
+    Program &program() { return *m_program; }
     TDMain &dm() { return m_program->dataModule(); }
     Tfrmmain &window() { return m_program->mainWindow(); }
     TfrmAbout *about() { return m_program->aboutWindow(); }
