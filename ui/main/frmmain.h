@@ -5,9 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 #include <functional>
-#include <memory>
 #include <vector>
 
 class QAction;
