@@ -4,7 +4,6 @@
 #include "tests/support/appfixture.h"
 #include "tests/support/typing.h"
 #include "ui/main/searchedit.h"
-#include "ui/main/searchflags.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -37,7 +36,7 @@ QString windowLandsOn(AppFixture &app, const QString &direction, const QString &
     }
     if (window.TEdit->text() != typed)
         return QStringLiteral("<the box shows %1>").arg(window.TEdit->text());
-    if (!LastLocateFound)
+    if (!window.LastLocateFound)
         return kNothing;
     return app.dm().srWd->dataset()->fieldByName(QStringLiteral("text"))->asText().value_or("<null>");
 }
