@@ -18,7 +18,7 @@
 namespace {
 const Entries kRu = {{"китоб", "книга"}, {"об", "вода"}};
 const Entries kTj = {{"вода", "об"}};
-const QStringList kLanguageFiles = {SORBEK_DATA "/ENU.txt", SORBEK_DATA "/RUS.txt"};
+const QStringList kLanguageFiles = {SORBEK_SHIPPED "/ENU.txt", SORBEK_SHIPPED "/RUS.txt"};
 
 // Whether the application display name has been set: one that is not set follows the application name.
 bool displayNameIsSet() {
