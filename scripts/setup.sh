@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), configures and builds, and builds the sample store and key file
-# beside the program when they are absent. Sourced by run.sh and test.sh; safe to run again.
+# beside the program when they are absent. Sourced by run.sh, run by test.sh; safe to run again.
+# SORBEK_SETUP_PACKAGES_ONLY=1 stops after the packages; SORBEK_CMAKE_ARGS adds to the configure step.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,7 +13,7 @@ PACKAGES=(
   libsqlcipher-dev libssl-dev
   fonts-urw-base35 fonts-dejavu-core
   xvfb xauth
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
 )
 
 missing=()
@@ -25,6 +26,10 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${SORBEK_SETUP_PACKAGES_ONLY:-0}" = 1 ]; then
+  return 0 2>/dev/null || exit 0
 fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${SORBEK_CMAKE_ARGS:-}
