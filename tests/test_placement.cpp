@@ -1,4 +1,4 @@
-// Where the keyboard window goes after the main window moves or is resized, and the snap to the work area.
+// Where the keyboard window goes after the main window moves or is resized.
 #include "ui/main/placement.h"
 
 #include <QTest>
@@ -10,8 +10,6 @@ private slots:
     void keyboardHangsUnderTheMainWindow();
     void moveThenResize();
     void offScreenIsNotCorrected();
-    void snap_data();
-    void snap();
 };
 
 void TestPlacement::keyboardHangsUnderTheMainWindow_data() {
@@ -49,38 +47,6 @@ void TestPlacement::offScreenIsNotCorrected() {
     const QPoint below = placement::keyboardPositionAfterResize(QRect(10, 700, 284, 380));
     QVERIFY(!screen.contains(below));
     QCOMPARE(below, QPoint(-30, 1081));
-}
-
-void TestPlacement::snap_data() {
-    QTest::addColumn<QRect>("proposed");
-    QTest::addColumn<QPoint>("expected");
-    const QSize size(200, 300);
-    // Work area 0,0 1000 x 700 (right edge 1000, bottom edge 700), as used by snap() below.
-    QTest::newRow("far from every edge") << QRect(QPoint(400, 200), size) << QPoint(400, 200);
-    QTest::newRow("left 9 inside snaps") << QRect(QPoint(9, 200), size) << QPoint(0, 200);
-    QTest::newRow("left 10 inside stays") << QRect(QPoint(10, 200), size) << QPoint(10, 200);
-    QTest::newRow("left 9 outside snaps") << QRect(QPoint(-9, 200), size) << QPoint(0, 200);
-    QTest::newRow("left 10 outside stays") << QRect(QPoint(-10, 200), size) << QPoint(-10, 200);
-    QTest::newRow("top 9 snaps") << QRect(QPoint(400, 9), size) << QPoint(400, 0);
-    QTest::newRow("top 10 stays") << QRect(QPoint(400, 10), size) << QPoint(400, 10);
-    QTest::newRow("top 9 outside snaps") << QRect(QPoint(400, -9), size) << QPoint(400, 0);
-    QTest::newRow("right 9 inside snaps") << QRect(QPoint(791, 200), size) << QPoint(800, 200);
-    QTest::newRow("right 10 inside stays") << QRect(QPoint(790, 200), size) << QPoint(790, 200);
-    QTest::newRow("right 9 outside snaps") << QRect(QPoint(809, 200), size) << QPoint(800, 200);
-    QTest::newRow("right 10 outside stays") << QRect(QPoint(810, 200), size) << QPoint(810, 200);
-    QTest::newRow("bottom 9 inside snaps") << QRect(QPoint(400, 391), size) << QPoint(400, 400);
-    QTest::newRow("bottom 10 inside stays") << QRect(QPoint(400, 390), size) << QPoint(400, 390);
-    QTest::newRow("bottom 9 outside snaps") << QRect(QPoint(400, 409), size) << QPoint(400, 400);
-    QTest::newRow("corner snaps both ways") << QRect(QPoint(795, 5), size) << QPoint(800, 0);
-    // Right is looked at after left: a window nearly as wide as the area ends flush right.
-    QTest::newRow("right wins over left") << QRect(3, 200, 995, 300) << QPoint(5, 200);
-    QTest::newRow("bottom wins over top") << QRect(400, 4, 200, 695) << QPoint(400, 5);
-}
-
-void TestPlacement::snap() {
-    QFETCH(QRect, proposed);
-    QFETCH(QPoint, expected);
-    QCOMPARE(placement::snapToWorkArea(proposed, QRect(0, 0, 1000, 700)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestPlacement)

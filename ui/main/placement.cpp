@@ -1,7 +1,5 @@
 #include "ui/main/placement.h"
 
-#include <cstdlib>
-
 namespace placement {
 
 namespace {
@@ -17,26 +15,6 @@ QPoint keyboardPositionAfterResize(const QRect &mainFrame) {
 
 QPoint keyboardPositionBeforePlacementChange(const QRect &mainFrameBefore) {
     return {mainFrameBefore.left() - 30, keyboardTop(mainFrameBefore)};
-}
-
-QPoint snapToWorkArea(const QRect &proposedFrame, const QRect &workArea, int distance) {
-    int x = proposedFrame.x();
-    int y = proposedFrame.y();
-    const int width = proposedFrame.width();
-    const int height = proposedFrame.height();
-    // Right and bottom edges are exclusive here (x + width), as the work area's are (left + width).
-    const int areaRight = workArea.x() + workArea.width();
-    const int areaBottom = workArea.y() + workArea.height();
-
-    if (std::abs(x - workArea.x()) < distance)
-        x = workArea.x();
-    if (std::abs(y - workArea.y()) < distance)
-        y = workArea.y();
-    if (std::abs(x + width - areaRight) < distance)
-        x = areaRight - width;
-    if (std::abs(y + height - areaBottom) < distance)
-        y = areaBottom - height;
-    return {x, y};
 }
 
 } // namespace placement
