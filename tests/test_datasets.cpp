@@ -1,13 +1,19 @@
 // The data module over a real store: start-up order and positions, field reading, the word lists and
 // LocateKey on every kind of key.
+#include "store/datamodule/cipher.h"
 #include "store/datamodule/connectstore.h"
 #include "store/datamodule/dmain.h"
 #include "store/datamodule/locate.h"
+#include "store/datamodule/sqlite.h"
 #include "tests/support/storefixture.h"
 #include "ui/main/wordgrid.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <random>
 
 namespace {
 // acr_wt_ru gets codes 1..n in this order; the list sorts them by bytes.
@@ -69,6 +75,8 @@ private slots:
     void emptyDataset();
     void windowTop_data();
     void windowTop();
+    void farRowsAfterTheCacheIsFull();
+    void staleListOnAStoreThatCannotBeWritten();
 };
 
 void TestDatasets::startUpOrderAndPositions() {
@@ -257,6 +265,87 @@ void TestDatasets::windowTop() {
     QFETCH(int, visible);
     QFETCH(qint64, top);
     QCOMPARE(WordGrid::windowTop(row, count, visible), top);
+}
+
+void TestDatasets::farRowsAfterTheCacheIsFull() {
+    // More rows than the list keeps decoded (256 blocks of 128), so moving through it evicts blocks and
+    // coming back reads them again. Written in descending order: a row's code is not its rank.
+    constexpr int kRows = 40000;
+    const auto headword = [](int rank) { return QStringLiteral("w%1").arg(rank, 5, 10, QLatin1Char('0')); };
+    Entries many;
+    many.reserve(kRows);
+    for (int rank = kRows - 1; rank >= 0; --rank)
+        many.append({headword(rank).toUtf8(), "a"});
+    Opened o = openStore(many, kTj);
+    store::WordListQuery &list = *o.dm->Tbtxt;
+    QCOMPARE(list.rowCount(), qint64(kRows));
+    const auto check = [&](qint64 rank) {
+        const QString text = list.rowText(rank).value_or("<null>");
+        const qint64 code = list.rowCode(rank).value_or(-1);
+        if (text != headword(int(rank)) || code != kRows - rank)
+            return QStringLiteral("row %1 reads %2 code %3").arg(rank).arg(text).arg(code);
+        return QString();
+    };
+    QString wrong;
+    // Forward through everything, then back from the end: each pass outgrows the cache.
+    for (qint64 rank = 0; rank < kRows && wrong.isEmpty(); ++rank)
+        wrong = check(rank);
+    for (qint64 rank = kRows - 1; rank >= 0 && wrong.isEmpty(); --rank)
+        wrong = check(rank);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    // Jumps between far rows, a block at the edge of the cache kept busy in between.
+    std::mt19937 random(42);
+    for (int i = 0; i < 3000 && wrong.isEmpty(); ++i) {
+        wrong = check(qint64(random() % kRows));
+        if (wrong.isEmpty() && i % 7 == 0)
+            wrong = check(kRows / 2);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    // The searches still land on the right rows after all that.
+    QVERIFY(list.locatePrefix(QByteArrayLiteral("w3999")));
+    QCOMPARE(list.currentRow(), qint64(39990));
+    QCOMPARE(currentText(list), QStringLiteral("w39990"));
+    QVERIFY(store::LocateKey(list, "code", kRows));
+    QCOMPARE(currentText(list), QStringLiteral("w00000"));
+}
+
+void TestDatasets::staleListOnAStoreThatCannotBeWritten() {
+    // The table changed after its list was built (the triggers mark it stale), and the store lies on a
+    // read-only file system (root ignores file modes): the list is rebuilt for this connection only.
+    auto sh = [](const QString &cmd) { return QProcess::execute("sh", {"-c", cmd}); };
+    StoreFixture fx(kRu, kTj);
+    fx.insertRaw("acr_wt_ru", QByteArray("ҷавоб"), QByteArray("ответ"));
+    fx.exec("DELETE FROM acr_wt_ru WHERE wrd = CAST('кор' AS BLOB)");
+    const QString saved = fx.dir() + "saved.ADD";
+    if (sh("mv '" + fx.storePath() + "' '" + saved + "' && mount -t tmpfs -o size=8m none '" + fx.dbfPath() +
+           "' && cp '" + saved + "' '" + fx.storePath() + "' && mount -o remount,ro '" + fx.dbfPath() +
+           "'") != 0)
+        QSKIP("cannot mount a read-only file system here");
+    auto dm = std::make_unique<TDMain>();
+    const auto unmount = qScopeGuard([&] {
+        dm.reset();
+        sh("umount '" + fx.dbfPath() + "'");
+    });
+    QStringList messages;
+    QVERIFY(store::ConnectStore(*dm->AdsCn, fx.dbfPath(), fx.password(),
+                                [&](const QString &m) { messages << m; }));
+    dm->openDatasets();
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
+    store::WordListQuery &list = *dm->Tbtxt;
+    QVERIFY(list.isOpen());
+    QStringList rows;
+    for (qint64 i = 0; i < list.rowCount(); ++i)
+        rows << list.rowText(i).value_or("<null>");
+    QCOMPARE(rows, (QStringList{" пеш", "Душанбе", "душанбе", "китоб", "корд", "кордон", "корхона", "об",
+                                "ҷавоб"}));
+    QVERIFY(store::LocateKey(list, "text", QStringLiteral("ҷав")));
+    QCOMPARE(currentCode(list), qint64(kRu.size() + 1));
+    // Nothing was written: the store still says its list is stale.
+    store::SqlDatabase raw = store::SqlDatabase::open(fx.storePath(), store::SqlDatabase::Mode::ReadOnly);
+    store::unlockStore(raw, fx.password());
+    store::SqlStatement valid = raw.prepare("SELECT valid FROM sorbek_lists WHERE name = 'acr_wt_ru'");
+    QVERIFY(valid.step());
+    QCOMPARE(valid.int64(0), qint64(0));
 }
 
 QTEST_MAIN(TestDatasets)

@@ -89,6 +89,8 @@ private slots:
     void usage();
     void cannotOpen_data();
     void cannotOpen();
+    void cannotReadAfterOpening_data();
+    void cannotReadAfterOpening();
     void storeLocation_data();
     void storeLocation();
     void staleListIsReadFromTheTableAndNeverRebuilt();
@@ -307,6 +309,51 @@ void TestLookupCli::cannotOpen() {
     QVERIFY(!r.err.contains(password) && !r.out.contains(password));
     if (!keyContent.isEmpty())
         QVERIFY(!r.err.contains(keyContent.trimmed()));
+}
+
+void TestLookupCli::cannotReadAfterOpening_data() {
+    // The store opens, keys and passes the user check; what the search then reads is gone or damaged.
+    QTest::addColumn<QByteArray>("damage"); // SQL run on the store, or "page:<table>" to spoil its root page
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("dictionary table and its list dropped")
+        << QByteArray("DROP TABLE acr_wt_ru_list; DROP TABLE acr_wt_ru") << QStringList{"об"};
+    QTest::newRow("word list dropped while marked current")
+        << QByteArray("DROP TABLE acr_wt_tj_list") << QStringList{"--direction", "ru-tj", "вода"};
+    QTest::newRow("the page of the dictionary table damaged")
+        << QByteArray("page:acr_wt_ru") << QStringList{"об"};
+}
+
+void TestLookupCli::cannotReadAfterOpening() {
+    QFETCH(QByteArray, damage);
+    QFETCH(QStringList, args);
+    StoreFixture fx(kRu, kTj);
+    if (damage.startsWith("page:")) {
+        qint64 page = 0;
+        qint64 pageSize = 0;
+        {
+            store::SqlDatabase db = fx.openRaw();
+            store::SqlStatement root = db.prepare("SELECT rootpage FROM sqlite_master WHERE name = ?1");
+            root.bindText(1, QString::fromLatin1(damage.mid(5)));
+            QVERIFY(root.step());
+            page = root.int64(0);
+            store::SqlStatement size = db.prepare("PRAGMA page_size");
+            QVERIFY(size.step());
+            pageSize = size.int64(0);
+        }
+        QVERIFY(page > 1 && pageSize > 0);
+        QFile file(fx.storePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((page - 1) * pageSize + pageSize / 2));
+        QCOMPARE(file.write(QByteArray(64, '\0')), qint64(64));
+    } else {
+        fx.exec(damage);
+    }
+    const Run r = tool(QStringList{"lookup", "--store", fx.dbfPath(), "--key-file", fx.keyFile()} + args);
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY(r.out.isEmpty());
+    const QString expected = "sorbek-tool lookup: cannot read the store " + fx.storePath() + ": ";
+    QVERIFY2(QString::fromUtf8(r.err).startsWith(expected), r.err.constData());
+    QVERIFY(!r.err.contains(fx.password()));
 }
 
 void TestLookupCli::storeLocation_data() {
