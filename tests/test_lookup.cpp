@@ -35,6 +35,13 @@ QString cardText(TCardFrm *card) {
     return card->document()->toPlainText();
 }
 
+// The row showing the headword, found in the list as the user sees it.
+int rowOf(WordGrid *grid, const QString &headword) {
+    const QModelIndexList found =
+        grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, headword, 1, Qt::MatchExactly);
+    return found.isEmpty() ? -1 : found.first().row();
+}
+
 void clickRow(WordGrid *grid, int row) {
     grid->scrollTo(grid->model()->index(row, 0));
     const QRect r = grid->visualRect(grid->model()->index(row, 0));
@@ -180,8 +187,8 @@ void TestLookup::clickPickThenTyping() {
     AppFixture app(kRu, kTj);
     app.showAndActivate();
     WordGrid *grid = app.window().TntDBGrid1;
-    const int kord = 4; // Душанбе китоб китобхона кор корд ...
-    QCOMPARE(grid->model()->data(grid->model()->index(kord, 0)).toString(), QStringLiteral("корд"));
+    const int kord = rowOf(grid, QStringLiteral("корд"));
+    QVERIFY(kord >= 0);
     clickRow(grid, kord);
     QCOMPARE(app.window().TEdit->text(), QStringLiteral("корд"));
     QVERIFY(app.window().LastLocateFound);
@@ -198,8 +205,8 @@ void TestLookup::clickingTheShownWordChangesNothing() {
     AppFixture app(kRu, kTj);
     app.showAndActivate();
     WordGrid *grid = app.window().TntDBGrid1;
-    clickRow(grid, 4);
-    clickRow(grid, 4);
+    clickRow(grid, rowOf(grid, QStringLiteral("корд")));
+    clickRow(grid, rowOf(grid, QStringLiteral("корд")));
     QVERIFY(!app.window().SkipNextSearch);
     QCOMPARE(app.window().TEdit->text(), QStringLiteral("корд"));
     app.window().TEdit->setFocus();
@@ -212,13 +219,15 @@ void TestLookup::wheelUpPicksTheRowBeforeTheStep() {
     AppFixture app(kRu, kTj);
     app.showAndActivate();
     WordGrid *grid = app.window().TntDBGrid1;
-    clickRow(grid, 4); // корд
+    const int kord = rowOf(grid, QStringLiteral("корд"));
+    QCOMPARE(rowOf(grid, QStringLiteral("кор")), kord - 1); // byte order: a word before its extensions
+    clickRow(grid, kord);
     const QPoint at = grid->viewport()->rect().center();
     QWheelEvent up(at, grid->viewport()->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {},
                    Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(grid->viewport(), &up);
     QCOMPARE(app.window().TEdit->text(), QStringLiteral("корд"));
-    QCOMPARE(gridRow(app), 3);
+    QCOMPARE(gridRow(app), kord - 1);
     QCOMPARE(current(app), QStringLiteral("кор"));
     QWheelEvent down(at, grid->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {},
                      Qt::NoScrollPhase, false);

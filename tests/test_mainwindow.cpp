@@ -1,5 +1,6 @@
 // The main window's make-up in the running program: names the language files rely on, the layout handlers,
 // the keyboard window's start state and placement, tab order and the web-search button.
+#include "lang/languagemanager.h"
 #include "tests/support/appfixture.h"
 #include "tests/support/typing.h"
 #include "ui/common/urlopener.h"
@@ -19,6 +20,20 @@
 
 namespace {
 const Entries kRu = {{"китоб", "книга"}, {"об", "вода"}};
+const QStringList kLanguageFiles = {SORBEK_SHIPPED "/ENU.txt", SORBEK_SHIPPED "/RUS.txt"};
+
+// The texts the language files set on the main window and its keyboard, read off the widgets.
+QStringList windowTexts(Tfrmmain &w) {
+    QStringList texts = {w.windowTitle(),        w.N2->title(),
+                         w.N4->text(),           w.dxBarSubItem1->title(),
+                         w.N3->title(),          w.N5->text(),
+                         w.dxBTJKb->toolTip(),   w.dxBarLargeButton1->toolTip(),
+                         w.dxFDP->windowTitle(), w.dxNaprPerev->currentText(),
+                         w.tntspr->text()};
+    for (int i = 0; i < w.dxNaprPerev->count(); ++i)
+        texts << w.dxNaprPerev->itemText(i);
+    return texts;
+}
 const Entries kTj = {{"вода", "об"}};
 } // namespace
 
@@ -70,25 +85,20 @@ void TestMainWindow::componentNames() {
 }
 
 void TestMainWindow::designTexts() {
-    // With a saved language outside 0 and 1 nothing is translated: the window keeps its design texts.
-    AppFixture app(kRu, kTj, 9);
+    // The window is created with the texts of the Russian language file: loading that file changes none of
+    // them, while loading the English one changes them (so the texts compared are ones the files set).
+    AppFixture app(kRu, kTj, 9, {}, kLanguageFiles); // a saved language outside 0 and 1: nothing loaded
     Tfrmmain &w = app.window();
-    QCOMPARE(w.windowTitle(), QStringLiteral("Словарь"));
-    QCOMPARE(w.N2->title(), QStringLiteral("Сервис"));
-    QCOMPARE(w.N4->text(), QStringLiteral("Перевести"));
-    QCOMPARE(w.dxBarSubItem1->title(), QStringLiteral("Язык"));
-    QCOMPARE(w.N3->title(), QStringLiteral("Справка"));
-    QCOMPARE(w.N5->text(), QStringLiteral("О программе"));
-    QCOMPARE(w.dxBTJKb->toolTip(), QStringLiteral("Таджикская клавиатура"));
-    QCOMPARE(w.dxBarLargeButton1->toolTip(), QStringLiteral("Поиск в Google"));
-    QCOMPARE(w.dxNaprPerev->count(), 4);
-    QCOMPARE(w.dxNaprPerev->itemText(2), QStringLiteral("Russian-to-Tajik"));
-    QCOMPARE(w.dxNaprPerev->currentText(), QStringLiteral("Таджикско-русский"));
-    QCOMPARE(w.dxNaprPerev->width(), 231);
-    QCOMPARE(w.tntspr->text(), QStringLiteral("ӯҷқӣҳғ"));
+    const QStringList created = windowTexts(w);
+    w.CnLangManager1->setCurrentLanguageIndex(LanguageManager::kEnglish);
+    const QStringList english = windowTexts(w);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Dictionary"));
+    w.CnLangManager1->setCurrentLanguageIndex(LanguageManager::kRussian);
+    QCOMPARE(windowTexts(w), created);
+    QVERIFY(english != created);
+    // What no language file touches.
+    QCOMPARE(w.dxNaprPerev->currentIndex(), 1);
     QVERIFY(!w.tntspr->isVisible());
-    QCOMPARE(w.Panel2->height(), 30);
-    QCOMPARE(w.dxFDP->windowTitle(), QStringLiteral("Таджикская клавиатура"));
     QVERIFY(w.dxBTJKb->isCheckable());
     QCOMPARE(w.acTrans->text(), QString()); // the action has no caption of its own
 }

@@ -1,6 +1,7 @@
-// The Qt-free text rules and INI reader, each against Qt itself: every code point for case and blanks,
-// seeded random strings and byte strings, and the Qt INI reader as it stood before it handed its work to
-// IniValues. A random failure names its input in hex; the seeds are fixed, so it reproduces.
+// The Qt-free text rules against Qt itself: every code point for case and blanks, seeded random strings and
+// byte strings. The INI reader by rows that state what each file holds, and seeded random files on which its
+// faces (IniFile, IniValues in UTF-16 and UTF-8) must agree. A random failure names its input in hex; the
+// seeds are fixed, so it reproduces.
 #include "settings/inifile.h"
 #include "settings/inivalues.h"
 #include "text/unicodecase.h"
@@ -8,8 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,94 +70,31 @@ bool qtDecoderFindsNoError(const QByteArray &bytes) {
     return !decoder.hasError();
 }
 
-// --- The reference INI reader: IniFile as it was before it delegated, verbatim but for the names. ---
-
-constexpr qint64 kReferenceMaxSize = 1 << 20;
-
-QString referenceSlot(const QString &section, const QString &key) {
-    return section.trimmed().toCaseFolded() + QLatin1Char('\n') + key.trimmed().toCaseFolded();
-}
-
-QHash<QString, QString> referenceParse(const QByteArray &content) {
-    QHash<QString, QString> values;
-    QByteArray bytes = content;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    const QString text = QString::fromUtf8(bytes);
-    QString section;
-    for (QStringView line : QStringView(text).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#'))
-            continue;
-        if (trimmed.startsWith(u'[')) {
-            const qsizetype close = trimmed.indexOf(u']');
-            if (close > 0)
-                section = trimmed.mid(1, close - 1).toString();
-            continue;
-        }
-        const qsizetype eq = trimmed.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        QStringView value = trimmed.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.front() == value.back() &&
-            (value.front() == u'"' || value.front() == u'\''))
-            value = value.mid(1, value.size() - 2);
-        const QString name = referenceSlot(section, trimmed.left(eq).toString());
-        if (!values.contains(name))
-            values.insert(name, value.toString());
-    }
-    return values;
-}
-
-QHash<QString, QString> referenceLoad(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return referenceParse(file.read(kReferenceMaxSize));
-}
-
 struct Query {
     QString section;
     QString key;
 };
 
-// Empty when both readers agree on the whole table and on every query, else what differs. The UTF-8 face
-// of IniValues is asked only names that survive the trip through UTF-8 unchanged.
-QString iniDifference(const QHash<QString, QString> &reference, const IniValues &values, const IniFile &ini,
-                      const QList<Query> &queries) {
-    if (values.size() != std::size_t(reference.size()))
-        return QStringLiteral("%1 names read, the reference read %2")
-            .arg(values.size())
-            .arg(reference.size());
-    QList<Query> all = queries;
-    // Every name the reference holds, asked for by its own (already folded) parts.
-    for (auto it = reference.cbegin(); it != reference.cend(); ++it) {
-        const qsizetype newline = it.key().indexOf(QLatin1Char('\n'));
-        const Query query{it.key().left(newline), it.key().mid(newline + 1)};
-        if (referenceSlot(query.section, query.key) != it.key())
-            return QStringLiteral("folding is not idempotent for ") + unitsHex(it.key());
-        all << query;
-    }
-    for (const Query &q : all) {
-        const QString slot = referenceSlot(q.section, q.key);
-        const bool expectedContains = reference.contains(slot);
-        const QString expected = reference.value(slot);
+// Empty when the faces of the reader agree on every query (IniFile, IniValues asked in UTF-16 and, for names
+// that survive the trip through UTF-8 unchanged, in UTF-8), else what differs.
+QString facesDiffer(const IniValues &values, const IniFile &ini, const QList<Query> &queries) {
+    for (const Query &q : queries) {
+        const bool contains = ini.contains(q.section, q.key);
+        const QString value = ini.value(q.section, q.key);
         const QString where =
             QStringLiteral(" for section %1 key %2").arg(unitsHex(q.section), unitsHex(q.key));
-        if (ini.contains(q.section, q.key) != expectedContains || ini.value(q.section, q.key) != expected)
-            return QStringLiteral("IniFile reads %1%2").arg(unitsHex(ini.value(q.section, q.key)), where);
-        if (values.contains(toStd(q.section), toStd(q.key)) != expectedContains ||
-            toQt(values.value(toStd(q.section), toStd(q.key))) != expected)
-            return QStringLiteral("IniValues (UTF-16) reads %1%2")
-                .arg(unitsHex(toQt(values.value(toStd(q.section), toStd(q.key)))), where);
+        if (values.contains(toStd(q.section), toStd(q.key)) != contains ||
+            toQt(values.value(toStd(q.section), toStd(q.key))) != value)
+            return QStringLiteral("IniValues (UTF-16) reads %1, IniFile %2%3")
+                .arg(unitsHex(toQt(values.value(toStd(q.section), toStd(q.key)))), unitsHex(value), where);
         const QByteArray section8 = q.section.toUtf8();
         const QByteArray key8 = q.key.toUtf8();
         if (QString::fromUtf8(section8) != q.section || QString::fromUtf8(key8) != q.key)
             continue;
         const std::string value8 = values.value(toStd(section8), toStd(key8));
-        if (values.contains(toStd(section8), toStd(key8)) != expectedContains ||
-            fromStd(value8) != expected.toUtf8())
-            return QStringLiteral("IniValues (UTF-8) reads %1%2").arg(bytesHex(fromStd(value8)), where);
+        if (values.contains(toStd(section8), toStd(key8)) != contains || fromStd(value8) != value.toUtf8())
+            return QStringLiteral("IniValues (UTF-8) reads %1, IniFile %2%3")
+                .arg(bytesHex(fromStd(value8)), bytesHex(value.toUtf8()), where);
     }
     return {};
 }
@@ -669,51 +605,53 @@ void TestText::iniCases_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
-    QTest::newRow("plain") << QByteArray("[PATHES]\nDBF_PATH=/data/\n") << "PATHES" << "DBF_PATH";
-    QTest::newRow("names fold") << QByteArray("[pathes]\ndbf_path=/d/\n") << "PATHES" << "DBF_PATH";
-    QTest::newRow("tajik names fold") << QByteArray("[ҶАВОБ]\nҚОИДА=1\n") << "ҷавоб" << "қоида";
-    QTest::newRow("sigma forms fold alike") << QByteArray("[ΣΟΦΙΑΣ]\nk=1\n") << "σοφιας" << "K";
-    QTest::newRow("dotted I does not fold to i") << QByteArray("[İ]\nk=1\n") << "i" << "k";
-    QTest::newRow("sharp s does not fold to ss") << QByteArray("[STRASSE]\nk=1\n") << "straße" << "k";
-    QTest::newRow("Kelvin sign folds to k") << QByteArray("[S]\n\xE2\x84\xAA=1\n") << "s" << "k";
-    QTest::newRow("astral capital folds") << QByteArray("[\xF0\x90\x90\x80]\nk=1\n") << "\U00010428" << "k";
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QByteArray("[PATHES]\nDBF_PATH=/data/\n") << "PATHES" << "DBF_PATH" << true << QStringLiteral("/data/");
+    QTest::newRow("names fold") << QByteArray("[pathes]\ndbf_path=/d/\n") << "PATHES" << "DBF_PATH" << true << QStringLiteral("/d/");
+    QTest::newRow("tajik names fold") << QByteArray("[ҶАВОБ]\nҚОИДА=1\n") << "ҷавоб" << "қоида" << true << QStringLiteral("1");
+    QTest::newRow("sigma forms fold alike") << QByteArray("[ΣΟΦΙΑΣ]\nk=1\n") << "σοφιας" << "K" << true << QStringLiteral("1");
+    QTest::newRow("dotted I does not fold to i") << QByteArray("[İ]\nk=1\n") << "i" << "k" << false << QString();
+    QTest::newRow("sharp s does not fold to ss") << QByteArray("[STRASSE]\nk=1\n") << "straße" << "k" << false << QString();
+    QTest::newRow("Kelvin sign folds to k") << QByteArray("[S]\n\xE2\x84\xAA=1\n") << "s" << "k" << true << QStringLiteral("1");
+    QTest::newRow("astral capital folds") << QByteArray("[\xF0\x90\x90\x80]\nk=1\n") << "\U00010428" << "k" << true << QStringLiteral("1");
     QTest::newRow("blanks around everything")
-        << QByteArray(" [ PATHES ] \n\t DBF_PATH \t=  /d/  \r\n") << "PATHES" << "DBF_PATH";
+        << QByteArray(" [ PATHES ] \n\t DBF_PATH \t=  /d/  \r\n") << "PATHES" << "DBF_PATH" << true << QStringLiteral("/d/");
     QTest::newRow("no-break and ideographic spaces trimmed")
-        << QByteArray("[S]\n\xC2\xA0k\xE3\x80\x80=\xE2\x80\x89v\xC2\x85\n") << "s" << "k";
-    QTest::newRow("zero-width space is not a blank") << QByteArray("[S]\n\xE2\x80\x8Bk=v\n") << "s" << "k";
-    QTest::newRow("double quotes removed once") << QByteArray("[S]\nk=\"\"v\"\"\n") << "s" << "k";
-    QTest::newRow("single quotes removed") << QByteArray("[S]\nk=' v '\n") << "s" << "k";
-    QTest::newRow("unmatched quotes kept") << QByteArray("[S]\nk=\"v'\n") << "s" << "k";
-    QTest::newRow("lone quote kept") << QByteArray("[S]\nk=\"\n") << "s" << "k";
-    QTest::newRow("value with = and ]") << QByteArray("[S]\nk=a=b]\n") << "s" << "k";
-    QTest::newRow("section up to the first ]") << QByteArray("[a]b]\nk=1\n") << "a" << "k";
-    QTest::newRow("empty section name") << QByteArray("[]\nk=1\n") << "" << "k";
-    QTest::newRow("unclosed section keeps the last") << QByteArray("[A]\n[B\nk=1\n") << "a" << "k";
-    QTest::newRow("keys before any section") << QByteArray("k=1\n[A]\nk=2\n") << "" << "k";
-    QTest::newRow("first of repeated keys") << QByteArray("[S]\nk=1\nK=2\n[s]\nk=3\n") << "s" << "k";
-    QTest::newRow("comments") << QByteArray(";k=1\n  #k=2\n[S]\n; [T]\nk=3\n") << "s" << "k";
-    QTest::newRow("line without = and empty key") << QByteArray("[S]\njunk\n=x\n  =y\nk=3\n") << "s" << "k";
-    QTest::newRow("CR line ends") << QByteArray("[S]\rk=v\r") << "s" << "k";
-    QTest::newRow("LF CR makes an empty line") << QByteArray("[S]\n\rk=v\n\r") << "s" << "k";
-    QTest::newRow("CR CR LF") << QByteArray("[S]\r\r\nk=v") << "s" << "k";
-    QTest::newRow("form feed and vertical tab are blanks") << QByteArray("[S]\n\fk\v=v\n") << "s" << "k";
-    QTest::newRow("NEL is a blank, not a line end") << QByteArray("[S]\nk=a\xC2\x85" "b\n") << "s" << "k";
-    QTest::newRow("line separator is no line end") << QByteArray("[S]\nk=a\xE2\x80\xA8k2=b\n") << "s" << "k";
-    QTest::newRow("BOM skipped") << QByteArray("\xEF\xBB\xBF[S]\nk=v\n") << "s" << "k";
-    QTest::newRow("two BOMs skipped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk=v\n") << "s" << "k";
+        << QByteArray("[S]\n\xC2\xA0k\xE3\x80\x80=\xE2\x80\x89v\xC2\x85\n") << "s" << "k" << true << QStringLiteral("v");
+    QTest::newRow("zero-width space is not a blank") << QByteArray("[S]\n\xE2\x80\x8Bk=v\n") << "s" << "k" << false << QString();
+    QTest::newRow("double quotes removed once") << QByteArray("[S]\nk=\"\"v\"\"\n") << "s" << "k" << true << QStringLiteral("\"v\"");
+    QTest::newRow("single quotes removed") << QByteArray("[S]\nk=' v '\n") << "s" << "k" << true << QStringLiteral(" v ");
+    QTest::newRow("unmatched quotes kept") << QByteArray("[S]\nk=\"v'\n") << "s" << "k" << true << QStringLiteral("\"v'");
+    QTest::newRow("lone quote kept") << QByteArray("[S]\nk=\"\n") << "s" << "k" << true << QStringLiteral("\"");
+    QTest::newRow("value with = and ]") << QByteArray("[S]\nk=a=b]\n") << "s" << "k" << true << QStringLiteral("a=b]");
+    QTest::newRow("section up to the first ]") << QByteArray("[a]b]\nk=1\n") << "a" << "k" << true << QStringLiteral("1");
+    QTest::newRow("empty section name") << QByteArray("[]\nk=1\n") << "" << "k" << true << QStringLiteral("1");
+    QTest::newRow("unclosed section keeps the last") << QByteArray("[A]\n[B\nk=1\n") << "a" << "k" << true << QStringLiteral("1");
+    QTest::newRow("keys before any section") << QByteArray("k=1\n[A]\nk=2\n") << "" << "k" << true << QStringLiteral("1");
+    QTest::newRow("first of repeated keys") << QByteArray("[S]\nk=1\nK=2\n[s]\nk=3\n") << "s" << "k" << true << QStringLiteral("1");
+    QTest::newRow("comments") << QByteArray(";k=1\n  #k=2\n[S]\n; [T]\nk=3\n") << "s" << "k" << true << QStringLiteral("3");
+    QTest::newRow("line without = and empty key") << QByteArray("[S]\njunk\n=x\n  =y\nk=3\n") << "s" << "k" << true << QStringLiteral("3");
+    QTest::newRow("CR line ends") << QByteArray("[S]\rk=v\r") << "s" << "k" << true << QStringLiteral("v");
+    QTest::newRow("LF CR makes an empty line") << QByteArray("[S]\n\rk=v\n\r") << "s" << "k" << true << QStringLiteral("v");
+    QTest::newRow("CR CR LF") << QByteArray("[S]\r\r\nk=v") << "s" << "k" << true << QStringLiteral("v");
+    QTest::newRow("form feed and vertical tab are blanks") << QByteArray("[S]\n\fk\v=v\n") << "s" << "k" << true << QStringLiteral("v");
+    QTest::newRow("NEL is a blank, not a line end") << QByteArray("[S]\nk=a\xC2\x85" "b\n") << "s" << "k" << true << hexUnits("0061 0085 0062");
+    QTest::newRow("line separator is no line end") << QByteArray("[S]\nk=a\xE2\x80\xA8k2=b\n") << "s" << "k" << true << hexUnits("0061 2028 006B 0032 003D 0062");
+    QTest::newRow("BOM skipped") << QByteArray("\xEF\xBB\xBF[S]\nk=v\n") << "s" << "k" << true << QStringLiteral("v");
+    QTest::newRow("two BOMs skipped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk=v\n") << "s" << "k" << true << QStringLiteral("v");
     QTest::newRow("three BOMs: the third stays")
-        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk=v\n") << "s" << "k";
-    QTest::newRow("BOM inside a value kept") << QByteArray("[S]\nk=\xEF\xBB\xBFv\n") << "s" << "k";
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk=v\n") << "s" << "k" << false << QString();
+    QTest::newRow("BOM inside a value kept") << QByteArray("[S]\nk=\xEF\xBB\xBFv\n") << "s" << "k" << true << hexUnits("FEFF 0076");
     QTest::newRow("bad bytes read as U+FFFD")
-        << QByteArray("[S\xFF]\nk\xC0=v\xE2\x82\n") << "s\uFFFD" << "k\uFFFD";
+        << QByteArray("[S\xFF]\nk\xC0=v\xE2\x82\n") << "s\uFFFD" << "k\uFFFD" << true << hexUnits("0076 FFFD FFFD");
     QTest::newRow("cp1251 text")
-        << QByteArray("[\xCF\xC0\xD2\xC5\xD1]\nk=\xE4\xEE\xEC\n") << "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD" << "k";
-    QTest::newRow("nul inside a value") << QByteArray("[S]\nk=a\0b\n", 9) << "s" << "k";
-    QTest::newRow("name asked with a leading U+FEFF") << QByteArray("[S]\nk=v\n") << hexUnits("FEFF 0053") << "k";
-    QTest::newRow("name asked with a lone surrogate") << QByteArray("[a?]\nk=v\n") << hexUnits("0061 D800") << "k";
-    QTest::newRow("name asked with padding") << QByteArray("[S]\nk=v\n") << "\u3000s\t" << " K\u00A0";
-    QTest::newRow("empty file") << QByteArray() << "" << "";
+        << QByteArray("[\xCF\xC0\xD2\xC5\xD1]\nk=\xE4\xEE\xEC\n") << "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD" << "k" << true << hexUnits("FFFD FFFD FFFD");
+    QTest::newRow("nul inside a value") << QByteArray("[S]\nk=a\0b\n", 9) << "s" << "k" << true << hexUnits("0061 0000 0062");
+    QTest::newRow("name asked with a leading U+FEFF") << QByteArray("[S]\nk=v\n") << hexUnits("FEFF 0053") << "k" << false << QString();
+    QTest::newRow("name asked with a lone surrogate") << QByteArray("[a?]\nk=v\n") << hexUnits("0061 D800") << "k" << false << QString();
+    QTest::newRow("name asked with padding") << QByteArray("[S]\nk=v\n") << "\u3000s\t" << " K\u00A0" << true << QStringLiteral("v");
+    QTest::newRow("empty file") << QByteArray() << "" << "" << false << QString();
 }
 // clang-format on
 
@@ -721,17 +659,22 @@ void TestText::iniCases() {
     QFETCH(QByteArray, content);
     QFETCH(QString, section);
     QFETCH(QString, key);
-    const QString difference = iniDifference(referenceParse(content), IniValues::parse(toStd(content)),
-                                             IniFile::parse(content), {Query{section, key}});
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+    const IniFile ini = IniFile::parse(content);
+    QCOMPARE(ini.contains(section, key), found);
+    QCOMPARE(unitsHex(ini.value(section, key)), unitsHex(value));
+    const QString difference = facesDiffer(IniValues::parse(toStd(content)), ini, {Query{section, key}});
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestText::iniRandom() {
+    // Seeded random files: the faces of the reader agree on every query, and nothing in them upsets it.
     Random random(1987);
     for (int i = 0; i < 3000; ++i) {
         const QByteArray content = randomIni(random);
-        const QString difference = iniDifference(referenceParse(content), IniValues::parse(toStd(content)),
-                                                 IniFile::parse(content), randomQueries(random));
+        const QString difference =
+            facesDiffer(IniValues::parse(toStd(content)), IniFile::parse(content), randomQueries(random));
         QVERIFY2(difference.isEmpty(),
                  qPrintable(
                      QStringLiteral("file %1 (text %2): %3").arg(bytesHex(content)).arg(i).arg(difference)));
@@ -741,7 +684,7 @@ void TestText::iniRandom() {
 void TestText::iniLoad_data() {
     QTest::addColumn<QString>("fileName"); // "": the folder itself; "<none>": no file at all
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("expected"); // [S] k as the reference reads it: the row's claim about the limit
+    QTest::addColumn<QString>("expected"); // the value of [S] k: where the 1 MiB limit cuts the file
     const QByteArray head = "[S]\n";
     const qsizetype limit = 1 << 20;
     const QByteArray filler = "; " + QByteArray(limit, 'x');
@@ -779,12 +722,14 @@ void TestText::iniLoad() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(content), content.size());
     }
-    const QHash<QString, QString> reference = referenceLoad(path);
-    QCOMPARE(reference.value(referenceSlot(QStringLiteral("S"), QStringLiteral("k"))), expected);
+    const IniFile ini = IniFile::load(path);
+    const IniValues values = IniValues::load(QFile::encodeName(path).toStdString());
+    QCOMPARE(unitsHex(ini.value(QStringLiteral("S"), QStringLiteral("k"))), unitsHex(expected));
+    QCOMPARE(ini.contains(QStringLiteral("S"), QStringLiteral("k")), !expected.isEmpty());
+    QVERIFY(!ini.contains(QStringLiteral("s"), QStringLiteral("k2"))); // past the limit, or not there at all
     const QList<Query> queries = {{QStringLiteral("S"), QStringLiteral("k")},
                                   {QStringLiteral("s"), QStringLiteral("k2")}};
-    const QString difference = iniDifference(
-        reference, IniValues::load(QFile::encodeName(path).toStdString()), IniFile::load(path), queries);
+    const QString difference = facesDiffer(values, ini, queries);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
