@@ -41,7 +41,14 @@ if [[ ! -f $build/CMakeCache.txt || -n ${SORBEK_FUZZ_CMAKE_ARGS:-} ]]; then
 fi
 build_targets=()
 for t in $targets; do build_targets+=(--target "$t"); done
-cmake --build "$build" -j"${SORBEK_FUZZ_BUILD_JOBS:-2}" "${build_targets[@]}" >/dev/null
+build_log=$(mktemp "${TMPDIR:-/tmp}/sorbek-fuzz-build.XXXXXX")
+if ! cmake --build "$build" -j"${SORBEK_FUZZ_BUILD_JOBS:-2}" "${build_targets[@]}" >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    rm -f "$build_log"
+    echo "run.sh: the fuzz build failed" >&2
+    exit 2
+fi
+rm -f "$build_log"
 
 work=${SORBEK_FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/sorbek-fuzz.XXXXXX")}
 mkdir -p "$work"
