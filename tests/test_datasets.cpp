@@ -1,6 +1,5 @@
 // The data module over a real store: start-up order and positions, field reading, the word lists and
 // LocateKey on every kind of key.
-#include "store/datamodule/cipher.h"
 #include "store/datamodule/connectstore.h"
 #include "store/datamodule/dmain.h"
 #include "store/datamodule/locate.h"
