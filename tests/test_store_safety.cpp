@@ -748,7 +748,7 @@ void TestStoreSafety::unsafeKeyFileIsRefusedByEveryCommand_data() {
                             << "<key>" << open;
     QTest::newRow("verify") << QStringList{"verify", "--store", "<store>", "--key-file", "<key>"} << "<key>"
                             << open;
-    QTest::newRow("export") << QStringList{"export",  "--table", "acr_wt_ru",  "--out", "<dir>/out.tsv",
+    QTest::newRow("export") << QStringList{"export",  "--table", "ru",         "--out", "<dir>/out.tsv",
                                            "--store", "<store>", "--key-file", "<key>"}
                             << "<key>" << open;
     QTest::newRow("import --append") << QStringList{"import", "--out",    "<store>", "--key-file",
