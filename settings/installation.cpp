@@ -60,16 +60,33 @@ std::string InstallationSettings::defaultValue(Setting setting) const {
                                                                       : fallback;
 }
 
+namespace {
+// A relative path in the settings file means the same place from wherever the program or the tool is
+// started: the settings file's own directory, which is the program's.
+bool isPathSetting(InstallationSettings::Setting setting) {
+    return setting == InstallationSettings::Setting::DbfPath ||
+           setting == InstallationSettings::Setting::KeyFile;
+}
+} // namespace
+
 std::u16string InstallationSettings::text(Setting setting) const {
     const SettingKey key = keyOf(setting);
     std::u16string value = m_values.value(ascii(key.section), ascii(key.key));
-    return value.empty() ? text::utf8ToUtf16(defaultValue(setting)) : value;
+    if (value.empty())
+        return text::utf8ToUtf16(defaultValue(setting));
+    if (isPathSetting(setting) && value[0] != u'/')
+        return text::utf8ToUtf16(m_programDirectory) + value;
+    return value;
 }
 
 std::string InstallationSettings::bytes(Setting setting) const {
     const SettingKey key = keyOf(setting);
     std::string value = m_values.value(std::string_view(key.section), std::string_view(key.key));
-    return value.empty() ? defaultValue(setting) : value;
+    if (value.empty())
+        return defaultValue(setting);
+    if (isPathSetting(setting) && value[0] != '/')
+        return m_programDirectory + value;
+    return value;
 }
 
 std::string InstallationSettings::storePath() const {

@@ -27,8 +27,9 @@ public:
     static InstallationSettings load(const std::string &programDirectory);
 
     // The setting as the file gives it, or its default when it is absent or empty: DBF_PATH defaults to
-    // DBase/ and KEY_FILE to sorbek.key in the program's directory. As UTF-16 text for the program, and as
-    // UTF-8 bytes (paths as the file system takes them) for the tool.
+    // DBase/ and KEY_FILE to sorbek.key in the program's directory. A relative DBF_PATH or KEY_FILE is taken
+    // from the settings file's directory (the program's), never from the working directory. As UTF-16 text
+    // for the program, and as UTF-8 bytes (paths as the file system takes them) for the tool.
     std::u16string text(Setting setting) const;
     std::string bytes(Setting setting) const;
 

@@ -199,6 +199,8 @@ void TestExport::usage() {
     const StoreFixture fixture({{"китоб", "книга"}}, {{"об", "вода"}});
     const QString other = fixture.dir() + QStringLiteral("other.key");
     writeFile(other, "0123456789abcdef\n");
+    QVERIFY(
+        QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner)); // a wrong key, not an open one
     const QString out = fixture.dir() + QStringLiteral("out.tsv");
     for (QString &a : args) {
         a.replace(QStringLiteral("<store>"), fixture.dbfPath());

@@ -434,6 +434,7 @@ void TestImportCli::usageAndInputErrors() {
     writeFile(ws.path("bad.tsv"), "об\tвода\nбез табуляции\n");
     writeFile(ws.path("words.dat"), "об\tвода\n");
     writeFile(ws.path("other.key"), "0123456789abcdef\n");
+    QVERIFY(QFile::setPermissions(ws.path("other.key"), QFile::ReadOwner | QFile::WriteOwner));
     if (withStore)
         QCOMPARE(ws.import({"--tj-ru", ws.path("ok.tsv")}).exitCode, 0);
     const QByteArray before = fileHash(ws.store());

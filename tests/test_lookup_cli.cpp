@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,8 +99,10 @@ private slots:
     void help_data();
     void help();
     void wordThatIsNotUtf8();
+    void controlCharactersReachOnlyAPipe();
     void toolStartsWithoutQt();
     void storeCommandsRunFromTheToolsDirectory();
+    void relativeSettingsPathsFromTheSettingsFile();
 
 private:
     std::unique_ptr<StoreFixture> m_fresh;
@@ -153,6 +156,8 @@ void TestLookupCli::lookup_data() {
         << QStringList{"--prefix", "--articles", "китобх"} << 0 << QByteArray("китобхона\nбиблиотека\n");
     QTest::newRow("prefix list of an empty beginning: the dictionary's start")
         << QStringList{"--prefix", "--limit", "3", ""} << 0 << QByteArray("-паст\nДушанбе\nдушанбе\n");
+    QTest::newRow("prefix list from spaces alone lists as the empty beginning")
+        << QStringList{"--prefix", "--limit", "3", "  "} << 0 << QByteArray("-паст\nДушанбе\nдушанбе\n");
     QTest::newRow("prefix list, nothing begins so") << QStringList{"--prefix", "я"} << 1 << QByteArray();
     QTest::newRow("a word that begins with a dash, after --")
         << QStringList{"--", "-па"} << 0 << QByteArray("-паст\nсуффикс\n");
@@ -229,6 +234,8 @@ void TestLookupCli::usage_data() {
     QTest::newRow("no word") << QStringList{} << "no WORD given";
     QTest::newRow("two words") << QStringList{"об", "китоб"} << "one WORD expected, 2 given";
     QTest::newRow("an empty word without --prefix") << QStringList{""} << "WORD is empty";
+    QTest::newRow("a word of one space, like the empty word") << QStringList{" "} << "WORD is empty";
+    QTest::newRow("a word of spaces, exact") << QStringList{"--exact", "   "} << "WORD is empty";
     QTest::newRow("--exact with --prefix")
         << QStringList{"--exact", "--prefix", "об"} << "exclude each other";
     QTest::newRow("unknown direction")
@@ -292,8 +299,10 @@ void TestLookupCli::cannotOpen() {
     store = expand(store);
     keyFile = keyFile == "<fx>" ? fx.keyFile() : expand(keyFile);
     message = expand(message);
-    if (!keyContent.isEmpty())
+    if (!keyContent.isEmpty()) {
         writeFile(keyFile, keyContent);
+        QVERIFY(QFile::setPermissions(keyFile, QFile::ReadOwner | QFile::WriteOwner));
+    }
     if (plant == "garbage")
         writeFile(tmp.path() + "/sorbek.ADD", QByteArray(8192, 'x'));
     else if (!plant.isEmpty())
@@ -397,6 +406,39 @@ void TestLookupCli::storeLocation() {
         QVERIFY2(r.err.contains(QFile::encodeName(dir + "/elsewhere/sorbek.ADD")), r.err.constData());
 }
 
+void TestLookupCli::controlCharactersReachOnlyAPipe() {
+    StoreFixture fx(kRu, kTj, 1);
+    // An article that would retitle the terminal, clear it and ring its bell.
+    const QByteArray article("\x1b]0;pwned\x07\x1b[2J\tok\rcr\xc2\x9b"
+                             "31m");
+    fx.insertRaw("acr_wt_ru", QByteArray("ҷанг"), article);
+    const QStringList args{"--exact", "ҷанг"};
+
+    const Run piped = ::lookup(fx, args);
+    QVERIFY2(piped.exitCode == 0, piped.err.constData());
+    QCOMPARE(piped.out, "ҷанг\n" + article + "\n");
+
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        QSKIP("script (util-linux) runs the tool on a pseudo-terminal");
+    QStringList command{
+        QStringLiteral(SORBEK_TOOL), "lookup", "--store", fx.dbfPath(), "--key-file", fx.keyFile()};
+    command += args;
+    for (QString &a : command)
+        a = "'" + a + "'"; // no quote occurs in these
+    QProcess p;
+    p.setProcessEnvironment(cleanEnvironment());
+    p.start("script", {"-qec", command.join(' '), "/dev/null"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray shown = p.readAllStandardOutput().replace("\r\n", "\n");
+    QVERIFY2(!shown.contains('\x1b') && !shown.contains('\x07') && !shown.contains("\xc2\x9b"),
+             shown.toHex(' ').constData());
+    QVERIFY2(shown.contains("ҷанг\n^[]0;pwned^G^[[2J\tok^Mcr"
+                            "M-^["
+                            "31m\n"),
+             shown.constData());
+}
+
 void TestLookupCli::staleListIsReadFromTheTableAndNeverRebuilt() {
     StoreFixture fx(kRu, kTj, 1);
     // Rows added behind the builder's back mark the list out of date; these also test the reading rule there.
@@ -474,6 +516,7 @@ void TestLookupCli::earlierCipherSettingsStillOpen() {
     QCOMPARE(fileHash(fx.storePath()), before); // opened as it is, not converted
     // A wrong key is still refused after both settings were tried.
     writeFile(fx.dir() + "other.key", "WrongPassword123\n");
+    QVERIFY(QFile::setPermissions(fx.dir() + "other.key", QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(tool({"lookup", "--store", fx.dbfPath(), "--key-file", fx.dir() + "other.key", "об"}).exitCode,
              3);
 }
@@ -563,6 +606,30 @@ void TestLookupCli::storeCommandsRunFromTheToolsDirectory() {
     p.start(copy, {"lookup", "--store", m_fresh->dbfPath(), "--key-file", m_fresh->keyFile(), "китоб"});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("китоб\nкнига\n"));
+}
+
+void TestLookupCli::relativeSettingsPathsFromTheSettingsFile() {
+    // An installation laid out as packaged: bin/sorbek-tool, and lib/sorbek/ holding dezodadi.ini whose
+    // relative paths lead to the store and key beside it.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString programDir = root.path() + "/lib/sorbek/";
+    QVERIFY(QDir().mkpath(root.path() + "/bin") && QDir().mkpath(programDir + "store/DBase"));
+    QVERIFY(QFile::copy(QStringLiteral(SORBEK_TOOL), root.path() + "/bin/sorbek-tool"));
+    QVERIFY(QFile::copy(m_fresh->storePath(), programDir + "store/DBase/sorbek.ADD"));
+    QVERIFY(QFile::copy(m_fresh->keyFile(), programDir + "store/sorbek.key"));
+    QVERIFY(QFile::setPermissions(programDir + "store/sorbek.key", QFile::ReadOwner | QFile::WriteOwner));
+    writeFile(programDir + "dezodadi.ini",
+              "[PATHES]\nDBF_PATH=store/DBase/\n[STORE]\nKEY_FILE=store/sorbek.key\n");
+    QTemporaryDir elsewhere; // the working directory, where nothing of the installation is
+    QVERIFY(elsewhere.isValid());
+    QProcess p;
+    p.setProcessEnvironment(cleanEnvironment());
+    p.setWorkingDirectory(elsewhere.path());
+    p.start(root.path() + "/bin/sorbek-tool", {"lookup", "китоб"});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     QCOMPARE(p.readAllStandardOutput(), QByteArray("китоб\nкнига\n"));
 }
 

@@ -47,6 +47,8 @@ private slots:
     void jsonReadsBack_data();
     void jsonReadsBack();
     void text();
+    void terminalEscaping_data();
+    void terminalEscaping();
 };
 
 void TestLookupParts::commandLine_data() {
@@ -135,6 +137,34 @@ void TestLookupParts::text() {
              std::string("об\nвода\nжидкость\n\nоб\nещё одна\n\nобод\n\nҳафта\nнеделя\n"));
     QCOMPARE(lookup::formatAsText(entries, false), std::string("об\nоб\nобод\nҳафта\n"));
     QCOMPARE(lookup::formatAsText({}, true), std::string());
+}
+
+void TestLookupParts::terminalEscaping_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("plain text and Cyrillic") << QByteArray("китоб book") << QByteArray("китоб book");
+    QTest::newRow("tab and line feed kept") << QByteArray("a\tb\nc") << QByteArray("a\tb\nc");
+    QTest::newRow("ESC sequence that retitles") << QByteArray("\x1b]0;x\x07") << QByteArray("^[]0;x^G");
+    QTest::newRow("clear screen") << QByteArray("\x1b[2J\x1b[H") << QByteArray("^[[2J^[[H");
+    QTest::newRow("carriage return") << QByteArray("ab\rcd") << QByteArray("ab^Mcd");
+    QTest::newRow("NUL and unit separator") << QByteArray("a\0b\x1f", 4) << QByteArray("a^@b^_");
+    QTest::newRow("backspace, vertical tab, form feed") << QByteArray("\b\v\f") << QByteArray("^H^K^L");
+    QTest::newRow("DEL") << QByteArray("a\x7f") << QByteArray("a^?");
+    QTest::newRow("C1 CSI U+009B") << QByteArray("\xc2\x9b"
+                                                 "2J")
+                                   << QByteArray("M-^[2J");
+    QTest::newRow("C1 bounds U+0080 and U+009F") << QByteArray("\xc2\x80\xc2\x9f") << QByteArray("M-^@M-^_");
+    QTest::newRow("U+00A0 and U+00AB are not controls")
+        << QByteArray("\xc2\xa0\xc2\xab") << QByteArray("\xc2\xa0\xc2\xab");
+    QTest::newRow("a caret stays as it is") << QByteArray("x^[y") << QByteArray("x^[y");
+}
+
+void TestLookupParts::terminalEscaping() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, shown);
+    const std::string out =
+        lookup::escapeForTerminal(std::string_view(stored.constData(), size_t(stored.size())));
+    QCOMPARE(QByteArray(out.data(), qsizetype(out.size())), shown);
 }
 
 QTEST_GUILESS_MAIN(TestLookupParts)

@@ -76,6 +76,11 @@ void TestSettings::dbfPath_data() {
     QTest::newRow("given, used verbatim") << QByteArray("[PATHES]\nDBF_PATH=/srv/dict/\n") << "/srv/dict/";
     QTest::newRow("no trailing separator kept")
         << QByteArray("[PATHES]\nDBF_PATH=/srv/dict\n") << "/srv/dict";
+    // Relative paths mean the settings file's directory, whatever the working directory is.
+    QTest::newRow("relative, from the settings file's directory")
+        << QByteArray("[PATHES]\nDBF_PATH=data/DBase/\n") << "~data/DBase/";
+    QTest::newRow("relative with ..") << QByteArray("[PATHES]\nDBF_PATH=../shared/\n") << "~../shared/";
+    QTest::newRow("relative, no trailing separator") << QByteArray("[PATHES]\nDBF_PATH=dict\n") << "~dict";
 }
 
 void TestSettings::dbfPath() {
@@ -90,7 +95,12 @@ void TestSettings::dbfPath() {
     }
     if (expected.startsWith('~'))
         expected = exeDir + expected.mid(1);
-    QCOMPARE(AppSettings::load(exeDir).dbfPath(), expected);
+    // Started elsewhere, the program reads the same path.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    const QString fromElsewhere = AppSettings::load(exeDir).dbfPath();
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(fromElsewhere, expected);
 }
 
 void TestSettings::otherDefaults() {
@@ -108,6 +118,10 @@ void TestSettings::otherDefaults() {
     QCOMPARE(given.keyFilePath(), QStringLiteral("/etc/sorbek/key"));
     QCOMPARE(given.webSearchHost(), QStringLiteral("example.org"));
     QCOMPARE(given.webSearchCx(), QStringLiteral("abc"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[STORE]\nKEY_FILE=keys/sorbek.key\n");
+    f.close();
+    QCOMPARE(AppSettings::load(exeDir).keyFilePath(), exeDir + "keys/sorbek.key");
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

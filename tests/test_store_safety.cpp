@@ -173,6 +173,10 @@ private slots:
     void limitAcceptsEveryDocumentedValue();
     void importAndVerifyAgreeOnEmptyArticles();
     void exportNotesRepeatedHeadwords();
+    void unsafeKeyFileIsRefusedByEveryCommand_data();
+    void unsafeKeyFileIsRefusedByEveryCommand();
+    void deepStorePaths_data();
+    void deepStorePaths();
 };
 
 void TestStoreSafety::sourcesThatAreNotRegularFiles_data() {
@@ -733,6 +737,93 @@ void TestStoreSafety::exportNotesRepeatedHeadwords() {
     // The note tells the truth: without the option the file is refused, with it it is taken.
     QCOMPARE(ws.import({"--replace", "--tj-ru", ws.path("out.tsv")}).exitCode, 1);
     QCOMPARE(ws.import({"--replace", "--allow-duplicates", "--tj-ru", ws.path("out.tsv")}).exitCode, 0);
+}
+
+void TestStoreSafety::unsafeKeyFileIsRefusedByEveryCommand_data() {
+    QTest::addColumn<QStringList>("args"); // <store>, <key>, <dir> expanded
+    QTest::addColumn<QString>("keyFile");  // <key>: the workspace's key, made world-readable; else as given
+    QTest::addColumn<QString>("message");
+    const QString open = "is accessible to others (mode 0644); run: chmod 600 <key>";
+    QTest::newRow("lookup") << QStringList{"lookup", "--store", "<store>", "--key-file", "<key>", "китоб"}
+                            << "<key>" << open;
+    QTest::newRow("verify") << QStringList{"verify", "--store", "<store>", "--key-file", "<key>"} << "<key>"
+                            << open;
+    QTest::newRow("export") << QStringList{"export",  "--table", "ru",         "--out", "<dir>/out.tsv",
+                                           "--store", "<store>", "--key-file", "<key>"}
+                            << "<key>" << open;
+    QTest::newRow("import --append") << QStringList{"import", "--out",    "<store>", "--key-file",
+                                                    "<key>",  "--append", "--tj-ru", "<dir>/ru.tsv"}
+                                     << "<key>" << open;
+    // A key planted beside a new store is not taken for the new store's key.
+    QTest::newRow("build reusing a planted key")
+        << QStringList{"build", "--tj-ru",   "<dir>/ru.tsv", "--ru-tj", "<dir>/tj.tsv",
+                       "--out", "<dir>/New", "--key-file",   "<key>",   "--lang",
+                       "1"}
+        << "<key>" << open;
+    QTest::newRow("lookup with /dev/zero")
+        << QStringList{"lookup", "--store", "<store>", "--key-file", "/dev/zero", "китоб"} << "/dev/zero"
+        << "the key file /dev/zero is not a regular file";
+    QTest::newRow("verify with a directory")
+        << QStringList{"verify", "--store", "<store>", "--key-file", "<dir>"} << "<dir>"
+        << "the key file <dir> is not a regular file";
+}
+
+void TestStoreSafety::unsafeKeyFileIsRefusedByEveryCommand() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, keyFile);
+    QFETCH(QString, message);
+    Workspace ws;
+    if (keyFile == "<key>")
+        QVERIFY(::chmod(QFile::encodeName(ws.key()).constData(), 0644) == 0);
+    const QByteArray before = fileHash(ws.store());
+    for (QString &a : args)
+        a.replace("<store>", ws.storeDir()).replace("<key>", ws.key()).replace("<dir>", ws.dir());
+    message.replace("<key>", ws.key()).replace("<dir>", ws.dir());
+    const Run r = Workspace::run(args);
+    QVERIFY2(r.exitCode != 0, qPrintable(r.out));
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(fileHash(ws.store()), before);
+    QVERIFY(!QFileInfo::exists(ws.path("New/sorbek.ADD")));
+    QVERIFY(!QFileInfo::exists(ws.path("out.tsv")));
+}
+
+void TestStoreSafety::deepStorePaths_data() {
+    QTest::addColumn<int>("length"); // of the store directory's path, at least
+    QTest::newRow("just past the engine's 512 bytes") << 520;
+    QTest::newRow("over 600 bytes") << 700;
+    QTest::newRow("near the system's 4096") << 3900;
+}
+
+void TestStoreSafety::deepStorePaths() {
+    QFETCH(int, length);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QString deep = root.path();
+    while (deep.size() < length - 110)
+        deep += '/' + QString(100, QLatin1Char('d'));
+    deep += '/' + QString(qMax(1, length - int(deep.size()) - 7), QLatin1Char('e'));
+    QVERIFY(QDir().mkpath(deep));
+    const QString storeDir = deep + "/DBase";
+    const QString key = deep + "/sorbek.key";
+    QVERIFY(storeDir.size() >= length);
+    writeFile(root.path() + "/ru.tsv", "китоб\tкнига\nоб\tвода\n");
+    writeFile(root.path() + "/tj.tsv", "книга\tкитоб\n");
+    const Run built =
+        Workspace::run({"build", "--tj-ru", root.path() + "/ru.tsv", "--ru-tj", root.path() + "/tj.tsv",
+                        "--out", storeDir, "--key-file", key, "--lang", "1"});
+    QVERIFY2(built.exitCode == 0, qPrintable(built.err));
+    const Run found = Workspace::run({"lookup", "--store", storeDir, "--key-file", key, "китоб"});
+    QVERIFY2(found.exitCode == 0, qPrintable(found.err));
+    QCOMPARE(found.out, QStringLiteral("китоб\nкнига\n"));
+    writeFile(root.path() + "/more.tsv", "хона\tдом\n");
+    const Run appended = Workspace::run(
+        {"import", "--out", storeDir, "--key-file", key, "--append", "--tj-ru", root.path() + "/more.tsv"});
+    QVERIFY2(appended.exitCode == 0, qPrintable(appended.err));
+    const Run verified = Workspace::run({"verify", "--store", storeDir, "--key-file", key});
+    QVERIFY2(verified.exitCode == 0, qPrintable(verified.err));
+    const Run listed =
+        Workspace::run({"lookup", "--store", storeDir, "--key-file", key, "--prefix", "--limit", "5", ""});
+    QCOMPARE(listed.out, QStringLiteral("китоб\nоб\nхона\n"));
 }
 
 QTEST_GUILESS_MAIN(TestStoreSafety)

@@ -243,6 +243,7 @@ void TestVerify::cannotOpen() {
     QVERIFY(key.open(QIODevice::WriteOnly));
     key.write("WrongPassword123\n");
     key.close();
+    QVERIFY(QFile::setPermissions(otherKey, QFile::ReadOwner | QFile::WriteOwner));
     const Run r = what == "key" ? verify({"--store", fx.dbfPath(), "--key-file", otherKey})
                                 : verify({"--store", fx.dir() + "nowhere", "--key-file", fx.keyFile()});
     QCOMPARE(r.exitCode, 3);

@@ -4,8 +4,11 @@
 #include "store/core/engine.h"
 #include "store/core/storecodes.h"
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -15,6 +18,18 @@ EngineError errorOf(sqlite3 *db, int rc) {
     if (!db)
         return EngineError(rc, sqlite3_errstr(rc));
     return EngineError(sqlite3_extended_errcode(db) & 0xff, sqlite3_errmsg(db));
+}
+
+// The engine's Unix files take full names of at most 512 bytes, journal suffix included. A store deeper
+// than that is reached through a descriptor of its directory, as /proc/self/fd/N/NAME, a short name for the
+// same file; shorter paths are given to the engine as they are.
+constexpr size_t kLongestDirectName = 255;
+
+std::string absoluteName(const std::string &path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    const std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+    return cwd ? std::string(cwd.get()) + "/" + path : path;
 }
 
 void requireUser(Database &db, std::string_view user) {
@@ -34,6 +49,20 @@ void Statement::Finalizer::operator()(sqlite3_stmt *stmt) const {
     sqlite3_finalize(stmt);
 }
 
+Database::DirectoryHandle &Database::DirectoryHandle::operator=(DirectoryHandle &&other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+Database::DirectoryHandle::~DirectoryHandle() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 Database Database::open(const std::string &path, Mode mode) {
     configureEngineOnce();
     int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
@@ -42,9 +71,22 @@ Database Database::open(const std::string &path, Mode mode) {
     else
         requireStoreFile(path);
 
-    sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     Database db;
+    std::string engineName = path;
+    if (absoluteName(path).size() > kLongestDirectName) {
+        const size_t slash = path.rfind('/');
+        const std::string directory = slash == std::string::npos ? "."
+                                      : slash == 0               ? "/"
+                                                                 : path.substr(0, slash);
+        const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            db.m_directory = DirectoryHandle(fd);
+            engineName = "/proc/self/fd/" + std::to_string(fd) + "/" +
+                         (slash == std::string::npos ? path : path.substr(slash + 1));
+        }
+    }
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(engineName.c_str(), &raw, flags, nullptr);
     db.m_db.reset(raw);
     if (rc != SQLITE_OK) {
         if (rc == SQLITE_CANTOPEN && mode != Mode::CreateNew)

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -73,7 +74,11 @@ public:
 
     Database() = default;
     Database(Database &&) noexcept = default;
-    Database &operator=(Database &&) noexcept = default;
+    Database &operator=(Database &&other) noexcept {
+        m_db = std::move(other.m_db); // the old connection closes before its directory handle
+        m_directory = std::move(other.m_directory);
+        return *this;
+    }
 
     // Opens the file (path as bytes); ReadWriteExisting and ReadOnly never create it, and ReadWriteExisting
     // falls back to read-only when the file is write-protected. Throws EngineError: kStoreNotFound when the
@@ -86,7 +91,10 @@ public:
     void unlock(std::string_view password);
 
     bool isOpen() const { return static_cast<bool>(m_db); }
-    void close() { m_db.reset(); }
+    void close() {
+        m_db.reset();
+        m_directory = {};
+    }
 
     // Runs statements that return no rows; throws EngineError on failure.
     void exec(const char *sql);
@@ -100,6 +108,21 @@ private:
     struct Closer {
         void operator()(sqlite3 *db) const;
     };
+    // The store's directory, held open while the engine reaches a long path through it.
+    class DirectoryHandle {
+    public:
+        DirectoryHandle() = default;
+        explicit DirectoryHandle(int fd) : m_fd(fd) {}
+        DirectoryHandle(DirectoryHandle &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+        DirectoryHandle &operator=(DirectoryHandle &&other) noexcept;
+        ~DirectoryHandle();
+        int fd() const { return m_fd; }
+
+    private:
+        int m_fd = -1;
+    };
+    // Declared first so that it is destroyed after the connection that uses it.
+    DirectoryHandle m_directory;
     std::unique_ptr<sqlite3, Closer> m_db;
 };
 

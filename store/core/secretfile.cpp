@@ -1,9 +1,11 @@
 #include "store/core/secretfile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
@@ -13,13 +15,42 @@ namespace {
 constexpr size_t kMaxLine = 4095;
 } // namespace
 
+std::optional<std::string> unsafeKeyFile(int fd, const std::string &path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return "cannot read the key file " + path + ": " + std::strerror(errno);
+    if (!S_ISREG(info.st_mode))
+        return "the key file " + path + " is not a regular file";
+    // As ssh treats a private key: a key someone else owns or can read or replace is not this user's
+    // secret, so a store opened with it would not be either.
+    if (info.st_uid != ::geteuid())
+        return "the key file " + path + " is owned by another user (uid " + std::to_string(info.st_uid) +
+               "); use a key file of your own";
+    if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
+        return "the key file " + path + " is accessible to others (mode " + mode + "); run: chmod 600 " +
+               path;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> readSecretLine(const std::string &path, std::string *error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK so a FIFO given as the key file cannot hang the open; what is opened is then checked
+    // through its descriptor, so nothing can be swapped in between the check and the read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (error)
             *error = "cannot read the key file " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
+    if (std::optional<std::string> unsafe = unsafeKeyFile(fd, path)) {
+        ::close(fd);
+        if (error)
+            *error = std::move(*unsafe);
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     char buffer[kMaxLine];
     size_t size = 0;
     bool lineEnded = false;

@@ -11,8 +11,13 @@ namespace store {
 // The key file's name where the builder puts it and the installation keeps it.
 inline constexpr const char *kKeyFileName = "sorbek.key";
 
-// The password in the file (its first line, without its line ending), or nullopt with a reason.
+// The password in the file (its first line, without its line ending), or nullopt with a reason. A key file
+// that is not a regular file, not owned by the effective user, or open to the group or others is refused
+// with a reason naming the file and the fix.
 std::optional<std::string> readSecretLine(const std::string &path, std::string *error = nullptr);
+
+// Why the open file fd (named path in messages) is no safe key file, or nullopt when it is one.
+std::optional<std::string> unsafeKeyFile(int fd, const std::string &path);
 
 // Overwrites bytes in a way the optimiser may not drop.
 void clearSecretBytes(char *bytes, std::size_t size);

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <unistd.h>
 
 namespace lookup {
 
@@ -49,7 +50,8 @@ const char *const kHelpHead =
     "        Only headwords equal to WORD, each followed by its article; all of them when the headword\n"
     "        occurs more than once.\n"
     "    -p, --prefix\n"
-    "        The headwords that begin with WORD, in dictionary order, one per line. WORD may be empty.\n"
+    "        The headwords that begin with WORD, in dictionary order, one per line. WORD may be empty;\n"
+    "        without --prefix an empty WORD, or one of spaces only, is a usage error (exit 2).\n"
     "    -a, --articles\n"
     "        With --prefix: each headword followed by its article.\n"
     "    -n, --limit N\n"
@@ -70,6 +72,9 @@ const char *const kHelpHead =
     "OUTPUT\n"
     "    Entries are separated by an empty line. A headword or article that is missing, or whose stored\n"
     "    bytes are not UTF-8 by the store's reading rule, prints as empty text.\n"
+    "    On a terminal, control characters other than TAB and line feed print in caret notation as\n"
+    "    cat -v shows them (ESC as ^[, CR as ^M, DEL as ^?, a C1 control U+0080..U+009F as M-^@..M-^_);\n"
+    "    to a pipe or file the text is written as stored. --json escapes them as JSON does.\n"
     "\n";
 const char *const kHelpTail =
     "    When a table's sorted word list is out of date (the table was changed after the list was built),\n"
@@ -149,11 +154,12 @@ int runLookupCommand(std::span<char *const> args) {
     const bool json = parsed->isSet("json");
     if (exact && prefix)
         return usageError("--exact and --prefix exclude each other");
-    if (words[0].empty() && !prefix)
-        return usageError("WORD is empty (only --prefix lists from an empty beginning)");
     if (!text::isValidUtf8(words[0]))
         return usageError("WORD is not UTF-8 text");
     const std::u16string word = text::utf8ToUtf16(words[0]);
+    // Spaces alone search as the empty word does (trailing blanks are dropped), so both are refused alike.
+    if (!prefix && store::encodeStoredKey(word, store::kHeadwordFieldSize, true).empty())
+        return usageError("WORD is empty or only spaces (only --prefix lists from an empty beginning)");
 
     store::DictTable table = store::DictTable::TajikRussian;
     if (parsed->isSet("direction")) {
@@ -218,7 +224,10 @@ int runLookupCommand(std::span<char *const> args) {
         return kExitCannotOpen;
     }
 
-    const std::string out = json ? formatAsJson(entries) : formatAsText(entries, withArticles);
+    std::string out = json ? formatAsJson(entries) : formatAsText(entries, withArticles);
+    // A pipe gets the bytes as stored; a person's terminal must not obey control sequences in an article.
+    if (!json && ::isatty(STDOUT_FILENO))
+        out = escapeForTerminal(out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return entries.empty() ? kExitNotFound : kExitFound;
 }

@@ -60,6 +60,30 @@ std::string formatAsText(const std::vector<FoundEntry> &entries, bool withArticl
     return out;
 }
 
+std::string escapeForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto caret = [&out](unsigned char c) {
+        out += '^';
+        out += c == 0x7F ? '?' : char(c + 0x40);
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+            caret(c);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // A C1 control in UTF-8: some terminals act on these as on ESC sequences.
+            out += "M-";
+            caret(static_cast<unsigned char>(text[i + 1]) - 0x80);
+            ++i;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 std::string formatAsJson(const std::vector<FoundEntry> &entries) {
     std::string out = "[";
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lookup {
@@ -21,5 +22,10 @@ std::string formatAsText(const std::vector<FoundEntry> &entries, bool withArticl
 // One line: [{"article":…,"code":…,"headword":…},…] (keys in this order), strings escaped as JSON requires
 // and otherwise left as UTF-8.
 std::string formatAsJson(const std::vector<FoundEntry> &entries);
+
+// Text for a terminal: control characters other than TAB and line feed in caret notation, as `cat -v`
+// shows them (ESC as ^[, CR as ^M, DEL as ^?, and a C1 control U+0080..U+009F as M-^@..M-^_), so stored text
+// cannot move the cursor, retitle or clear the terminal. Everything else, UTF-8 included, is left as it is.
+std::string escapeForTerminal(std::string_view text);
 
 } // namespace lookup
