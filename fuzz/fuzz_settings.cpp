@@ -1,33 +1,33 @@
-// The settings file on arbitrary bytes: the INI parser on every input, and on one input in eight (those
-// whose length is a multiple of eight) the whole way the program goes: `dezodadi.ini` read from the folder
-// of the executable through the settings facade, every setting asked for. Only a share of the inputs takes
-// the file route because the reader's 1 MB bound costs a 1 MB buffer per read, which would slow every run
-// a hundredfold under the address sanitizer for no extra coverage of the parser.
+// The settings file on arbitrary bytes: the INI parser, and the settings facade the program reads
+// `dezodadi.ini` through, on every input. The facade takes the content in hand, as it would after reading
+// the file, so every run covers both without a file system round trip.
 #include "fuzz/fuzzinput.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
 
 namespace {
 
-const fuzz::ScratchFile &settingsFile() {
-    static const fuzz::ScratchFile file(QStringLiteral("dezodadi.ini"));
-    return file;
-}
+const QString kProgramDirectory = QStringLiteral("/opt/sorbek/");
 
 QString valueOf(const IniFile &ini, const char *section, const char *key) {
     return ini.value(QLatin1String(section), QLatin1String(key));
+}
+
+// A relative path setting is taken from the settings file's directory.
+QString asPlaced(const QString &value) {
+    return value.startsWith(u'/') ? value : kProgramDirectory + value;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::silenceQtWarnings();
-    (void)settingsFile();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const IniFile ini = IniFile::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
+    const IniFile ini = IniFile::parse(content);
     fuzz::check(valueOf(ini, "PATHES", "DBF_PATH") ==
                     ini.value(QStringLiteral("pathes"), QStringLiteral(" dbf_path ")),
                 "names match without regard to case and blanks");
@@ -39,11 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    if (size % 8 != 0)
-        return 0;
-    const fuzz::ScratchFile &file = settingsFile();
-    file.write(data, size);
-    const AppSettings settings = AppSettings::load(file.directory());
+    const AppSettings settings = AppSettings::parse(kProgramDirectory, content);
     // Every getter has a default, so none of them is ever empty.
     for (const QString &value : {settings.dbfPath(), settings.keyFilePath(), settings.webSearchHost(),
                                  settings.webSearchCx(), settings.webSiteAddress(), settings.aboutSite(),
@@ -51,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::check(!value.isEmpty(), "a setting is never empty");
     // The file read through the facade and the bytes parsed directly agree.
     const QString dbfPath = valueOf(ini, "PATHES", "DBF_PATH");
-    fuzz::check(dbfPath.isEmpty() || settings.dbfPath() == dbfPath, "the facade reads what the parser reads");
+    fuzz::check(dbfPath.isEmpty() || settings.dbfPath() == asPlaced(dbfPath),
+                "the facade reads what the parser reads");
     const QString keyFile = valueOf(ini, "STORE", "KEY_FILE");
-    fuzz::check(keyFile.isEmpty() || settings.keyFilePath() == keyFile,
+    fuzz::check(keyFile.isEmpty() || settings.keyFilePath() == asPlaced(keyFile),
                 "the facade reads what the parser reads");
     return 0;
 }

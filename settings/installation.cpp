@@ -54,6 +54,14 @@ InstallationSettings InstallationSettings::load(const std::string &programDirect
     return settings;
 }
 
+InstallationSettings InstallationSettings::parse(const std::string &programDirectory,
+                                                 std::string_view content) {
+    InstallationSettings settings;
+    settings.m_programDirectory = programDirectory;
+    settings.m_values = IniValues::parse(content);
+    return settings;
+}
+
 std::string InstallationSettings::defaultValue(Setting setting) const {
     const std::string fallback = keyOf(setting).fallback;
     return setting == Setting::DbfPath || setting == Setting::KeyFile ? m_programDirectory + fallback

@@ -6,6 +6,7 @@
 #include "settings/inivalues.h"
 
 #include <string>
+#include <string_view>
 
 class InstallationSettings {
 public:
@@ -25,6 +26,8 @@ public:
     // programDirectory: the program's own directory, ending with a separator (bytes of the file system's
     // names). A missing or unreadable settings file reads as empty: every setting then has its default.
     static InstallationSettings load(const std::string &programDirectory);
+    // The same settings from the file's content already in hand.
+    static InstallationSettings parse(const std::string &programDirectory, std::string_view content);
 
     // The setting as the file gives it, or its default when it is absent or empty: DBF_PATH defaults to
     // DBase/ and KEY_FILE to sorbek.key in the program's directory. A relative DBF_PATH or KEY_FILE is taken

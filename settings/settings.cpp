@@ -9,6 +9,15 @@ AppSettings AppSettings::load(const QString &exeDir) {
     return s;
 }
 
+AppSettings AppSettings::parse(const QString &exeDir, const QByteArray &content) {
+    AppSettings s;
+    s.m_exeDir = exeDir;
+    s.m_settings =
+        InstallationSettings::parse(QFile::encodeName(exeDir).toStdString(),
+                                    std::string_view(content.constData(), std::size_t(content.size())));
+    return s;
+}
+
 QString AppSettings::text(InstallationSettings::Setting setting) const {
     // Unit for unit: QString::fromStdU16String would drop a leading U+FEFF the file holds.
     const std::u16string value = m_settings.text(setting);

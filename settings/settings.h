@@ -4,12 +4,15 @@
 
 #include "settings/installation.h"
 
+#include <QByteArray>
 #include <QString>
 
 class AppSettings {
 public:
     // exeDir ends with a separator; the settings file is exeDir + "dezodadi.ini".
     static AppSettings load(const QString &exeDir);
+    // The same from the settings file's content already in hand.
+    static AppSettings parse(const QString &exeDir, const QByteArray &content);
 
     // [PATHES] DBF_PATH verbatim (a prefix: the store file name is appended without a separator), or
     // exeDir + "DBase" + separator when absent or empty.

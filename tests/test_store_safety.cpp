@@ -508,10 +508,15 @@ void TestStoreSafety::endlessLinesAndZeroBytes() {
     QFETCH(QString, message);
     Workspace ws;
     const QByteArray before = fileHash(ws.store());
-    // Within a bound of memory that an endless line would soon pass.
-    const Run r = shell("ulimit -v 2000000; " + ws.importLine() + "--replace --format " + format +
-                            " --table ru " + source,
-                        60000);
+    // Within a bound of memory that an endless line would soon pass. The address sanitizer reserves terabytes
+    // of address space up front, so there the bound is left to the time limit.
+#ifdef __SANITIZE_ADDRESS__
+    const QString bound;
+#else
+    const QString bound = QStringLiteral("ulimit -v 2000000; ");
+#endif
+    const Run r =
+        shell(bound + ws.importLine() + "--replace --format " + format + " --table ru " + source, 60000);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains("/dev/fd/") && r.err.contains(message), qPrintable(r.err));
     QCOMPARE(fileHash(ws.store()), before);
