@@ -3,6 +3,7 @@
 #include "store/building/storereader.h"
 #include "store/building/tsvexport.h"
 #include "tools/storeopening.h"
+#include "tools/subcommandline.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kExitExported = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = SubcommandLine::kExitUsage;
 
 const char *const kHelp =
     "NAME\n"
@@ -71,11 +72,6 @@ const char *const kHelp =
     "    Count the Russian-Tajik headwords that begin with \"вод\":\n"
     "        sorbek-tool export --table tj --out - | cut -f1 | grep -c '^вод'\n";
 
-void printUsageError(const QString &text) {
-    std::fprintf(stderr, "sorbek-tool export: %s (see sorbek-tool export --help)\n",
-                 text.toUtf8().constData());
-}
-
 void printError(const QString &text) {
     std::fprintf(stderr, "sorbek-tool export: %s\n", text.toUtf8().constData());
 }
@@ -83,29 +79,16 @@ void printError(const QString &text) {
 } // namespace
 
 int runExportCommand(const QStringList &arguments) {
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    SubcommandLine line("export", kHelp);
     const QCommandLineOption table(QStringLiteral("table"), QString(), QStringLiteral("table"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption storeDir(QStringLiteral("store"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption keyFile(QStringLiteral("key-file"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, table, out, storeDir, keyFile});
-    if (!parser.parse(arguments)) {
-        printUsageError(parser.errorText());
-        return kExitUsage;
-    }
-    if (parser.isSet(help)) {
-        std::fputs(QString::fromUtf8(kHelp).arg(QString::fromUtf8(kStoreLocationHelp)).toUtf8().constData(),
-                   stdout);
-        return kExitExported;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        printUsageError(
-            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
-        return kExitUsage;
-    }
+    if (const std::optional<int> stop = line.parse(arguments, {table, out, storeDir, keyFile}))
+        return *stop;
+    const QCommandLineParser &parser = line.parser();
     if (!parser.isSet(table) || !parser.isSet(out)) {
-        printUsageError(QStringLiteral("--table and --out are required"));
+        line.usageError(QStringLiteral("--table and --out are required"));
         return kExitUsage;
     }
     const QString tableValue = parser.value(table);
@@ -115,7 +98,7 @@ int runExportCommand(const QStringList &arguments) {
     } else if (tableValue == u"tj" || tableValue == u"ru-tj") {
         which = store::DictTable::RussianTajik;
     } else {
-        printUsageError(QStringLiteral("--table is ru or tj, not \"%1\"").arg(tableValue));
+        line.usageError(QStringLiteral("--table is ru or tj, not \"%1\"").arg(tableValue));
         return kExitUsage;
     }
     const QString outPath = parser.value(out);

@@ -5,6 +5,7 @@
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/schema.h"
 #include "tools/interruption.h"
+#include "tools/subcommandline.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kExitImported = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = SubcommandLine::kExitUsage;
 
 const char *const kHelp =
     "NAME\n"
@@ -142,11 +143,6 @@ const char *const kHelp =
     "    Add the words of a StarDict tabfile to the Tajik-Russian table:\n"
     "        sorbek-tool import --format tabfile --table ru --append --out /srv/sorbek/DBase words.txt\n";
 
-void printUsageError(const QString &text) {
-    std::fprintf(stderr, "sorbek-tool import: %s (see sorbek-tool import --help)\n",
-                 text.toUtf8().constData());
-}
-
 // One status line on a terminal, rewritten at most ten times a second.
 class ProgressLine {
 public:
@@ -200,8 +196,7 @@ private:
 } // namespace
 
 int runImportCommand(const QStringList &arguments) {
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    SubcommandLine line("import", kHelp);
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("format"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption tjRu(QStringLiteral("tj-ru"), QString(), QStringLiteral("FILE"));
@@ -215,19 +210,15 @@ int runImportCommand(const QStringList &arguments) {
     const QCommandLineOption keepInvalid(QStringLiteral("keep-invalid-utf8"), QString());
     const QCommandLineOption allowEmpty(QStringLiteral("allow-empty"), QString());
     const QCommandLineOption lockWait(QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS"));
-    parser.addOptions({help, format, out, tjRu, ruTj, table, key, lang, replace, append, allowDup,
-                       keepInvalid, allowEmpty, lockWait});
-    if (!parser.parse(arguments)) {
-        printUsageError(parser.errorText());
-        return kExitUsage;
-    }
-    if (parser.isSet(help)) {
-        std::fputs(kHelp, stdout);
-        return kExitImported;
-    }
+    if (const std::optional<int> stop = line.parse(arguments,
+                                                   {format, out, tjRu, ruTj, table, key, lang, replace,
+                                                    append, allowDup, keepInvalid, allowEmpty, lockWait},
+                                                   true))
+        return *stop;
+    const QCommandLineParser &parser = line.parser();
 
     if (!parser.isSet(out)) {
-        printUsageError(QStringLiteral("--out DIR is required"));
+        line.usageError(QStringLiteral("--out DIR is required"));
         return kExitUsage;
     }
     QStringList tajikRussianFiles = parser.values(tjRu);
@@ -239,12 +230,12 @@ int runImportCommand(const QStringList &arguments) {
                                : tableGiven == u"ru-tj" ? QStringLiteral("tj")
                                                         : tableGiven;
     if (parser.isSet(table) && tableValue != u"ru" && tableValue != u"tj" && tableValue != u"both") {
-        printUsageError(QStringLiteral("--table is ru, tj or both, not \"%1\"").arg(tableGiven));
+        line.usageError(QStringLiteral("--table is ru, tj or both, not \"%1\"").arg(tableGiven));
         return kExitUsage;
     }
     if (!loose.isEmpty()) {
         if (tableValue != u"ru" && tableValue != u"tj") {
-            printUsageError(
+            line.usageError(
                 QStringLiteral("files named without --tj-ru or --ru-tj need --table ru or --table tj"));
             return kExitUsage;
         }
@@ -252,28 +243,28 @@ int runImportCommand(const QStringList &arguments) {
     }
     if ((tableValue == u"ru" && !russianTajikFiles.isEmpty()) ||
         (tableValue == u"tj" && !tajikRussianFiles.isEmpty())) {
-        printUsageError(QStringLiteral("--table %1 but files for the other table are given").arg(tableGiven));
+        line.usageError(QStringLiteral("--table %1 but files for the other table are given").arg(tableGiven));
         return kExitUsage;
     }
     if (tableValue == u"both" && (tajikRussianFiles.isEmpty() || russianTajikFiles.isEmpty())) {
-        printUsageError(QStringLiteral("--table both needs files for both tables (--tj-ru and --ru-tj)"));
+        line.usageError(QStringLiteral("--table both needs files for both tables (--tj-ru and --ru-tj)"));
         return kExitUsage;
     }
     if (tajikRussianFiles.isEmpty() && russianTajikFiles.isEmpty()) {
-        printUsageError(QStringLiteral("no source files given"));
+        line.usageError(QStringLiteral("no source files given"));
         return kExitUsage;
     }
     std::optional<store::SourceFormat> forAll;
     if (parser.isSet(format)) {
         forAll = store::sourceFormatNamed(parser.value(format));
         if (!forAll) {
-            printUsageError(
+            line.usageError(
                 QStringLiteral("--format is tsv, tabfile or dsl, not \"%1\"").arg(parser.value(format)));
             return kExitUsage;
         }
     }
     if (parser.isSet(replace) && parser.isSet(append)) {
-        printUsageError(QStringLiteral("--replace and --append exclude each other"));
+        line.usageError(QStringLiteral("--replace and --append exclude each other"));
         return kExitUsage;
     }
     std::optional<int> langValue;
@@ -281,7 +272,7 @@ int runImportCommand(const QStringList &arguments) {
         bool ok = false;
         langValue = parser.value(lang).toInt(&ok);
         if (!ok) {
-            printUsageError(QStringLiteral("--lang needs an integer"));
+            line.usageError(QStringLiteral("--lang needs an integer"));
             return kExitUsage;
         }
     }
@@ -291,7 +282,7 @@ int runImportCommand(const QStringList &arguments) {
         bool ok = false;
         lockWaitSeconds = parser.value(lockWait).toInt(&ok);
         if (!ok || lockWaitSeconds < 0 || lockWaitSeconds > 86400) {
-            printUsageError(QStringLiteral("--lock-wait needs a whole number of seconds from 0 to 86400"));
+            line.usageError(QStringLiteral("--lock-wait needs a whole number of seconds from 0 to 86400"));
             return kExitUsage;
         }
     }
@@ -308,7 +299,7 @@ int runImportCommand(const QStringList &arguments) {
         return kExitFailed;
     }
     if (QFileInfo(storePath).isFile() && !parser.isSet(replace) && !parser.isSet(append)) {
-        printUsageError(
+        line.usageError(
             QStringLiteral("%1 exists: say --replace (the tables given files get their entries instead "
                            "of their rows) or --append (the entries are added)")
                 .arg(storePath));
@@ -336,7 +327,7 @@ int runImportCommand(const QStringList &arguments) {
             const std::optional<store::SourceFormat> fileFormat =
                 forAll ? forAll : store::sourceFormatOfFile(file);
             if (!fileFormat) {
-                printUsageError(
+                line.usageError(
                     QStringLiteral("cannot tell the format of %1 from its name: say --format").arg(file));
                 return kExitUsage;
             }

@@ -3,6 +3,7 @@
 #include "store/building/storebuilder.h"
 #include "store/building/storecheck.h"
 #include "tools/storeopening.h"
+#include "tools/subcommandline.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int kExitClean = 0;
 constexpr int kExitProblems = 1;
-constexpr int kExitUsage = 2;
 
 const char *const kHelp =
     "NAME\n"
@@ -63,11 +63,6 @@ const char *const kHelp =
     "    sorbek-tool verify\n"
     "    sorbek-tool verify --store /srv/sorbek/DBase --key-file /etc/sorbek/sorbek.key\n";
 
-void printUsageError(const QString &text) {
-    std::fprintf(stderr, "sorbek-tool verify: %s (see sorbek-tool verify --help)\n",
-                 text.toUtf8().constData());
-}
-
 void printLine(const QString &text) {
     std::printf("%s\n", text.toUtf8().constData());
 }
@@ -75,27 +70,14 @@ void printLine(const QString &text) {
 } // namespace
 
 int runVerifyCommand(const QStringList &arguments) {
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    SubcommandLine line("verify", kHelp);
     const QCommandLineOption storeDir({QStringLiteral("s"), QStringLiteral("store")}, QString(),
                                       QStringLiteral("DIR"));
     const QCommandLineOption keyFile({QStringLiteral("k"), QStringLiteral("key-file")}, QString(),
                                      QStringLiteral("FILE"));
-    parser.addOptions({help, storeDir, keyFile});
-    if (!parser.parse(arguments)) {
-        printUsageError(parser.errorText());
-        return kExitUsage;
-    }
-    if (parser.isSet(help)) {
-        std::fputs(QString::fromUtf8(kHelp).arg(QString::fromUtf8(kStoreLocationHelp)).toUtf8().constData(),
-                   stdout);
-        return kExitClean;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        printUsageError(
-            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
-        return kExitUsage;
-    }
+    if (const std::optional<int> stop = line.parse(arguments, {storeDir, keyFile}))
+        return *stop;
+    const QCommandLineParser &parser = line.parser();
 
     const StoreLocation where = resolveStoreLocation(parser.value(storeDir), parser.value(keyFile));
     // A blocked or missing user is one of the things to report, so it does not stop the check.
