@@ -10,6 +10,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/messages.h"
 #include "ui/common/windoworder.h"
+#include "ui/dictionaries/fdictionaries.h"
 #include "ui/main/cardmanager.h"
 #include "ui/main/frmmain.h"
 #include "ui/main/images.h"
@@ -37,6 +38,7 @@ Program::Program(const AppSettings &settings)
 }
 
 Program::~Program() {
+    m_dictionaries.reset(); // waits for its work, which may still report to it
     m_about.reset();
     m_cards.reset();
     m_language.reset();
@@ -80,5 +82,41 @@ bool Program::start() {
         },
         main);
     main->setAboutWindow(m_about.get());
+    main->setDictionariesOpener([this] { openDictionaries(); });
     return true;
+}
+
+void Program::openDictionaries() {
+    Tfrmmain *main = m_main.get();
+    if (!m_dictionaries) {
+        // Made on first use: start-up does not pay for a window most runs never open.
+        m_dictionaries = std::make_unique<TfrmDictionaries>(
+            TfrmDictionaries::Store{store::storePathFor(m_setup.DbfPath), m_settings.keyFilePath()},
+            [this] { reopenStore(); }, main);
+        WindowOrder::instance().registerWindow(m_dictionaries.get());
+        main->CnLangManager1->RefreshLanguage();
+    } else {
+        m_dictionaries->refresh();
+    }
+    m_dictionaries->show();
+    m_dictionaries->raise();
+    m_dictionaries->activateWindow();
+}
+
+void Program::reopenStore() {
+    Tfrmmain *main = m_main.get();
+    // Called from the window's event handling: an error is shown, never thrown on.
+    try {
+        main->reloadStore([this, main] {
+            QByteArray password = store::readKeyFile(m_settings.keyFilePath()).value_or(QByteArray());
+            const bool connected =
+                store::ConnectStore(*m_dm->AdsCn, m_setup.DbfPath, password,
+                                    [main](const QString &text) { messages::showMessage(text, main); });
+            store::wipeSecret(password);
+            if (connected)
+                m_dm->openDatasets();
+        });
+    } catch (const std::exception &e) {
+        messages::showError(QString::fromStdString(e.what()), main);
+    }
 }

@@ -14,6 +14,7 @@ class LanguageChoice;
 class TDMain;
 class Tfrmmain;
 class TfrmAbout;
+class TfrmDictionaries;
 
 // What start-up learned and the rest of the run reads: `DbfPath`, the dictionary directory, set once.
 struct TSetup {
@@ -32,6 +33,8 @@ public:
     TDMain &dataModule() { return *m_dm; }
     Tfrmmain &mainWindow() { return *m_main; }
     TfrmAbout *aboutWindow() { return m_about.get(); }
+    // The dictionaries window, made the first time "Словари…" opens it (nullptr before).
+    TfrmDictionaries *dictionariesWindow() { return m_dictionaries.get(); }
     CardManager &cards() { return *m_cards; }
     const TSetup &Setup() const { return m_setup; }
 
@@ -39,6 +42,9 @@ private:
     // Settings, key file, connection, datasets, saved language, in that order; false when the connection
     // failed. Messages go to the main window.
     bool runStartupSequence();
+    void openDictionaries();
+    // Reconnects the data module to the store file now in place (after an import replaced it).
+    void reopenStore();
 
     AppSettings m_settings;
     TSetup m_setup;
@@ -48,4 +54,5 @@ private:
     std::unique_ptr<Tfrmmain> m_main;
     std::unique_ptr<LanguageChoice> m_language;
     std::unique_ptr<TfrmAbout> m_about;
+    std::unique_ptr<TfrmDictionaries> m_dictionaries;
 };

@@ -321,8 +321,8 @@ int runImportCommand(const QStringList &arguments) {
             static_cast<long long>(holder), QFile::encodeName(storePath).constData(), lockWaitSeconds);
     };
     const bool keepInvalidUtf8 = parser.isSet(keepInvalid);
-    for (auto [files, sources] : {std::pair{&tajikRussianFiles, &options.tajikRussianSources},
-                                  std::pair{&russianTajikFiles, &options.russianTajikSources}}) {
+    for (auto [files, which] : {std::pair{&tajikRussianFiles, store::DictTable::TajikRussian},
+                                std::pair{&russianTajikFiles, store::DictTable::RussianTajik}}) {
         for (const QString &file : *files) {
             const std::optional<store::SourceFormat> fileFormat =
                 forAll ? forAll : store::sourceFormatOfFile(file);
@@ -331,8 +331,7 @@ int runImportCommand(const QStringList &arguments) {
                     QStringLiteral("cannot tell the format of %1 from its name: say --format").arg(file));
                 return kExitUsage;
             }
-            options.allowDuplicates = options.allowDuplicates || store::formatRepeatsHeadwords(*fileFormat);
-            sources->push_back(store::makeEntrySource(*fileFormat, file, keepInvalidUtf8));
+            store::addSourceFile(options, which, *fileFormat, file, keepInvalidUtf8);
         }
     }
     const bool terminal = ::isatty(STDERR_FILENO);

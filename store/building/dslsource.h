@@ -29,6 +29,7 @@ public:
     qint64 bytesRead() const override { return m_text.bytesRead(); }
     qint64 totalBytes() const override { return m_text.totalBytes(); }
     const QString &path() const override { return m_text.path(); }
+    const char *formatName() const override { return "dsl"; }
 
     // The header's values, known once the first card has been read.
     const QString &dictionaryName() const { return m_name; }

@@ -29,6 +29,8 @@ public:
     virtual qint64 bytesRead() const = 0;
     virtual qint64 totalBytes() const = 0;
     virtual const QString &path() const = 0;
+    // "tsv", "tabfile" or "dsl": what the store records as the source's format.
+    virtual const char *formatName() const = 0;
 };
 
 } // namespace store

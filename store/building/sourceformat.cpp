@@ -57,4 +57,11 @@ std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString 
     return nullptr;
 }
 
+void addSourceFile(ImportOptions &options, DictTable table, SourceFormat format, const QString &path,
+                   bool keepInvalidUtf8) {
+    options.allowDuplicates = options.allowDuplicates || formatRepeatsHeadwords(format);
+    (table == DictTable::TajikRussian ? options.tajikRussianSources : options.russianTajikSources)
+        .push_back(makeEntrySource(format, path, keepInvalidUtf8));
+}
+
 } // namespace store

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/building/entrysource.h"
+#include "store/building/storebuilder.h"
 
 #include <QString>
 #include <memory>
@@ -26,5 +27,10 @@ const char *sourceFormatName(SourceFormat format);
 bool formatRepeatsHeadwords(SourceFormat format);
 
 std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8);
+
+// Adds a file to the sources of a table, as every import does it (the tool's and the window's): its reader,
+// and repeated headwords accepted when the format lists a word once per sense.
+void addSourceFile(ImportOptions &options, DictTable table, SourceFormat format, const QString &path,
+                   bool keepInvalidUtf8);
 
 } // namespace store

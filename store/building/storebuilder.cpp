@@ -1,5 +1,6 @@
 #include "store/building/storebuilder.h"
 
+#include "store/building/storesources.h"
 #include "store/building/tsvsource.h"
 #include "store/core/engine.h"
 #include "store/core/openfailuretext.h"
@@ -10,6 +11,7 @@
 #include "store/datamodule/wordindex.h"
 #include "store/datamodule/writerlock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -151,7 +153,9 @@ public:
     }
 
     // Appends every entry of the source; `bytesBefore` and `bytesAll` place it among the table's sources.
-    void read(EntrySource &source, qint64 bytesBefore, qint64 bytesAll) {
+    // Returns the rows it gave.
+    qint64 read(EntrySource &source, qint64 bytesBefore, qint64 bytesAll) {
+        const qint64 before = m_rows;
         source.open();
         m_origins.push_back({m_keys.size(), source.path()});
         SourceEntry entry;
@@ -170,6 +174,7 @@ public:
         }
         flush();
         report(ImportProgress::Stage::Reading, bytesBefore + source.bytesRead(), bytesAll);
+        return m_rows - before;
     }
 
     void writeList() {
@@ -523,18 +528,37 @@ ImportResult importStore(ImportOptions options) {
                     "PRAGMA temp_store = MEMORY;");
             db.exec("BEGIN");
             createSchema(db);
+            createSourcesTable(db);
             carrySettings(db, old ? &*old : nullptr, options.lang);
+            // Where the entries came from: the old store's record of each table it keeps rows of, then
+            // every file read now.
+            const std::optional<std::vector<SourceRecord>> oldRecords =
+                old ? readSourceRecords(*old) : std::nullopt;
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            std::vector<SourceRecord> records;
             for (DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik}) {
                 auto &sources = table == DictTable::TajikRussian ? options.tajikRussianSources
                                                                  : options.russianTajikSources;
                 TableWriter writer(db, table, !options.allowDuplicates && !sources.empty(), options, timer);
-                if (old && (sources.empty() || options.existing == ExistingStore::Append))
+                if (old && (sources.empty() || options.existing == ExistingStore::Append)) {
                     writer.copyFrom(*old, target);
+                    if (oldRecords)
+                        for (const SourceRecord &record : *oldRecords)
+                            if (record.table == table)
+                                records.push_back(record);
+                }
                 const qint64 bytesAll = totalBytes(sources);
                 qint64 bytesBefore = 0;
                 QStringList names;
                 for (auto &source : sources) {
-                    writer.read(*source, bytesBefore, bytesAll);
+                    SourceRecord record;
+                    record.table = table;
+                    record.rows = writer.read(*source, bytesBefore, bytesAll);
+                    record.file = source->path() == u"-" ? source->path()
+                                                         : QFileInfo(source->path()).absoluteFilePath();
+                    record.format = QLatin1String(source->formatName());
+                    record.imported = now;
+                    records.push_back(std::move(record));
                     bytesBefore += std::max<qint64>(source->bytesRead(), source->totalBytes());
                     names << source->path();
                     source.reset(); // closes the file
@@ -550,6 +574,7 @@ ImportResult importStore(ImportOptions options) {
                 (table == DictTable::TajikRussian ? result.tajikRussianAdded : result.russianTajikAdded) =
                     writer.added();
             }
+            writeSourceRecords(db, records);
             db.exec("COMMIT");
         }
         old.reset();

@@ -22,6 +22,13 @@ public:
     explicit BuildError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+// Thrown by a progress callback to stop an import (a user's cancel); the import then ends as any failed one
+// does, with the store as it was.
+class ImportCancelled : public BuildError {
+public:
+    ImportCancelled() : BuildError(QStringLiteral("cancelled; nothing was changed")) {}
+};
+
 struct BuildOptions {
     QString tajikRussianSource; // entries of acr_wt_ru (Tajik headwords, Russian articles)
     QString russianTajikSource; // entries of acr_wt_tj (Russian headwords, Tajik articles)
@@ -87,7 +94,8 @@ struct ImportOptions {
     // How long to wait for another writer of the same store (see writerlock.h), and who hears of the wait.
     int lockWaitMilliseconds = 60000;
     std::function<void(qint64 holder)> onLockWait;
-    // Called every few thousand rows and as each source ends; it should return quickly.
+    // Called every few thousand rows and as each source ends; it should return quickly. It may throw
+    // (ImportCancelled) to stop the import, which then leaves the store as it was.
     std::function<void(const ImportProgress &)> progress;
 };
 
@@ -102,7 +110,9 @@ struct ImportResult {
 };
 
 // The general form of buildStore: entries from any readers, with the existing store discarded, refilled or
-// added to. Throws BuildError (or SourceError for bad input) with a message naming the file and line.
+// added to. Each file read is recorded in the new store's sorbek_sources (storesources.h), beside the records
+// of the rows it keeps. Throws BuildError (or SourceError for bad input) with a message naming the file and
+// line.
 ImportResult importStore(ImportOptions options);
 
 // The temporary name a build in progress writes to, ".sorbek.ADD.build-<pid>"; a tool may remove it when it

@@ -5,6 +5,7 @@
 #include "store/datamodule/utf8field.h"
 #include "store/datamodule/wordindex.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
@@ -107,6 +108,13 @@ std::map<QString, SchemaObject> expectedSchema() {
     return schemaOf(db);
 }
 
+// The optional sources table as the builder makes it.
+SchemaObject expectedSourcesTable() {
+    SqlDatabase db = SqlDatabase::open(QStringLiteral(":memory:"), SqlDatabase::Mode::CreateNew);
+    createSourcesTable(db);
+    return schemaOf(db).at(QStringLiteral("table ") + QLatin1String(kSourcesTable));
+}
+
 struct Entry {
     std::optional<QByteArray> word;
     qint64 code;
@@ -139,6 +147,7 @@ public:
             guarded(QLatin1String(tableName(table)), [this, table] { dictionary(table); });
         guarded(QStringLiteral("Users"), [this] { users(); });
         guarded(QStringLiteral("Setups"), [this] { setups(); });
+        guarded(QLatin1String(kSourcesTable), [this] { sources(); });
         return m_report;
     }
 
@@ -195,6 +204,21 @@ private:
                 ++faults;
             } else if (want.type == QLatin1String("table")) {
                 m_usable.insert(key.section(QLatin1Char(' '), 1));
+            }
+            actual.erase(it);
+        }
+        // The sources table is optional (older stores lack it); when there, it must be the one we write.
+        const QString sourcesKey = QStringLiteral("table ") + QLatin1String(kSourcesTable);
+        if (const auto it = actual.find(sourcesKey); it != actual.end()) {
+            m_sourcesPresent = true;
+            const SchemaObject want = expectedSourcesTable();
+            if (it->second.columns != want.columns) {
+                problem(QStringLiteral("schema: %1 has columns (%2) instead of (%3)")
+                            .arg(sourcesKey, it->second.columns.join(QStringLiteral(", ")),
+                                 want.columns.join(QStringLiteral(", "))));
+                ++faults;
+            } else {
+                m_usable.insert(QLatin1String(kSourcesTable));
             }
             actual.erase(it);
         }
@@ -264,6 +288,7 @@ private:
             i = j;
         }
 
+        m_rows[name] = qint64(entries.size());
         line(QStringLiteral("%1: %2").arg(name, plural(qint64(entries.size()), "row", "rows")));
         line(QStringLiteral(
                  "  headwords: %1 null, %2 empty, %3 unreadable, %4 not strict UTF-8, %5 duplicated")
@@ -456,9 +481,75 @@ private:
                     .arg(rows));
     }
 
+    // Each record names a dictionary table, a known format, a count and a time; a table cannot hold fewer
+    // rows than its sources gave (the program never deletes rows).
+    void sources() {
+        const QString name = QLatin1String(kSourcesTable);
+        if (!m_sourcesPresent) {
+            line(QStringLiteral("%1: none (where the entries came from is not recorded)").arg(name));
+            return;
+        }
+        if (!usable(name)) {
+            line(QStringLiteral("%1: not checked (see schema)").arg(name));
+            return;
+        }
+        std::map<QString, std::pair<qint64, qint64>> perTable; // files, rows
+        Finding badTable, badFormat, badRows, badTime;
+        qint64 record = 0;
+        SqlStatement q =
+            m_db.prepare("SELECT tbl, file, format, rows, imported FROM sorbek_sources ORDER BY rowid");
+        while (q.step()) {
+            ++record;
+            const QString where =
+                QStringLiteral("record %1 (%2)").arg(record).arg(QString::fromUtf8(q.bytes(1)));
+            const QString table = QString::fromUtf8(q.bytes(0));
+            const QString format = QString::fromUtf8(q.bytes(2));
+            if (table != QLatin1String(tableName(DictTable::TajikRussian)) &&
+                table != QLatin1String(tableName(DictTable::RussianTajik)))
+                badTable.add(where + QStringLiteral(": \"%1\"").arg(table));
+            if (format != u"tsv" && format != u"tabfile" && format != u"dsl")
+                badFormat.add(where + QStringLiteral(": \"%1\"").arg(format));
+            if (!q.isInteger(3) || q.int64(3) < 0)
+                badRows.add(where);
+            if (!QDateTime::fromString(QString::fromUtf8(q.bytes(4)), Qt::ISODate).isValid())
+                badTime.add(where);
+            auto &[files, rows] = perTable[table];
+            ++files;
+            rows += q.isInteger(3) ? q.int64(3) : 0;
+        }
+        QStringList summary;
+        for (DictTable t : {DictTable::TajikRussian, DictTable::RussianTajik}) {
+            const QString table = QLatin1String(tableName(t));
+            const auto it = perTable.find(table);
+            if (it == perTable.end()) {
+                summary << QStringLiteral("%1 not recorded").arg(table);
+                continue;
+            }
+            const auto [files, rows] = it->second;
+            summary << QStringLiteral("%1 %2 (%3)")
+                           .arg(table, plural(files, "file", "files"), plural(rows, "row", "rows"));
+            if (const auto held = m_rows.find(table); held != m_rows.end() && rows > held->second)
+                problem(
+                    QStringLiteral("%1: its sources gave %2 but %3 holds %4")
+                        .arg(name, plural(rows, "row", "rows"), table, plural(held->second, "row", "rows")));
+        }
+        line(QStringLiteral("%1: %2").arg(name, summary.join(QStringLiteral(", "))));
+        auto report = [&](const Finding &f, const char *what) {
+            if (f.count > 0)
+                problem(QStringLiteral("%1: %2 %3: %4")
+                            .arg(name, plural(f.count, "record", "records"), QLatin1String(what), f.list()));
+        };
+        report(badTable, "naming no dictionary table");
+        report(badFormat, "naming no known format");
+        report(badRows, "without a count of rows");
+        report(badTime, "without a readable time");
+    }
+
     SqlDatabase &m_db;
     CheckReport m_report;
-    QSet<QString> m_usable; // tables present with the expected columns
+    bool m_sourcesPresent = false;
+    std::map<QString, qint64> m_rows; // rows of each dictionary table checked
+    QSet<QString> m_usable;           // tables present with the expected columns
 };
 
 } // namespace

@@ -24,6 +24,7 @@ public:
     qint64 bytesRead() const override { return m_lines.bytesRead(); }
     qint64 totalBytes() const override { return m_lines.totalBytes(); }
     const QString &path() const override { return m_lines.name(); }
+    const char *formatName() const override { return "tabfile"; }
 
 private:
     Options m_options;

@@ -38,4 +38,9 @@ void createSchema(SqlDatabase &db) {
     db.exec(kSchema);
 }
 
+void createSourcesTable(SqlDatabase &db) {
+    db.exec("CREATE TABLE sorbek_sources (tbl TEXT NOT NULL, file TEXT NOT NULL, format TEXT NOT NULL, "
+            "rows INTEGER NOT NULL, imported TEXT NOT NULL)");
+}
+
 } // namespace store

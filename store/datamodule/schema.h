@@ -11,4 +11,10 @@ class SqlDatabase;
 // Creates every table, index and trigger of an empty store.
 void createSchema(SqlDatabase &db);
 
+// Where each table's entries came from: one row per source file an import or build read (the table, the
+// file, its format, the rows it gave, when, as UTC ISO 8601). Optional: stores made before it was kept have
+// none, and every reader takes its absence as "not recorded".
+inline constexpr const char *kSourcesTable = "sorbek_sources";
+void createSourcesTable(SqlDatabase &db);
+
 } // namespace store

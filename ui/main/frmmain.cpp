@@ -85,6 +85,10 @@ void Tfrmmain::buildMenus() {
     dxBarButton4 = dxBarSubItem1->addAction(QStringLiteral("English"));
     dxBarButton4->setObjectName(QStringLiteral("dxBarButton4"));
     dxBarButton4->setToolTip(QStringLiteral("English"));
+    mnDictionaries = N2->addAction(QStringLiteral("Словари…"));
+    mnDictionaries->setObjectName(QStringLiteral("mnDictionaries"));
+    connect(mnDictionaries, &QAction::triggered, this,
+            [this] { runGuarded([this] { mnDictionariesClick(); }); });
 
     N3 = dxBarManager1Bar1->addMenu(QStringLiteral("Справка"));
     N3->setObjectName(QStringLiteral("N3"));
@@ -323,6 +327,11 @@ void Tfrmmain::dxBarButton3Click() {
 void Tfrmmain::dxBarButton4Click() {
     if (m_languageChosen)
         m_languageChosen(LanguageManager::kEnglish);
+}
+
+void Tfrmmain::mnDictionariesClick() {
+    if (m_openDictionaries)
+        m_openDictionaries();
 }
 
 void Tfrmmain::N5Click() {

@@ -62,6 +62,7 @@ public:
     QMenu *dxBarSubItem1 = nullptr;
     QAction *dxBarButton3 = nullptr;
     QAction *dxBarButton4 = nullptr;
+    QAction *mnDictionaries = nullptr; // "Словари…": the dictionaries window
     QMenu *N3 = nullptr;
     QAction *N5 = nullptr;
     QToolButton *dxBarLargeButton2 = nullptr;
@@ -85,6 +86,7 @@ public:
     void dxBarButton3Click();
     void dxBarButton4Click();
     void N5Click();
+    void mnDictionariesClick();
     void dxBTJKbClick();
     void dxBarLargeButton1Click();
     void FormResize();
@@ -94,6 +96,13 @@ public:
     // What the language menu does with the index it picks (switch and save); set by the program.
     using LanguageChosen = std::function<void(int index)>;
     void setLanguageChosen(LanguageChosen chosen) { m_languageChosen = std::move(chosen); }
+    // What "Словари…" does (the program opens its dictionaries window); set by the program.
+    void setDictionariesOpener(std::function<void()> open) { m_openDictionaries = std::move(open); }
+
+    // After the store file has been replaced (an import renames a new file into place, which an open
+    // connection does not see): `reconnect` reopens the data module's connection and datasets; the list
+    // then stands where the search box's text puts it, in the same direction.
+    void reloadStore(const std::function<void()> &reconnect);
 
     // Whether the most recent search (or list pick) positioned the word list on a headword; the translate
     // command refuses while it is false.
@@ -133,5 +142,6 @@ private:
     WordListModel *m_model = nullptr;
     TfrmAbout *m_about = nullptr;
     LanguageChosen m_languageChosen;
+    std::function<void()> m_openDictionaries;
     bool m_shownOnce = false;
 };

@@ -109,3 +109,11 @@ void Tfrmmain::dxNaprPerevChange() {
     m_dm->srWd->setDataset(russianTajik ? static_cast<store::Dataset *>(m_dm->TbtxtTJ) : m_dm->Tbtxt);
     m_dm->dsTxt->setDataset(russianTajik ? static_cast<store::Dataset *>(m_dm->tbRUtext) : m_dm->tbtjtext);
 }
+
+void Tfrmmain::reloadStore(const std::function<void()> &reconnect) {
+    // The data sources keep naming the same datasets, so the direction stays; the datasets reopen over the
+    // new file and the search box's text is looked up again in it.
+    reconnect();
+    SkipNextSearch = false;
+    TEditChange();
+}
