@@ -349,9 +349,7 @@ void TestDictionaries::badFileShowsItsLine() {
     const QString message = app.messages.first();
     QVERIFY2(message.startsWith(QStringLiteral("Импорт не выполнен, словари не изменены:\n\n")),
              qPrintable(message));
-    QVERIFY2(message.contains(QFileInfo(path).absolutePath() + '/' + where) ||
-                 message.contains(path + where.mid(name.size())),
-             qPrintable(message));
+    QVERIFY2(message.contains(m_files.filePath(where)), qPrintable(message));
     QCOMPARE(fileHash(app.store().storePath()), before);
     QCOMPARE(leftovers(app.store().dbfPath()), QStringList());
     QCOMPARE(listWords(app), QStringList({"китоб", "хона"}));
@@ -427,8 +425,8 @@ void TestDictionaries::keyboardUse() {
     m_answer.clear(); // the dialogs are cancelled: nothing runs
     QTest::keyClick(w, Qt::Key_E, Qt::AltModifier);
     QTest::keyClick(w, Qt::Key_I, Qt::AltModifier);
-    QCOMPARE(m_asked, (QList<TfrmDictionaries::FileChoice>{TfrmDictionaries::FileChoice::Export,
-                                                           TfrmDictionaries::FileChoice::Import}));
+    QTRY_COMPARE(m_asked, (QList<TfrmDictionaries::FileChoice>{TfrmDictionaries::FileChoice::Export,
+                                                               TfrmDictionaries::FileChoice::Import}));
 
     // Enter is the import, from the direction list as from anywhere without a button of its own.
     w->cbDirection->setFocus();
