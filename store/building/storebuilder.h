@@ -22,6 +22,8 @@ public:
     explicit BuildError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+struct ImportProgress;
+
 struct BuildOptions {
     QString tajikRussianSource; // entries of acr_wt_ru (Tajik headwords, Russian articles)
     QString russianTajikSource; // entries of acr_wt_tj (Russian headwords, Tajik articles)
@@ -36,6 +38,8 @@ struct BuildOptions {
     std::function<void(qint64 holder)> onLockWait; // see ImportOptions
     // Called now and then with a one-line status ("acr_wt_ru: 120000 rows, 45%").
     std::function<void(const QString &)> progress;
+    // Called as the import's progress is (see ImportOptions), for a progress bar.
+    std::function<void(const ImportProgress &)> stages;
 };
 
 struct BuildResult {
