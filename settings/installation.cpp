@@ -6,7 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
-#include <pwd.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -79,14 +79,32 @@ std::string baseDirectory(const std::string &variable, const std::string &home, 
 
 } // namespace
 
+namespace {
+// The home of record of the user running this, from /etc/passwd. Read by hand: the lean tool is a static
+// executable, where the C library's user lookup would need its shared modules at run time.
+std::string homeOfRecord() {
+    std::ifstream passwd("/etc/passwd");
+    const std::string uid = std::to_string(::getuid());
+    std::string line;
+    while (std::getline(passwd, line)) {
+        // name:password:uid:gid:comment:home:shell
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t colon; (colon = line.find(':', start)) != std::string::npos; start = colon + 1)
+            fields.push_back(line.substr(start, colon - start));
+        fields.push_back(line.substr(start));
+        if (fields.size() >= 6 && fields[2] == uid)
+            return fields[5];
+    }
+    return "";
+}
+} // namespace
+
 UserFolders UserFolders::fromEnvironment() {
     UserFolders user;
     user.home = environment("HOME");
-    if (user.home.empty()) {
-        // A session without HOME (started from some service managers) still has a home of record.
-        if (const passwd *entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-            user.home = entry->pw_dir;
-    }
+    if (user.home.empty()) // a session without HOME (some service managers) still has a home of record
+        user.home = homeOfRecord();
     user.xdgConfigHome = environment("XDG_CONFIG_HOME");
     user.xdgDataHome = environment("XDG_DATA_HOME");
     return user;

@@ -10,7 +10,7 @@
 
 // The user's own folders by the XDG base directory rules.
 struct UserFolders {
-    std::string home;          // $HOME, else the home of this user in the password database
+    std::string home;          // $HOME, else the home of this user in /etc/passwd
     std::string xdgConfigHome; // the variables as set; empty when unset
     std::string xdgDataHome;
 

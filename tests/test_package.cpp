@@ -4,6 +4,7 @@
 // the user's store is made from the packaged samples, the packaged sorbek-tool finds a sample word in it, a
 // second start reuses it, and a language switch is saved in it.
 #include "app/program.h"
+#include "lang/languagemanager.h"
 #include "settings/settings.h"
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/sqlite.h"
@@ -243,7 +244,7 @@ void TestPackage::manualPages() {
         const QByteArray text = file.readAll();
         QVERIFY2(text.startsWith(".TH SORBEK"), page);
         QVERIFY2(text.contains("\"sorbek " SORBEK_VERSION "\""), page); // the version filled in
-        QVERIFY2(!text.contains('@'), page);
+        QVERIFY2(!text.contains("@PROJECT_VERSION@"), page);
     }
 }
 

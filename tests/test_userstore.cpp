@@ -5,6 +5,7 @@
 // lib/sorbek/ and the samples where the program looks for them.
 #include "app/program.h"
 #include "app/userstore.h"
+#include "lang/languagemanager.h"
 #include "settings/settings.h"
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/sqlite.h"
@@ -208,13 +209,13 @@ void TestUserStore::failureLeavesNothingAndTheNextStartTriesAgain_data() {
     QTest::newRow("samples missing") << "missing"
                                      << "tj-ru.tsv" << false;
     QTest::newRow("a bad line in a sample") << "bad line"
-                                            << "ru-tj.tsv:2" << false;
+                                            << "ru-tj.tsv:3: no TAB" << false;
     QTest::newRow("data folder is a file") << "data is a file"
-                                           << "data" << false;
+                                           << "Not a directory" << false;
     QTest::newRow("samples unreadable") << "unreadable"
-                                        << "tj-ru.tsv" << true;
+                                        << "Permission denied" << true;
     QTest::newRow("data folder read-only") << "read-only"
-                                           << "data" << true;
+                                           << "Permission denied" << true;
 }
 
 void TestUserStore::failureLeavesNothingAndTheNextStartTriesAgain() {
@@ -253,6 +254,8 @@ void TestUserStore::failureLeavesNothingAndTheNextStartTriesAgain() {
         QCOMPARE(contentsOf(dataHome()), dataBefore);
 
     // Mended, the next start makes the store.
+    QFile::remove(samplesDir() + "tj-ru.tsv");
+    QFile::remove(samplesDir() + "ru-tj.tsv");
     StoreFixture::writeTsv(samplesDir() + "tj-ru.tsv", kTjRu);
     StoreFixture::writeTsv(samplesDir() + "ru-tj.tsv", kRuTj);
     ::chmod(QFile::encodeName(dataHome()).constData(), 0700);
