@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/languagechoice.h"
+#include "app/userstore.h"
 #include "lang/languagemanager.h"
 #include "store/datamodule/connectstore.h"
 #include "store/datamodule/dmain.h"
@@ -49,6 +50,15 @@ Program::~Program() {
 bool Program::runStartupSequence() {
     Tfrmmain *main = m_main.get();
     m_setup.DbfPath = m_settings.dbfPath();
+    // A user of an installed program starts with a store of their own, made here the first time; without
+    // it there is nothing to connect to, so a failure ends start-up as a failed connection does.
+    if (const std::optional<userstore::Plan> plan = userstore::planFor(m_settings)) {
+        const QString reason = userstore::makeWithProgress(*plan);
+        if (!reason.isEmpty()) {
+            messages::showMessage(userstore::failureMessage(*plan, reason), main);
+            return false;
+        }
+    }
     QByteArray password = store::readKeyFile(m_settings.keyFilePath()).value_or(QByteArray());
     const bool connected =
         store::ConnectStore(*m_dm->AdsCn, m_setup.DbfPath, password,

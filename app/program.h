@@ -26,8 +26,8 @@ public:
     explicit Program(const AppSettings &settings);
     ~Program();
 
-    // Runs the start-up sequence and creates the About window; false when the store could not be connected
-    // (the user has been told, and the program should end).
+    // Runs the start-up sequence and creates the About window; false when the store could not be made or
+    // connected (the user has been told, and the program should end).
     bool start();
 
     TDMain &dataModule() { return *m_dm; }
@@ -39,8 +39,8 @@ public:
     const TSetup &Setup() const { return m_setup; }
 
 private:
-    // Settings, key file, connection, datasets, saved language, in that order; false when the connection
-    // failed. Messages go to the main window.
+    // Settings, a per-user installation's first store, key file, connection, datasets, saved language, in
+    // that order; false when the store could not be made or connected. Messages go to the main window.
     bool runStartupSequence();
     void openDictionaries();
     // Reconnects the data module to the store file now in place (after an import replaced it).

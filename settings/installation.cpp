@@ -6,9 +6,15 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+// Where the sample sources are from the program's directory; the build writes it from the install layout.
+#ifndef SORBEK_SAMPLES_FROM_PROGRAM
+#define SORBEK_SAMPLES_FROM_PROGRAM "../../share/sorbek/data"
+#endif
 
 namespace {
 
@@ -47,10 +53,96 @@ std::u16string ascii(const char *text) {
 
 } // namespace
 
+namespace {
+
+bool exists(const std::string &path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string withSeparator(std::string directory) {
+    if (directory.empty() || directory.back() != '/')
+        directory += '/';
+    return directory;
+}
+
+std::string baseDirectory(const std::string &variable, const std::string &home, const char *fallback) {
+    if (!variable.empty() && variable[0] == '/')
+        return variable;
+    return withSeparator(home) + fallback;
+}
+
+} // namespace
+
+namespace {
+// The home of record of the user running this, from /etc/passwd. Read by hand: the lean tool is a static
+// executable, where the C library's user lookup would need its shared modules at run time.
+std::string homeOfRecord() {
+    std::ifstream passwd("/etc/passwd");
+    const std::string uid = std::to_string(::getuid());
+    std::string line;
+    while (std::getline(passwd, line)) {
+        // name:password:uid:gid:comment:home:shell
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t colon; (colon = line.find(':', start)) != std::string::npos; start = colon + 1)
+            fields.push_back(line.substr(start, colon - start));
+        fields.push_back(line.substr(start));
+        if (fields.size() >= 6 && fields[2] == uid)
+            return fields[5];
+    }
+    return "";
+}
+} // namespace
+
+UserFolders UserFolders::fromEnvironment() {
+    UserFolders user;
+    user.home = environment("HOME");
+    if (user.home.empty()) // a session without HOME (some service managers) still has a home of record
+        user.home = homeOfRecord();
+    user.xdgConfigHome = environment("XDG_CONFIG_HOME");
+    user.xdgDataHome = environment("XDG_DATA_HOME");
+    return user;
+}
+
+std::string UserFolders::configHome() const {
+    return baseDirectory(xdgConfigHome, home, ".config");
+}
+
+std::string UserFolders::dataHome() const {
+    return baseDirectory(xdgDataHome, home, ".local/share");
+}
+
+DataPlaces locateDataPlaces(const std::string &programDirectory, const UserFolders &user) {
+    DataPlaces places;
+    if (exists(programDirectory + InstallationSettings::kFileName) ||
+        exists(programDirectory + "DBase/" + store::kStoreFileName)) {
+        places.layout = DataPlaces::Layout::Portable;
+        places.settingsDirectory = programDirectory;
+        places.dataDirectory = programDirectory;
+    } else {
+        places.layout = DataPlaces::Layout::PerUser;
+        places.settingsDirectory = withSeparator(user.configHome()) + "sorbek/";
+        places.dataDirectory = withSeparator(user.dataHome()) + "sorbek/";
+    }
+    return places;
+}
+
 InstallationSettings InstallationSettings::load(const std::string &programDirectory) {
+    return load(programDirectory, UserFolders::fromEnvironment());
+}
+
+InstallationSettings InstallationSettings::load(const std::string &programDirectory,
+                                                const UserFolders &user) {
     InstallationSettings settings;
     settings.m_programDirectory = programDirectory;
-    settings.m_values = IniValues::load(programDirectory + kFileName);
+    settings.m_places = locateDataPlaces(programDirectory, user);
+    settings.m_values = IniValues::load(settings.m_places.settingsDirectory + kFileName);
     return settings;
 }
 
@@ -58,19 +150,30 @@ InstallationSettings InstallationSettings::parse(const std::string &programDirec
                                                  std::string_view content) {
     InstallationSettings settings;
     settings.m_programDirectory = programDirectory;
+    settings.m_places.layout = DataPlaces::Layout::Portable;
+    settings.m_places.settingsDirectory = programDirectory;
+    settings.m_places.dataDirectory = programDirectory;
     settings.m_values = IniValues::parse(content);
     return settings;
 }
 
 std::string InstallationSettings::defaultValue(Setting setting) const {
     const std::string fallback = keyOf(setting).fallback;
-    return setting == Setting::DbfPath || setting == Setting::KeyFile ? m_programDirectory + fallback
+    return setting == Setting::DbfPath || setting == Setting::KeyFile ? m_places.dataDirectory + fallback
                                                                       : fallback;
+}
+
+bool InstallationSettings::makesUserStore() const {
+    return m_places.layout == DataPlaces::Layout::PerUser &&
+           m_values
+               .value(std::string_view(keyOf(Setting::DbfPath).section),
+                      std::string_view(keyOf(Setting::DbfPath).key))
+               .empty();
 }
 
 namespace {
 // A relative path in the settings file means the same place from wherever the program or the tool is
-// started: the settings file's own directory, which is the program's.
+// started: the settings file's own directory.
 bool isPathSetting(InstallationSettings::Setting setting) {
     return setting == InstallationSettings::Setting::DbfPath ||
            setting == InstallationSettings::Setting::KeyFile;
@@ -83,7 +186,7 @@ std::u16string InstallationSettings::text(Setting setting) const {
     if (value.empty())
         return text::utf8ToUtf16(defaultValue(setting));
     if (isPathSetting(setting) && value[0] != u'/')
-        return text::utf8ToUtf16(m_programDirectory) + value;
+        return text::utf8ToUtf16(m_places.settingsDirectory) + value;
     return value;
 }
 
@@ -93,7 +196,7 @@ std::string InstallationSettings::bytes(Setting setting) const {
     if (value.empty())
         return defaultValue(setting);
     if (isPathSetting(setting) && value[0] != '/')
-        return m_programDirectory + value;
+        return m_places.settingsDirectory + value;
     return value;
 }
 
@@ -106,13 +209,18 @@ const char *const kStoreLocationHelp =
     "    The store is the first of:\n"
     "      1. --store DIR: DIR/sorbek.ADD (DIR may also name the store file itself);\n"
     "      2. the environment variable SORBEK_STORE, read the same way;\n"
-    "      3. the installation: the program's directory is ../lib/sorbek/ from the tool's real path (or\n"
-    "         ../app/ in a build tree, where the tool is tools/sorbek-tool); DBF_PATH of the settings file\n"
-    "         dezodadi.ini there, by default DBase/ in that directory.\n"
+    "      3. the installation, as the program finds it. The program's directory is ../lib/sorbek/ from the\n"
+    "         tool's real path (or ../app/ in a build tree, where the tool is tools/sorbek-tool). When it\n"
+    "         holds a dezodadi.ini or a store in DBase/, that is the store: DBF_PATH of that dezodadi.ini,\n"
+    "         by default DBase/ in the program's directory. Otherwise each user has their own:\n"
+    "         DBF_PATH of $XDG_CONFIG_HOME/sorbek/dezodadi.ini (when there is one), by default\n"
+    "         $XDG_DATA_HOME/sorbek/DBase/ ($XDG_CONFIG_HOME defaults to ~/.config, $XDG_DATA_HOME to\n"
+    "         ~/.local/share).\n"
     "    The key file is the first of --key-file FILE, SORBEK_KEY_FILE, sorbek.key in the parent of the "
     "store's\n"
     "    directory when the store came from 1 or 2 (where `sorbek-tool build` puts it), and KEY_FILE of\n"
-    "    dezodadi.ini, by default sorbek.key in the program's directory.\n"
+    "    that dezodadi.ini, by default sorbek.key in the program's directory, or for a user's own store\n"
+    "    $XDG_DATA_HOME/sorbek/sorbek.key.\n"
     "    The store is opened read-only: nothing is ever written to it.\n";
 
 namespace {
@@ -171,11 +279,6 @@ std::string absoluteDirectoryOf(const std::string &file) {
     return cleanPath(path.substr(0, path.rfind('/') + 1));
 }
 
-std::string environment(const char *name) {
-    const char *value = std::getenv(name);
-    return value ? value : "";
-}
-
 // The program's own directory as the program sees it (ending with a separator).
 std::string programDirectory(const std::string &toolDirectory) {
     for (const char *relative : {"/../lib/sorbek", "/../app"}) {
@@ -187,6 +290,10 @@ std::string programDirectory(const std::string &toolDirectory) {
 }
 
 } // namespace
+
+std::string sampleSourcesDirectory(const std::string &programDirectory) {
+    return withSeparator(cleanPath(programDirectory + SORBEK_SAMPLES_FROM_PROGRAM));
+}
 
 std::string runningToolDirectory() {
     char path[PATH_MAX];

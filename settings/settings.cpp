@@ -55,3 +55,7 @@ QString AppSettings::supportEmail() const {
 QString AppSettings::developerEmail() const {
     return text(InstallationSettings::Setting::DeveloperEmail);
 }
+
+QString AppSettings::sampleSourcesDirectory() const {
+    return QFile::decodeName(::sampleSourcesDirectory(m_settings.programDirectory()).c_str());
+}

@@ -30,6 +30,12 @@ public:
 
     const QString &exeDir() const { return m_exeDir; }
 
+    // True when this is a per-user installation (see DataPlaces) that keeps the store where it belongs, so
+    // that the program makes the user's first store itself.
+    bool makesUserStore() const { return m_settings.makesUserStore(); }
+    // The installed sample sources (tj-ru.tsv, ru-tj.tsv), ending with a separator.
+    QString sampleSourcesDirectory() const;
+
 private:
     QString text(InstallationSettings::Setting setting) const;
 

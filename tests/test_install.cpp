@@ -3,6 +3,7 @@
 // helper beside it and finding the installation's store, and the installed program (started through its link)
 // finding its store, key and language files beside its real path.
 #include "lang/translationtable.h"
+#include "settings/installation.h"
 #include "tests/support/storefixture.h"
 
 #include <QDir>
@@ -89,6 +90,14 @@ void TestInstall::layout_data() {
     QTest::newRow("manual page") << QStringLiteral(SORBEK_INSTALL_MANDIR) + "/man1/sorbek-tool.1" << false;
     QTest::newRow("desktop entry") << data + "applications/sorbek.desktop" << false;
     QTest::newRow("icon") << data + "icons/hicolor/scalable/apps/sorbek.svg" << false;
+    QTest::newRow("AppStream metainfo") << data + "metainfo/tj.sorbek.Sorbek.metainfo.xml" << false;
+    QTest::newRow("program's manual page")
+        << QStringLiteral(SORBEK_INSTALL_MANDIR) + "/man1/sorbek.1" << false;
+    // Where each user's first store is made from, and where the program finds them from its folder.
+    // (the program's folder is lib/sorbek under the prefix)
+    const QString samples = QString::fromStdString(sampleSourcesDirectory("/lib/sorbek/")).mid(1);
+    QTest::newRow("Tajik–Russian sample") << samples + "tj-ru.tsv" << false;
+    QTest::newRow("Russian–Tajik sample") << samples + "ru-tj.tsv" << false;
 }
 
 void TestInstall::layout() {

@@ -412,6 +412,14 @@ QString unreachable(const QString &path) {
     return QStringLiteral("%1: %2").arg(path, systemReason(errno));
 }
 
+// A key file made for a store that was then not put in place would be left without its store (and keep its
+// directory from being removed): it goes with the failed work.
+void forgetNewKey(const QString &keyFile, ImportResult &result) {
+    if (result.keyFileCreated)
+        QFile::remove(keyFile);
+    result.keyFileCreated = false;
+}
+
 } // namespace
 
 QString temporaryStorePath(const QString &targetDirectory) {
@@ -593,9 +601,11 @@ ImportResult importStore(ImportOptions options) {
         madeDirectories.keep();
     } catch (const StoreError &e) {
         QFile::remove(temporary);
+        forgetNewKey(options.keyFile, result);
         throw BuildError(QStringLiteral("%1: %2").arg(temporary, e.text()));
     } catch (...) {
         QFile::remove(temporary);
+        forgetNewKey(options.keyFile, result);
         throw;
     }
     result.carriedOver = keepOld;
@@ -617,10 +627,13 @@ BuildResult buildStore(const BuildOptions &options) {
     const TsvSource::Options tsv{options.keepInvalidUtf8};
     import.tajikRussianSources.push_back(std::make_unique<TsvSource>(options.tajikRussianSource, tsv));
     import.russianTajikSources.push_back(std::make_unique<TsvSource>(options.russianTajikSource, tsv));
-    if (options.progress) {
+    if (options.progress || options.stages) {
         qint64 reported = 0;
         import.progress = [&options, reported ](const ImportProgress &p) mutable {
-            const QLatin1String table(tableName(p.table));
+            if (options.stages) options.stages(p);
+        if (!options.progress)
+            return;
+        const QLatin1String table(tableName(p.table));
         if (p.stage == ImportProgress::Stage::Reading && p.rows / 100000 > reported / 100000) {
             const QString rows = QStringLiteral("%1: %2 rows").arg(table).arg(p.rows / 100000 * 100000);
             options.progress(p.total < 0 ? rows

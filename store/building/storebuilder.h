@@ -29,6 +29,8 @@ public:
     ImportCancelled() : BuildError(QStringLiteral("cancelled; nothing was changed")) {}
 };
 
+struct ImportProgress;
+
 struct BuildOptions {
     QString tajikRussianSource; // entries of acr_wt_ru (Tajik headwords, Russian articles)
     QString russianTajikSource; // entries of acr_wt_tj (Russian headwords, Tajik articles)
@@ -43,6 +45,8 @@ struct BuildOptions {
     std::function<void(qint64 holder)> onLockWait; // see ImportOptions
     // Called now and then with a one-line status ("acr_wt_ru: 120000 rows, 45%").
     std::function<void(const QString &)> progress;
+    // Called as the import's progress is (see ImportOptions), for a progress bar.
+    std::function<void(const ImportProgress &)> stages;
 };
 
 struct BuildResult {

@@ -1,0 +1,28 @@
+# sorbek_<version>_amd64.deb from the install rules: `cpack -G DEB` in the build folder (or
+# scripts/package.sh). Installed under /usr; the program in /usr/lib/sorbek, which holds no store, so each
+# user gets their own (see settings/installation.h). Dependencies are computed by dpkg-shlibdeps from the
+# executables (package dpkg-dev; CPack finds ELF files with `file`), never listed by hand.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sorbek)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Sorbek developers <developer@sorbek.tj>")
+set(CPACK_PACKAGE_VENDOR "Sorbek")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tajik-Russian and Russian-Tajik dictionary")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A desktop dictionary for Qt 6: type a word, the list jumps to it, Enter shows the article.\n\
+Each user's dictionary is kept in an encrypted SQLCipher store, made from the\n\
+sample dictionaries on the first start. sorbek-tool looks words up from scripts\n\
+and builds, imports (TSV, StarDict tabfile, ABBYY Lingvo DSL), exports and\n\
+checks stores.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Only what the install rules name; the build's own paths (RPATH into the build tree) are not kept.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # sorbek_<version>_<arch>.deb
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.sorbek.tj")
+# The serif the articles are shown in first (P052; see ui/common/fonts.cpp). A font is no library, so
+# shlibdeps cannot see it, and the program falls back to DejaVu (fontconfig's own) without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-urw-base35")
+include(CPack)
