@@ -1,5 +1,7 @@
 #include "store/building/storecheck.h"
 
+#include "store/building/fulltextindex.h"
+#include "store/core/fulltext.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/sqlite.h"
 #include "store/datamodule/utf8field.h"
@@ -137,6 +139,8 @@ public:
         guarded(QStringLiteral("schema"), [this] { schema(); });
         for (DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik})
             guarded(QLatin1String(tableName(table)), [this, table] { dictionary(table); });
+        for (DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik})
+            guarded(QLatin1String(fulltext::indexTable(table)), [this, table] { articleIndex(table); });
         guarded(QStringLiteral("Users"), [this] { users(); });
         guarded(QStringLiteral("Setups"), [this] { setups(); });
         return m_report;
@@ -175,6 +179,8 @@ private:
     void schema() {
         const std::map<QString, SchemaObject> expected = expectedSchema();
         std::map<QString, SchemaObject> actual = schemaOf(m_db);
+        // The article indexes have a check of their own, which also tells a store made before them.
+        std::erase_if(actual, [](const auto &object) { return isFullTextObject(object.second.table); });
         int faults = 0;
         for (const auto &[key, want] : expected) {
             const auto it = actual.find(key);
@@ -454,6 +460,12 @@ private:
             problem(
                 QStringLiteral("Setups: %1 rows, at most 1 expected (the program reads and writes the first)")
                     .arg(rows));
+    }
+
+    void articleIndex(DictTable table) {
+        if (!usable(QLatin1String(tableName(table))))
+            return; // told with the table
+        checkFullTextIndex(m_db, table, m_report.lines, m_report.problems);
     }
 
     SqlDatabase &m_db;
