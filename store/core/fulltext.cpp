@@ -2,6 +2,7 @@
 
 #include "store/core/letterfold.h"
 #include "store/core/storedtext.h"
+#include "text/unicodecase.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -291,7 +292,8 @@ Result Search::find(std::u16string_view query, std::size_t limit) {
         const std::vector<std::u16string_view> lines = articleLines(article);
         hit.lineIndex = matchingLine(lines, words);
         if (hit.lineIndex >= 0) {
-            hit.line = std::u16string(lines[std::size_t(hit.lineIndex)]);
+            // Shown without the indent or blanks around it (a tab sets off an example in many articles).
+            hit.line = std::u16string(text::trimmed(lines[std::size_t(hit.lineIndex)]));
             hit.emphasis = matchedWords(hit.line, words);
         }
         result.hits.push_back(std::move(hit));

@@ -68,7 +68,7 @@ int matchingLine(const std::vector<std::u16string_view> &lines, const std::vecto
 struct Hit {
     std::int64_t code = 0;
     std::u16string headword; // as the reader sees it
-    std::u16string line;     // the article line that matched
+    std::u16string line;     // the article line that matched, without blanks around it
     int lineIndex = -1;      // its index among the article's lines
     std::vector<Span> emphasis;
 };
