@@ -46,6 +46,11 @@ TfrmFullText *openWindow(AppFixture &app) {
     return w;
 }
 
+// Waits for the search the window last asked for to show.
+bool settled(const TfrmFullText *w) {
+    return QTest::qWaitFor([w] { return !w->isSearching(); }, 20000);
+}
+
 // The text of the card's viewer.
 QString cardText(TCardFrm *card) {
     return card->viewer()->toPlainText();
@@ -98,6 +103,7 @@ void TestFullTextWindow::typingListsEntriesWithTheMatchedLine() {
     TfrmFullText *w = openWindow(app);
     QVERIFY(w);
     typeText(w->edWords, QStringLiteral("учебник"));
+    QVERIFY(settled(w));
     QCOMPARE(rows(w), (QStringList{"дарсӣ", "китоб"}));
     QCOMPARE(w->lvResults->item(1)->text(), QStringLiteral("китоб — китоби дарсӣ — учебник"));
     const QString rich = w->lvResults->item(1)->data(TfrmFullText::kRichTextRole).toString();
@@ -107,15 +113,19 @@ void TestFullTextWindow::typingListsEntriesWithTheMatchedLine() {
     // Folded letters: typed on a Russian keyboard.
     w->edWords->clear();
     typeText(w->edWords, QStringLiteral("чавоб"));
+    QVERIFY(settled(w));
     QCOMPARE(rows(w), QStringList{"ҷавоб"});
     QVERIFY(w->lvResults->item(0)->data(TfrmFullText::kRichTextRole).toString().contains(">ҷавоб</b>"));
     typeText(w->edWords, QStringLiteral(" школа"));
+    QVERIFY(settled(w));
     QCOMPARE(rows(w), QStringList{});
     QCOMPARE(w->lbStatus->text(), QStringLiteral("Ничего не найдено"));
     // Signs of a search syntax are no more than word breaks.
     w->edWords->setText(QStringLiteral("учебник\" OR (письмо*"));
+    QVERIFY(settled(w));
     QCOMPARE(rows(w), QStringList{});
     w->edWords->setText(QStringLiteral("\"учебник\" -письмо*"));
+    QVERIFY(settled(w));
     QCOMPARE(rows(w), QStringList{"китоб"});
 }
 
@@ -124,6 +134,7 @@ void TestFullTextWindow::enterAndDoubleClickOpenCards() {
     TfrmFullText *w = openWindow(app);
     QVERIFY(w);
     typeText(w->edWords, QStringLiteral("учебник"));
+    QVERIFY(settled(w));
     QTest::keyClick(w->edWords, Qt::Key_Return);
     QCOMPARE(app.window().cards().size(), size_t(1));
     TCardFrm *card = app.window().cards().back();
@@ -154,6 +165,7 @@ void TestFullTextWindow::keyboardOnly() {
     TfrmFullText *w = openWindow(app);
     QVERIFY(w);
     typeText(w->edWords, QStringLiteral("учеб"));
+    QVERIFY(settled(w));
     QCOMPARE(w->lvResults->count(), 2);
     // Down from the field into the list, down a row, up twice back into the field.
     QTest::keyClick(w->edWords, Qt::Key_Down);
@@ -181,8 +193,10 @@ void TestFullTextWindow::followsTheDirection() {
     TfrmFullText *w = openWindow(app);
     QVERIFY(w);
     typeText(w->edWords, QStringLiteral("дарси"));
+    QVERIFY(settled(w));
     QCOMPARE(rows(w), (QStringList{"дарсӣ", "китоб"}));
     app.window().dxNaprPerev->setCurrentIndex(0); // Russian-Tajik
+    QVERIFY(settled(w));
     QCOMPARE(rows(w), QStringList{"учебник"});
     QTest::keyClick(w->edWords, Qt::Key_Return);
     QCOMPARE(app.window().cards().size(), size_t(1));
@@ -200,12 +214,15 @@ void TestFullTextWindow::storeWithoutIndex() {
     TfrmFullText *w = openWindow(app);
     QVERIFY(w);
     typeText(w->edWords, QStringLiteral("учебник"));
+    QVERIFY(settled(w));
     QCOMPARE(w->lvResults->count(), 0);
     QVERIFY2(w->lbStatus->text().contains(QStringLiteral("нет указателя статей")),
              qPrintable(w->lbStatus->text()));
     // The other direction still has its index.
     app.window().dxNaprPerev->setCurrentIndex(0);
+    QVERIFY(settled(w));
     w->edWords->setText(QStringLiteral("дарси"));
+    QVERIFY(settled(w));
     QCOMPARE(rows(w), QStringList{"учебник"});
 }
 
@@ -251,6 +268,7 @@ void TestFullTextWindow::retitledByTheLanguageSwitch() {
     TfrmFullText *w = openWindow(app);
     QVERIFY(w);
     typeText(w->edWords, QStringLiteral("учебник"));
+    QVERIFY(settled(w));
     switchTo(switchesAfter);
     QCOMPARE(w->windowTitle(), caption);
     QVERIFY(w->windowHandle());

@@ -1,6 +1,5 @@
 #include "ui/fulltext/fulltextwindow.h"
 
-#include "store/core/database.h"
 #include "store/core/fulltext.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -126,42 +125,59 @@ void TfrmFullText::showForSearch() {
     edWords->selectAll();
 }
 
+TfrmFullText::~TfrmFullText() = default;
+
 void TfrmFullText::search() {
-    lvResults->clear();
-    m_found = 0;
     const QString words = edWords->text();
-    store::Database *db = m_host.database ? m_host.database() : nullptr;
-    if (!db || words.trimmed().isEmpty()) {
-        m_shown = Shown::Nothing;
-        refreshStatus();
+    const std::uint64_t generation = ++m_generation;
+    if (words.trimmed().isEmpty() || !m_host.openDatabase) {
+        FullTextWorker::Outcome nothing;
+        nothing.generation = generation;
+        showOutcome(nothing);
         return;
     }
-    try {
-        store::fulltext::Search engine(*db, m_host.direction());
-        const store::fulltext::Result result = engine.find(
-            std::u16string_view(reinterpret_cast<const char16_t *>(words.utf16()), size_t(words.size())),
-            kMaxResults);
-        if (result.noIndex) {
-            m_shown = Shown::NoIndex;
-        } else {
-            for (const store::fulltext::Hit &hit : result.hits) {
-                const QString headword = fromUtf16(hit.headword);
-                auto *item = new QListWidgetItem(headword + QStringLiteral(" \u2014 ") + fromUtf16(hit.line));
-                item->setData(kCodeRole, qint64(hit.code));
-                item->setData(kHeadwordRole, headword);
-                item->setData(kRichTextRole, richText(hit));
-                lvResults->addItem(item);
-            }
-            m_found = result.matches;
-            m_shown = result.hits.empty() ? Shown::NoMatch : Shown::Found;
-            if (lvResults->count() > 0)
-                lvResults->setCurrentRow(0);
-        }
-    } catch (const std::exception &e) {
-        m_failure = QString::fromUtf8(e.what());
+    if (!m_worker)
+        m_worker =
+            std::make_unique<FullTextWorker>(m_host.openDatabase, [this](FullTextWorker::Outcome outcome) {
+                // Back on the UI thread; dropped with the window if it has gone meanwhile.
+                QMetaObject::invokeMethod(
+                    this, [this, outcome = std::move(outcome)] { showOutcome(outcome); },
+                    Qt::QueuedConnection);
+            });
+    m_worker->request(generation,
+                      std::u16string(reinterpret_cast<const char16_t *>(words.utf16()), size_t(words.size())),
+                      m_host.direction(), kMaxResults);
+}
+
+void TfrmFullText::showOutcome(const FullTextWorker::Outcome &outcome) {
+    if (outcome.generation != m_generation)
+        return; // a newer search is on its way
+    m_shownGeneration = outcome.generation;
+    lvResults->clear();
+    m_found = 0;
+    if (!outcome.error.empty()) {
+        m_failure = QString::fromStdString(outcome.error);
         m_shown = Shown::Failed;
+    } else if (outcome.result.noIndex) {
+        m_shown = Shown::NoIndex;
+    } else if (edWords->text().trimmed().isEmpty()) {
+        m_shown = Shown::Nothing;
+    } else {
+        for (const store::fulltext::Hit &hit : outcome.result.hits) {
+            const QString headword = fromUtf16(hit.headword);
+            auto *item = new QListWidgetItem(headword + QStringLiteral(" \u2014 ") + fromUtf16(hit.line));
+            item->setData(kCodeRole, qint64(hit.code));
+            item->setData(kHeadwordRole, headword);
+            item->setData(kRichTextRole, richText(hit));
+            lvResults->addItem(item);
+        }
+        m_found = outcome.result.matches;
+        m_shown = outcome.result.hits.empty() ? Shown::NoMatch : Shown::Found;
+        if (lvResults->count() > 0)
+            lvResults->setCurrentRow(0);
     }
     refreshStatus();
+    emit searchFinished();
 }
 
 void TfrmFullText::refreshStatus() {

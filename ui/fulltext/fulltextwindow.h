@@ -6,18 +6,17 @@
 #pragma once
 
 #include "store/core/tablenames.h"
+#include "ui/fulltext/fulltextworker.h"
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-
-namespace store {
-class Database;
-}
 
 class TfrmFullText : public QWidget {
     Q_OBJECT
@@ -38,6 +37,7 @@ public:
     static constexpr int kMaxResults = 200;
 
     explicit TfrmFullText(Host host, QWidget *parent = nullptr);
+    ~TfrmFullText() override;
 
     QLabel *lbWords = nullptr;
     QLineEdit *edWords = nullptr;
@@ -46,8 +46,11 @@ public:
 
     // Shows the window in front with the words field focused and its text selected.
     void showForSearch();
-    // Searches again for the field's text (the direction or the store may have changed).
+    // Searches again for the field's text (the direction may have changed). The search runs off the UI
+    // thread; the list and the status line change when it ends (searchFinished).
     void search();
+    // Whether a search asked for has not ended yet.
+    bool isSearching() const { return m_shownGeneration != m_generation; }
     // Opens the card of the selected entry; nothing when none is selected.
     void openSelected();
     // Shows the status line again in the status texts as they are now (after a language switch).
@@ -58,10 +61,14 @@ public:
     static constexpr int kHeadwordRole = Qt::UserRole + 2;
     static constexpr int kRichTextRole = Qt::UserRole + 3; // headword and line as markup, matches in bold
 
+signals:
+    void searchFinished();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showOutcome(const FullTextWorker::Outcome &outcome);
     Host m_host;
     QString m_foundText = QStringLiteral("Найдено: %1");
     QString m_nothingText = QStringLiteral("Ничего не найдено");
@@ -71,4 +78,7 @@ private:
     enum class Shown { Nothing, Found, NoMatch, NoIndex, Failed } m_shown = Shown::Nothing;
     qint64 m_found = 0;
     QString m_failure;
+    std::uint64_t m_generation = 0;           // of the newest search asked for
+    std::uint64_t m_shownGeneration = 0;      // of the search the list shows
+    std::unique_ptr<FullTextWorker> m_worker; // last: its thread ends before the rest goes
 };

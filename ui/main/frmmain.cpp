@@ -2,7 +2,9 @@
 
 #include "lang/languagemanager.h"
 #include "settings/settings.h"
+#include "store/core/secretfile.h"
 #include "store/datamodule/dmain.h"
+#include "store/datamodule/keyfile.h"
 #include "store/datamodule/storeconnection.h"
 #include "ui/about/fabout.h"
 #include "ui/common/messages.h"
@@ -20,11 +22,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
@@ -70,8 +74,15 @@ Tfrmmain::~Tfrmmain() = default;
 void Tfrmmain::N6Click() {
     if (!frmFullText) {
         TfrmFullText::Host host;
-        host.database = [this]() -> store::Database * {
-            return m_dm->AdsCn->isConnected() ? &m_dm->AdsCn->database().core() : nullptr;
+        // The window reads through a connection of its own on its own thread, so a long search never holds
+        // up this window's; the same store and key as the program's connection.
+        host.openDatabase = [path = QFile::encodeName(m_dm->AdsCn->connectPath()).toStdString(),
+                             keyFile = m_settings.keyFilePath()] {
+            QByteArray password = store::readKeyFile(keyFile).value_or(QByteArray());
+            const auto forget = qScopeGuard([&password] { store::wipeSecret(password); });
+            return std::make_unique<store::Database>(
+                store::openStore(path, std::string_view(password.constData(), size_t(password.size())),
+                                 store::Database::Mode::ReadOnly));
         };
         host.direction = [this] {
             const int index = dxNaprPerev->currentIndex();
