@@ -182,7 +182,9 @@ void TestFullTextWindow::keyboardOnly() {
     QVERIFY(w->lvResults->hasFocus());
     QTest::keyClick(w->lvResults, Qt::Key_Escape);
     QVERIFY(!w->isVisible());
-    // Ctrl+F again: the field has the focus with its text selected, ready to be typed over.
+    // Ctrl+F again from the main window: the field has the focus with its text selected, ready to be typed
+    // over.
+    app.showAndActivate();
     QTest::keyClick(&app.window(), Qt::Key_F, Qt::ControlModifier);
     QTRY_VERIFY(w->isVisible() && w->edWords->hasFocus());
     QCOMPARE(w->edWords->selectedText(), QStringLiteral("учеб"));

@@ -65,13 +65,19 @@ std::vector<qint64> readVarints(std::string_view blob) {
     return values;
 }
 
+// "code 4" or "codes 4, 7, …".
 QString codes(const std::vector<qint64> &list, qint64 count) {
     QStringList shown;
     for (std::size_t i = 0; i < list.size() && i < 10; ++i)
         shown << QString::number(list[i]);
     if (count > qint64(shown.size()))
         shown << QStringLiteral("…");
-    return shown.join(QStringLiteral(", "));
+    return (count == 1 ? QStringLiteral("code ") : QStringLiteral("codes ")) +
+           shown.join(QStringLiteral(", "));
+}
+
+QString counted(qint64 n, const char *one, const char *many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
 // Found codes, a few kept for the report.
@@ -227,21 +233,17 @@ void checkFullTextIndex(SqlDatabase &db, DictTable table, QStringList &lines, QS
                           ? QStringLiteral(", in step with the articles")
                           : QStringLiteral(", out of step with the articles"));
     if (missing.count > 0)
-        problems << QStringLiteral("%1: article index: %2 articles not indexed (codes %3)")
-                        .arg(name)
-                        .arg(missing.count)
-                        .arg(codes(missing.examples, missing.count));
+        problems << QStringLiteral("%1: article index: %2 not indexed (%3)")
+                        .arg(name, counted(missing.count, "article", "articles"),
+                             codes(missing.examples, missing.count));
     if (extra.count > 0)
-        problems << QStringLiteral("%1: article index: %2 indexed entries with no article (codes %3)")
-                        .arg(name)
-                        .arg(extra.count)
-                        .arg(codes(extra.examples, extra.count));
+        problems << QStringLiteral("%1: article index: %2 with no article (%3)")
+                        .arg(name, counted(extra.count, "indexed entry", "indexed entries"),
+                             codes(extra.examples, extra.count));
     if (differing.count > 0)
-        problems << QStringLiteral("%1: article index: %2 entries indexed with other words than their "
-                                   "articles hold (codes %3)")
-                        .arg(name)
-                        .arg(differing.count)
-                        .arg(codes(differing.examples, differing.count));
+        problems << QStringLiteral("%1: article index: %2 with other words than the article holds (%3)")
+                        .arg(name, counted(differing.count, "entry indexed", "entries indexed"),
+                             codes(differing.examples, differing.count));
     if (!wordsAgree && missing.count + extra.count + differing.count == 0)
         problems << QStringLiteral("%1: article index: the indexed words differ from the articles' words")
                         .arg(name);
