@@ -29,7 +29,7 @@ class TfrmFullText : public QWidget {
     Q_PROPERTY(QString FailedText MEMBER m_failedText)
 public:
     struct Host {
-        std::function<store::Database *()> database; // the open store, or null
+        FullTextWorker::Open openDatabase; // a connection of the window's own, opened off the UI thread
         std::function<store::DictTable()> direction; // the main window's current direction
         std::function<void(qint64 code, const QString &headword)> openCard; // by the card rules
     };
