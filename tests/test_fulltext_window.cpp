@@ -8,6 +8,7 @@
 #include "ui/card/articleviewer.h"
 #include "ui/card/cardform.h"
 #include "ui/fulltext/fulltextwindow.h"
+#include "ui/main/searchedit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
@@ -138,7 +140,7 @@ void TestFullTextWindow::enterAndDoubleClickOpenCards() {
     QTest::keyClick(w->edWords, Qt::Key_Return);
     QCOMPARE(app.window().cards().size(), size_t(1));
     TCardFrm *card = app.window().cards().back();
-    QTRY_VERIFY(card->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(card)); // the card takes the focus, as the card rules say
     QCOMPARE(card->windowTitle(), QStringLiteral("дарсӣ"));
     QVERIFY2(cardText(card).contains(QStringLiteral("учебный")), qPrintable(cardText(card)));
     // Back in the results window the card had the focus before it: the same card shows the next entry.
@@ -150,6 +152,7 @@ void TestFullTextWindow::enterAndDoubleClickOpenCards() {
     QCOMPARE(app.window().cards().size(), size_t(1));
     QCOMPARE(card->windowTitle(), QStringLiteral("китоб"));
     QVERIFY2(cardText(card).contains(QStringLiteral("письмо")), qPrintable(cardText(card)));
+    QVERIFY(QTest::qWaitForWindowActive(card));
     // A double click on a row opens it too.
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
