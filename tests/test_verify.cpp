@@ -1,5 +1,7 @@
 // `sorbek-tool verify` on a clean store and on stores with one planted fault each: the exit code, the
 // report's lines and the problem named with its rows; the store is never changed by the check.
+#include "store/building/fulltextindex.h"
+#include "store/core/fulltext.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/wordindex.h"
 #include "tests/support/storefixture.h"
@@ -53,6 +55,9 @@ void relist(StoreFixture &fx) {
     store::SqlDatabase db = fx.openRaw();
     db.exec("BEGIN");
     store::rebuildWordList(db, store::DictTable::TajikRussian, store::ListPlacement::InStore);
+    // The article index too, as an import that had taken the planted row would have written it.
+    db.exec(QByteArray("DROP TABLE ") + store::fulltext::indexTable(store::DictTable::TajikRussian));
+    store::writeFullTextIndex(db, store::DictTable::TajikRussian);
     db.exec("COMMIT");
 }
 
@@ -134,9 +139,11 @@ void TestVerify::plantedFault_data() {
         fx.insertRaw("acr_wt_ru", QByteArray("   "), QByteArray("статья"));
         relist(fx);
     }) << QStringList{"acr_wt_ru: 1 empty headword: code 4"};
-    QTest::newRow("stale word list") << Plant([](StoreFixture &fx) {
-        fx.insertRaw("acr_wt_ru", QByteArray("хона"), QByteArray("дом"));
-    }) << QStringList{"acr_wt_ru: the word list is out of date"};
+    QTest::newRow("stale word list")
+        << Plant([](StoreFixture &fx) { fx.insertRaw("acr_wt_ru", QByteArray("хона"), QByteArray("дом")); })
+        << QStringList{"acr_wt_ru: the word list is out of date",
+                       "acr_wt_ru: article index: 1 article not indexed (code 4)",
+                       "acr_wt_ru: import the store again"};
     QTest::newRow("orphaned code in the word list")
         << Plant([](StoreFixture &fx) {
                fx.exec("INSERT INTO acr_wt_ru_list (pos, wrd, code) VALUES (3, CAST('я' AS BLOB), 999)");

@@ -181,6 +181,10 @@ public:
             std::fprintf(stderr, "\r\033[K%s: word list of %lld rows, %lld%%", table,
                          static_cast<long long>(p.total), static_cast<long long>(percent));
             break;
+        case store::ImportProgress::Stage::Indexing:
+            std::fprintf(stderr, "\r\033[K%s: article index of %lld rows, %lld%%", table,
+                         static_cast<long long>(p.total), static_cast<long long>(percent));
+            break;
         }
     }
 

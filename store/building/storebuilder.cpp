@@ -1,6 +1,7 @@
 #include "store/building/storebuilder.h"
 
 #include "store/building/storesources.h"
+#include "store/building/fulltextindex.h"
 #include "store/building/tsvsource.h"
 #include "store/core/engine.h"
 #include "store/core/openfailuretext.h"
@@ -180,6 +181,14 @@ public:
     void writeList() {
         writeWordList(m_db, m_table, ListPlacement::InStore, m_keys, [this](qint64 done, qint64 total) {
             report(ImportProgress::Stage::Sorting, done, total);
+        });
+    }
+
+    // From the rows now in the new store: whatever was carried over, refilled or added, the index holds
+    // exactly the table's articles.
+    void writeArticleIndex() {
+        writeFullTextIndex(m_db, m_table, [this](qint64 done, qint64 total) {
+            report(ImportProgress::Stage::Indexing, done, total);
         });
     }
 
@@ -577,6 +586,7 @@ ImportResult importStore(ImportOptions options) {
                                        "--allow-empty if that is meant)")
                             .arg(names.join(QStringLiteral(", ")), QLatin1String(tableName(table))));
                 writer.writeList();
+                writer.writeArticleIndex();
                 (table == DictTable::TajikRussian ? result.tajikRussianRows : result.russianTajikRows) =
                     writer.rows();
                 (table == DictTable::TajikRussian ? result.tajikRussianAdded : result.russianTajikAdded) =
@@ -641,6 +651,10 @@ BuildResult buildStore(const BuildOptions &options) {
                                                                               std::max<qint64>(1, p.total)));
         } else if (p.stage == ImportProgress::Stage::Sorting && p.total > 100000) {
             options.progress(QStringLiteral("%1: sorting the word list, %2%")
+                                 .arg(table)
+                                 .arg(p.total ? p.done * 100 / p.total : 100));
+        } else if (p.stage == ImportProgress::Stage::Indexing && p.total > 100000) {
+            options.progress(QStringLiteral("%1: indexing the articles, %2%")
                                  .arg(table)
                                  .arg(p.total ? p.done * 100 / p.total : 100));
         }

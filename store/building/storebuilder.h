@@ -68,9 +68,10 @@ enum class ExistingStore {
 
 struct ImportProgress {
     enum class Stage {
-        Copying, // rows carried over from the existing store
-        Reading, // entries read from the sources
-        Sorting, // the word list being written
+        Copying,  // rows carried over from the existing store
+        Reading,  // entries read from the sources
+        Sorting,  // the word list being written
+        Indexing, // the article index being written
     };
     Stage stage = Stage::Reading;
     DictTable table = DictTable::TajikRussian;

@@ -1,5 +1,7 @@
 #include "store/building/storecheck.h"
 
+#include "store/building/fulltextindex.h"
+#include "store/core/fulltext.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/sqlite.h"
 #include "store/datamodule/utf8field.h"
@@ -145,6 +147,8 @@ public:
         guarded(QStringLiteral("schema"), [this] { schema(); });
         for (DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik})
             guarded(QLatin1String(tableName(table)), [this, table] { dictionary(table); });
+        for (DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik})
+            guarded(QLatin1String(fulltext::indexTable(table)), [this, table] { articleIndex(table); });
         guarded(QStringLiteral("Users"), [this] { users(); });
         guarded(QStringLiteral("Setups"), [this] { setups(); });
         guarded(QLatin1String(kSourcesTable), [this] { sources(); });
@@ -184,6 +188,8 @@ private:
     void schema() {
         const std::map<QString, SchemaObject> expected = expectedSchema();
         std::map<QString, SchemaObject> actual = schemaOf(m_db);
+        // The article indexes have a check of their own, which also tells a store made before them.
+        std::erase_if(actual, [](const auto &object) { return isFullTextObject(object.second.table); });
         int faults = 0;
         for (const auto &[key, want] : expected) {
             const auto it = actual.find(key);
@@ -543,6 +549,12 @@ private:
         report(badFormat, "naming no known format");
         report(badRows, "without a count of rows");
         report(badTime, "without a readable time");
+    }
+
+    void articleIndex(DictTable table) {
+        if (!usable(QLatin1String(tableName(table))))
+            return; // told with the table
+        checkFullTextIndex(m_db, table, m_report.lines, m_report.problems);
     }
 
     SqlDatabase &m_db;

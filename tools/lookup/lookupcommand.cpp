@@ -2,6 +2,7 @@
 
 #include "settings/installation.h"
 #include "store/core/database.h"
+#include "store/core/fulltext.h"
 #include "store/core/openfailuretext.h"
 #include "store/core/searchbox.h"
 #include "store/core/secretfile.h"
@@ -9,8 +10,10 @@
 #include "store/core/wordlistsearch.h"
 #include "text/utf8.h"
 #include "tools/lookup/commandline.h"
+#include "tools/lookup/fulltextlookup.h"
 #include "tools/lookup/lookupoutput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <unistd.h>
@@ -22,6 +25,7 @@ namespace {
 constexpr int kExitFound = 0;
 constexpr int kExitNotFound = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitNoArticleIndex = 4;
 constexpr std::int64_t kDefaultPrefixLimit = 20;
 
 // The part of --help before the store location paragraphs, and the part after them.
@@ -32,6 +36,8 @@ const char *const kHelpHead =
     "SYNOPSIS\n"
     "    sorbek-tool lookup [--direction tj-ru|ru-tj] [--exact | --prefix [--articles]] [--limit N]\n"
     "                       [--json] [--store DIR] [--key-file FILE] [--] WORD\n"
+    "    sorbek-tool lookup --fulltext [--direction tj-ru|ru-tj] [--limit N] [--json] [--store DIR]\n"
+    "                       [--key-file FILE] [--] WORDS...\n"
     "\n"
     "DESCRIPTION\n"
     "    Finds WORD the way the dictionary's search box does and prints what it finds as UTF-8 text.\n"
@@ -56,11 +62,18 @@ const char *const kHelpHead =
     "        With --prefix: each headword followed by its article.\n"
     "    -n, --limit N\n"
     "        At most N entries (default: 20 with --prefix, all with --exact).\n"
+    "    -f, --fulltext\n"
+    "        Search inside the articles: the entries whose article holds every one of WORDS as the\n"
+    "        beginning of a word, with letter case ignored and the Tajik letters and yo folded as the\n"
+    "        search box folds them (\"чавоб\" finds \"ҷавоб\"). Signs between words only part them; no\n"
+    "        operator is understood. Best first: the entry whose matching line comes earlier in its\n"
+    "        article, then the shorter article. Each entry prints as its headword, a TAB and the article\n"
+    "        line that matched (default limit 20).\n"
     "    -j, --json\n"
     "        Print a JSON array of objects {\"headword\": TEXT, \"article\": TEXT, \"code\": NUMBER} instead "
     "of\n"
     "        text, always with the articles; code identifies the entry's row in its table. An empty array\n"
-    "        when nothing is found.\n"
+    "        when nothing is found. With --fulltext each object also has \"line\", the line that matched.\n"
     "    -s, --store DIR\n"
     "        The dictionary directory holding sorbek.ADD (see STORE AND KEY FILE).\n"
     "    -k, --key-file FILE\n"
@@ -85,17 +98,19 @@ const char *const kHelpTail =
     "    1  nothing found\n"
     "    2  bad usage (also a WORD that is not UTF-8 text)\n"
     "    3  the store cannot be opened or read (the message names the path and the reason)\n"
+    "    4  --fulltext on a store made before articles were indexed (import it again to add the index)\n"
     "\n"
     "EXAMPLES\n"
     "    sorbek-tool lookup китоб\n"
     "    sorbek-tool lookup --direction ru-tj --prefix --limit 5 вод\n"
     "    sorbek-tool lookup --exact --json Об | jq -r '.[].article'\n"
+    "    sorbek-tool lookup --fulltext учебник\n"
     "    sorbek-tool lookup --store /srv/sorbek/DBase --key-file /etc/sorbek/sorbek.key китоб\n";
 
 constexpr OptionDefinition kOptions[] = {
-    {'h', "help", false},   {'d', "direction", true}, {'e', "exact", false},
-    {'p', "prefix", false}, {'a', "articles", false}, {'n', "limit", true},
-    {'j', "json", false},   {'s', "store", true},     {'k', "key-file", true},
+    {'h', "help", false},     {'d', "direction", true}, {'e', "exact", false}, {'p', "prefix", false},
+    {'a', "articles", false}, {'n', "limit", true},     {'j', "json", false},  {'s', "store", true},
+    {'k', "key-file", true},  {'f', "fulltext", false},
 };
 
 int usageError(const std::string &text) {
@@ -131,6 +146,104 @@ std::string readable(std::string_view stored) {
     return text::utf16ToUtf8(store::decodeStoredText(stored));
 }
 
+std::optional<store::DictTable> directionOption(const ParsedArguments &parsed, std::string *error) {
+    if (!parsed.isSet("direction"))
+        return store::DictTable::TajikRussian;
+    const std::string value = parsed.value("direction");
+    if (value == "ru-tj")
+        return store::DictTable::RussianTajik;
+    if (value == "tj-ru")
+        return store::DictTable::TajikRussian;
+    *error = "--direction is tj-ru or ru-tj, not \"" + value + "\"";
+    return std::nullopt;
+}
+
+// The store of the installation or of the options, opened for reading, or a message and the exit code.
+struct OpenedStore {
+    store::Database db;
+    std::string path;
+};
+std::optional<OpenedStore> openForReading(const ParsedArguments &parsed, int *exitCode) {
+    const StoreLocation where =
+        resolveStoreLocation(parsed.value("store"), parsed.value("key-file"), runningToolDirectory());
+    try {
+        store::requireStoreFile(where.storePath);
+        std::string error;
+        std::optional<std::string> password = store::readSecretLine(where.keyFile, &error);
+        if (!password) {
+            printStoreError("cannot open the store " + where.storePath + ": " + error);
+            *exitCode = kExitCannotOpen;
+            return std::nullopt;
+        }
+        const SecretGuard forget{*password};
+        return OpenedStore{store::openStore(where.storePath, *password, store::Database::Mode::ReadOnly,
+                                            store::kStoreUserDefault),
+                           where.storePath};
+    } catch (const store::EngineError &e) {
+        printStoreError(store::describeOpenFailure(e.code(), where.storePath, e.what()));
+        *exitCode = kExitCannotOpen;
+        return std::nullopt;
+    }
+}
+
+int runFullText(const ParsedArguments &parsed) {
+    if (parsed.isSet("exact") || parsed.isSet("prefix") || parsed.isSet("articles"))
+        return usageError("--fulltext goes with neither --exact, --prefix nor --articles");
+    if (parsed.words.empty())
+        return usageError("no WORDS given");
+    std::string joined;
+    for (const std::string &word : parsed.words) {
+        if (!text::isValidUtf8(word))
+            return usageError("WORDS are not UTF-8 text");
+        joined += (joined.empty() ? "" : " ") + word;
+    }
+    const std::u16string query = text::utf8ToUtf16(joined);
+    if (store::fulltext::queryWords(query).empty())
+        return usageError("WORDS hold no letter or digit to search for");
+    std::string error;
+    const std::optional<store::DictTable> table = directionOption(parsed, &error);
+    if (!table)
+        return usageError(error);
+    std::int64_t limit = kDefaultPrefixLimit;
+    if (parsed.isSet("limit")) {
+        const std::optional<std::int64_t> given = positiveNumber(parsed.value("limit"));
+        if (!given)
+            return usageError("--limit needs a whole number of at least 1");
+        limit = *given;
+    }
+    const bool json = parsed.isSet("json");
+
+    int exitCode = kExitCannotOpen;
+    std::optional<OpenedStore> opened = openForReading(parsed, &exitCode);
+    if (!opened)
+        return exitCode;
+    store::fulltext::Result result;
+    std::vector<std::string> articles;
+    try {
+        store::fulltext::Search search(opened->db, *table);
+        result = search.find(query, size_t(std::min<std::int64_t>(limit, std::numeric_limits<int>::max())));
+        if (result.noIndex) {
+            printStoreError(
+                "the store " + opened->path + " has no article index (it was made before articles " +
+                "were indexed); import it again with sorbek-tool-store import to search in articles");
+            return kExitNoArticleIndex;
+        }
+        if (json) {
+            store::WordListSearch rows(opened->db, *table, store::WordListSearch::ListState::Check);
+            for (const store::fulltext::Hit &hit : result.hits)
+                articles.push_back(readable(rows.article(hit.code).value_or(std::string())));
+        }
+    } catch (const store::EngineError &e) {
+        printStoreError("cannot read the store " + opened->path + ": " + e.what());
+        return kExitCannotOpen;
+    }
+    std::string out = json ? formatFullTextAsJson(result.hits, articles) : formatFullTextAsText(result.hits);
+    if (!json && ::isatty(STDOUT_FILENO))
+        out = escapeForTerminal(out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return result.hits.empty() ? kExitNotFound : kExitFound;
+}
+
 } // namespace
 
 int runLookupCommand(std::span<char *const> args) {
@@ -145,6 +258,8 @@ int runLookupCommand(std::span<char *const> args) {
         return kExitFound;
     }
     const std::vector<std::string> &words = parsed->words;
+    if (parsed->isSet("fulltext"))
+        return runFullText(*parsed);
     if (words.size() != 1)
         return usageError(words.empty() ? "no WORD given"
                                         : "one WORD expected, " + std::to_string(words.size()) +

@@ -4,8 +4,7 @@
 
 namespace lookup {
 
-namespace {
-void appendJsonString(std::string &out, const std::string &text) {
+void appendJsonString(std::string &out, std::string_view text) {
     out += '"';
     for (const char c : text) {
         switch (c) {
@@ -42,7 +41,6 @@ void appendJsonString(std::string &out, const std::string &text) {
     }
     out += '"';
 }
-} // namespace
 
 std::string formatAsText(const std::vector<FoundEntry> &entries, bool withArticles) {
     std::string out;

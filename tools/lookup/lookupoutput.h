@@ -23,6 +23,9 @@ std::string formatAsText(const std::vector<FoundEntry> &entries, bool withArticl
 // and otherwise left as UTF-8.
 std::string formatAsJson(const std::vector<FoundEntry> &entries);
 
+// Appends the text as a JSON string: quoted, escaped as JSON requires and otherwise left as UTF-8.
+void appendJsonString(std::string &out, std::string_view text);
+
 // Text for a terminal: control characters other than TAB and line feed in caret notation, as `cat -v`
 // shows them (ESC as ^[, CR as ^M, DEL as ^?, and a C1 control U+0080..U+009F as M-^@..M-^_), so stored text
 // cannot move the cursor, retitle or clear the terminal. Everything else, UTF-8 included, is left as it is.

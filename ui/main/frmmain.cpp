@@ -2,7 +2,10 @@
 
 #include "lang/languagemanager.h"
 #include "settings/settings.h"
+#include "store/core/secretfile.h"
 #include "store/datamodule/dmain.h"
+#include "store/datamodule/keyfile.h"
+#include "store/datamodule/storeconnection.h"
 #include "ui/about/fabout.h"
 #include "ui/common/messages.h"
 #include "ui/common/urlopener.h"
@@ -19,11 +22,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
@@ -66,6 +71,38 @@ Tfrmmain::Tfrmmain(TDMain *dataModule, const AppSettings &settings, CardManager 
 
 Tfrmmain::~Tfrmmain() = default;
 
+void Tfrmmain::N6Click() {
+    if (!frmFullText) {
+        TfrmFullText::Host host;
+        // The window reads through a connection of its own on its own thread, so a long search never holds
+        // up this window's; the same store and key as the program's connection.
+        host.openDatabase = [path = QFile::encodeName(m_dm->AdsCn->connectPath()).toStdString(),
+                             keyFile = m_settings.keyFilePath()] {
+            QByteArray password = store::readKeyFile(keyFile).value_or(QByteArray());
+            const auto forget = qScopeGuard([&password] { store::wipeSecret(password); });
+            return std::make_unique<store::Database>(
+                store::openStore(path, std::string_view(password.constData(), size_t(password.size())),
+                                 store::Database::Mode::ReadOnly));
+        };
+        host.direction = [this] {
+            const int index = dxNaprPerev->currentIndex();
+            return index == 0 || index == 2 ? store::DictTable::RussianTajik : store::DictTable::TajikRussian;
+        };
+        host.openCard = [this](qint64 code, const QString &headword) { showArticleCard(code, headword); };
+        frmFullText = std::make_unique<TfrmFullText>(std::move(host));
+        WindowOrder::instance().registerWindow(frmFullText.get());
+        // Like every window, it takes the current interface language as it is created.
+        CnLangManager1->RefreshLanguage();
+        connect(dxNaprPerev, &QComboBox::currentIndexChanged, frmFullText.get(), [this] {
+            if (frmFullText->isVisible())
+                frmFullText->search();
+        });
+        connect(CnLangManager1, &LanguageManager::languageSwitched, frmFullText.get(),
+                [this] { frmFullText->refreshStatus(); });
+    }
+    frmFullText->showForSearch();
+}
+
 void Tfrmmain::buildMenus() {
     dxBarManager1Bar1 = menuBar();
     dxBarManager1Bar1->setObjectName(QStringLiteral("dxBarManager1Bar1"));
@@ -77,6 +114,10 @@ void Tfrmmain::buildMenus() {
     N4->setObjectName(QStringLiteral("N4"));
     N4->setProperty("sorbekAction", QVariant::fromValue<QObject *>(acTrans));
     connect(N4, &QAction::triggered, acTrans, &QAction::trigger);
+    N6 = N2->addAction(QStringLiteral("Поиск в статьях…"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N6->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(N6, &QAction::triggered, this, [this] { runGuarded([this] { N6Click(); }); });
     dxBarSubItem1 = N2->addMenu(QStringLiteral("Язык"));
     dxBarSubItem1->setObjectName(QStringLiteral("dxBarSubItem1"));
     dxBarButton3 = dxBarSubItem1->addAction(QStringLiteral("Русский"));

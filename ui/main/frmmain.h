@@ -4,8 +4,11 @@
 // ends the program.
 #pragma once
 
+#include "ui/fulltext/fulltextwindow.h"
+
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -59,6 +62,7 @@ public:
     QAction *acTrans = nullptr;
     QMenu *N2 = nullptr;
     QAction *N4 = nullptr;
+    QAction *N6 = nullptr; // "Поиск в статьях…" (Ctrl+F)
     QMenu *dxBarSubItem1 = nullptr;
     QAction *dxBarButton3 = nullptr;
     QAction *dxBarButton4 = nullptr;
@@ -90,6 +94,13 @@ public:
     void dxBTJKbClick();
     void dxBarLargeButton1Click();
     void FormResize();
+    void N6Click(); // shows the search-in-articles window, creating it the first time
+
+    // Opens the article of the entry with this code in the current direction in a card, by the card rules
+    // the translate command follows; nothing when the code has no article row.
+    void showArticleCard(qint64 code, const QString &headword);
+    // The search-in-articles window, once it has been asked for.
+    std::unique_ptr<TfrmFullText> frmFullText;
 
     // The About window, created after this one; "О программе" shows it.
     void setAboutWindow(TfrmAbout *about) { m_about = about; }

@@ -87,17 +87,23 @@ void Tfrmmain::acTransExecute() {
     }
     SkipNextSearch = false;
     const QVariant code = currentWordValue(m_dm, "code");
-    if (!code.isValid() || !store::LocateKey(*m_dm->dsTxt->dataset(), QStringLiteral("code"), code, true))
+    if (!code.isValid())
         return;
-    TCardFrm *card = m_cards.chooseCard();
     // A null headword gives an empty title rather than an error.
     const QVariant headword = currentWordValue(m_dm, "Text");
-    card->setWindowTitle(headword.isValid() ? headword.toString() : QString());
+    showArticleCard(code.toLongLong(), headword.isValid() ? headword.toString() : QString());
+}
+
+void Tfrmmain::showArticleCard(qint64 code, const QString &headword) {
+    if (!store::LocateKey(*m_dm->dsTxt->dataset(), QStringLiteral("code"), code, true))
+        return;
+    TCardFrm *card = m_cards.chooseCard();
+    card->setWindowTitle(headword);
     card->show();
     card->raise();
     card->activateWindow();
     card->viewer()->setFocus(Qt::ActiveWindowFocusReason);
-    card->FillinRv(QString::number(code.toLongLong()));
+    card->FillinRv(QString::number(code));
 }
 
 void Tfrmmain::dxNaprPerevChange() {

@@ -1,0 +1,171 @@
+// sorbek-bench-fulltext: the costs of search inside articles on a store made by the builder.
+//   sorbek-bench-fulltext query DIR [ROUNDS]   two-word queries of words taken from the store's own articles:
+//                                              whole words, their first four letters, frequent words;
+//                                              median, p99 and max per kind, with the entries each matched
+//   sorbek-bench-fulltext pages DIR            the store's pages, free pages, and the index's share
+//   sorbek-bench-fulltext import DIR TJRU RUTJ builds a store in DIR/import from the two TSV sources with the
+//                                              real importer and times each stage (reading, word list, index)
+// DIR holds DBase/sorbek.ADD and sorbek.key, as bench/common.sh prepares them.
+#include "store/building/storebuilder.h"
+#include "store/building/tsvsource.h"
+#include "store/core/database.h"
+#include "store/core/fulltext.h"
+#include "store/core/secretfile.h"
+#include "store/core/storedtext.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace ft = store::fulltext;
+
+store::Database openBenchStore(const std::string &dir) {
+    std::string error;
+    std::optional<std::string> password = store::readSecretLine(dir + "/sorbek.key", &error);
+    if (!password) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(2);
+    }
+    return store::openStore(dir + "/DBase/sorbek.ADD", *password, store::Database::Mode::ReadOnly);
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+// Words of at least `minLetters` letters from every `step`-th article of the table, deterministic.
+std::vector<std::u16string> sampleWords(store::Database &db, store::DictTable table, int count,
+                                        size_t minLetters) {
+    std::vector<std::u16string> words;
+    store::Statement q = db.prepare(store::sql("SELECT text FROM %TABLE% WHERE code % 997 = 1", table));
+    while (q.step() && int(words.size()) < count) {
+        const std::u16string article = store::decodeStoredText(q.bytes(0));
+        const std::vector<std::u16string> all = ft::queryWords(article);
+        // Two words of the same article: the last, and the middle one (not always the part-of-speech label).
+        const std::u16string &last = all.back();
+        const std::u16string &middle = all[all.size() / 2];
+        if (&last != &middle && last.size() >= minLetters && middle.size() >= minLetters && middle[0] > u'9') {
+            words.push_back(last);
+            words.push_back(middle);
+        }
+    }
+    return words;
+}
+
+int query(const std::string &dir, int rounds) {
+    store::Database db = openBenchStore(dir);
+    for (store::DictTable table : {store::DictTable::TajikRussian, store::DictTable::RussianTajik}) {
+        const std::vector<std::u16string> words = sampleWords(db, table, 2 * rounds, 5);
+        std::map<std::string, std::vector<std::u16string>> kinds;
+        for (size_t i = 0; i + 1 < words.size(); i += 2) {
+            kinds["two whole words"].push_back(words[i] + u" " + words[i + 1]);
+            kinds["two 4-letter prefixes"].push_back(words[i].substr(0, 4) + u" " +
+                                                     words[i + 1].substr(0, 4));
+            kinds["whole word + 3-letter prefix"].push_back(words[i] + u" " + words[i + 1].substr(0, 3));
+        }
+        // The labels every article begins with: the worst case, most entries match.
+        if (table == store::DictTable::TajikRussian)
+            kinds["frequent: сущ гл"] = {u"сущ гл"};
+        else
+            kinds["frequent: исм феъл"] = {u"исм феъл"};
+        ft::Search search(db, table);
+        search.find(u"прогрев", 20); // the first query reads the schema
+        std::printf("%s\n", store::tableName(table));
+        for (const auto &[kind, queries] : kinds) {
+            std::vector<double> ms;
+            std::vector<double> matches;
+            for (const std::u16string &q : queries) {
+                const auto start = std::chrono::steady_clock::now();
+                const ft::Result r = search.find(q, 200);
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
+                matches.push_back(double(r.matches));
+            }
+            std::printf(
+                "  %-30s n=%-4zu median %8.2f ms  p99 %8.2f ms  max %8.2f ms  entries matched: median %.0f "
+                "max %.0f\n",
+                kind.c_str(), ms.size(), percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0),
+                percentile(matches, 0.5), percentile(matches, 1.0));
+        }
+    }
+    return 0;
+}
+
+std::int64_t pragma(store::Database &db, const char *sql) {
+    store::Statement q = db.prepare(sql);
+    return q.step() ? q.int64(0) : -1;
+}
+
+int pages(const std::string &dir) {
+    store::Database db = openBenchStore(dir);
+    const std::int64_t pageSize = pragma(db, "PRAGMA page_size");
+    std::printf(
+        "pages %lld, free %lld, page size %lld\n", static_cast<long long>(pragma(db, "PRAGMA page_count")),
+        static_cast<long long>(pragma(db, "PRAGMA freelist_count")), static_cast<long long>(pageSize));
+    return 0;
+}
+
+int import(const std::string &dir, const QString &tjRu, const QString &ruTj) {
+    store::ImportOptions options;
+    options.targetDirectory = QString::fromStdString(dir) + QStringLiteral("/import");
+    QDir(options.targetDirectory).removeRecursively();
+    options.keyFile = QString::fromStdString(dir) + QStringLiteral("/import.key");
+    QFile::remove(options.keyFile);
+    options.tajikRussianSources.push_back(
+        std::make_unique<store::TsvSource>(tjRu, store::TsvSource::Options{}));
+    options.russianTajikSources.push_back(
+        std::make_unique<store::TsvSource>(ruTj, store::TsvSource::Options{}));
+    std::map<int, double> stageSeconds;
+    int stage = -1;
+    double since = 0;
+    options.progress = [&](const store::ImportProgress &p) {
+        if (int(p.stage) != stage) {
+            if (stage >= 0)
+                stageSeconds[stage] += p.seconds - since;
+            stage = int(p.stage);
+            since = p.seconds;
+        }
+    };
+    const store::ImportResult result = store::importStore(std::move(options));
+    stageSeconds[stage] += result.seconds - since;
+    const char *names[] = {"copying", "reading", "word list", "article index"};
+    std::printf("import of %lld + %lld rows: %.2f s in all\n",
+                static_cast<long long>(result.tajikRussianRows),
+                static_cast<long long>(result.russianTajikRows), result.seconds);
+    for (const auto &[s, seconds] : stageSeconds)
+        std::printf("  %-14s %8.2f s\n", names[s], seconds);
+    const double index = stageSeconds[int(store::ImportProgress::Stage::Indexing)];
+    std::printf("  without the index %.2f s; the index adds %.0f%%\n", result.seconds - index,
+                100.0 * index / std::max(0.001, result.seconds - index));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::string mode = argc > 2 ? argv[1] : "";
+    try {
+        if (mode == "query")
+            return query(argv[2], argc > 3 ? std::atoi(argv[3]) : 200);
+        if (mode == "pages")
+            return pages(argv[2]);
+        if (mode == "import" && argc > 4)
+            return import(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr,
+                 "usage: sorbek-bench-fulltext query DIR [ROUNDS] | pages DIR | import DIR TJRU RUTJ\n");
+    return 2;
+}

@@ -1,0 +1,324 @@
+// Search inside articles, below the window: what the query finds and in which order (several words, word
+// prefixes, folding, the other direction, headwords), that typed text cannot reach the full-text syntax or
+// SQL, the article index that build and import write and keep in step through --append and --replace, what
+// verify says of an index out of step and of a store made before articles were indexed, and
+// `sorbek-tool lookup --fulltext` as scripts run it.
+#include "store/building/storecheck.h"
+#include "store/core/fulltext.h"
+#include "tests/support/storefixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+namespace ft = store::fulltext;
+
+// acr_wt_ru (tj-ru): codes 1..n in this order.
+const Entries kRu = {
+    {"китоб", "сущ.\\n1. книга\\n2. письмо\\n\\tкитоби дарсӣ — учебник"}, // 1
+    {"дарсӣ", "учебный\\nкитоби дарсӣ — учебник"},                        // 2
+    {"ҷавоб", "ответ\\nҷавоб додан — отвечать"},                          // 3
+    {"мактаб", "школа"},                                                  // 4
+    {"арча", "ель, Ёлка"},                                                // 5
+    {"дарё", "река\\nбольшая вода"},                                      // 6
+    {"обҳо", "вода, воды, водная гладь морей и рек"},                     // 7
+    {"об", "вода"},                                                       // 8
+    {"қалам", "каранда́ш «Қалам»"},                                        // 9
+};
+// acr_wt_tj (ru-tj).
+const Entries kTj = {{"учебник", "китоби дарсӣ"}, {"вода", "об"}, {"школа", "мактаб"}};
+
+QString text(const std::u16string &s) {
+    return QString(reinterpret_cast<const QChar *>(s.data()), qsizetype(s.size()));
+}
+std::u16string u16(const QString &s) {
+    return std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+}
+
+QStringList headwords(const ft::Result &result) {
+    QStringList out;
+    for (const ft::Hit &hit : result.hits)
+        out << text(hit.headword);
+    return out;
+}
+
+ft::Result search(StoreFixture &fx, store::DictTable table, const QString &query, size_t limit = 50) {
+    store::SqlDatabase db = fx.openRaw();
+    return ft::Search(db.core(), table).find(u16(query), limit);
+}
+
+QStringList problemsOf(StoreFixture &fx) {
+    store::SqlDatabase db = fx.openRaw();
+    return store::checkStore(db).problems;
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run tool(const QStringList &args) {
+    QProcess p;
+    p.start(QStringLiteral(SORBEK_TOOL), args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+Run lookup(StoreFixture &fx, const QStringList &args) {
+    return tool(QStringList{"lookup", "--store", fx.dbfPath(), "--key-file", fx.keyFile()} + args);
+}
+
+Run import(StoreFixture &fx, const QStringList &args) {
+    return tool(QStringList{"import", "--out", fx.dbfPath(), "--key-file", fx.keyFile()} + args);
+}
+
+// Makes the store one written before articles were indexed.
+void dropIndexes(StoreFixture &fx) {
+    for (store::DictTable table : {store::DictTable::TajikRussian, store::DictTable::RussianTajik})
+        fx.exec(QByteArray("DROP TABLE ") + ft::indexTable(table));
+}
+
+} // namespace
+
+class TestFullText : public QObject {
+    Q_OBJECT
+private slots:
+    void finds_data();
+    void finds();
+    void ranking();
+    void matchedLineAndEmphasis();
+    void typedTextCannotReachTheSyntax_data();
+    void typedTextCannotReachTheSyntax();
+    void matchExpressionQuotesEveryWord();
+    void storeWithoutIndex();
+    void verifyFindsIndexOutOfStep_data();
+    void verifyFindsIndexOutOfStep();
+    void appendAndReplaceKeepIndexInStep();
+    void lookupCommand();
+};
+
+void TestFullText::finds_data() {
+    QTest::addColumn<int>("direction"); // 0 tj-ru, 1 ru-tj
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected"); // in rank order
+    QTest::newRow("one word, two articles") << 0 << "учебник" << QStringList{"дарсӣ", "китоб"};
+    QTest::newRow("several words, all required") << 0 << "учебник письмо" << QStringList{"китоб"};
+    QTest::newRow("words in any order") << 0 << "письмо учебник" << QStringList{"китоб"};
+    QTest::newRow("a word prefix") << 0 << "учеб" << QStringList{"дарсӣ", "китоб"};
+    QTest::newRow("a prefix, not a middle") << 0 << "чебник" << QStringList{};
+    QTest::newRow("capitals") << 0 << "УЧЕБНИК Письмо" << QStringList{"китоб"};
+    QTest::newRow("folded Tajik letters") << 0 << "чавоб додан" << QStringList{"ҷавоб"};
+    QTest::newRow("Tajik letters as typed") << 0 << "ҷавоб" << QStringList{"ҷавоб"};
+    QTest::newRow("Tajik capital folded") << 0 << "калам" << QStringList{"қалам"};
+    QTest::newRow("е finds ё") << 0 << "елка" << QStringList{"арча"};
+    QTest::newRow("ё finds ё in capitals") << 0 << "ЁЛКА" << QStringList{"арча"};
+    QTest::newRow("stress mark inside a word") << 0 << "карандаш" << QStringList{"қалам"};
+    QTest::newRow("word in guillemets") << 0 << "Қалам" << QStringList{"қалам"};
+    QTest::newRow("only in a headword") << 0 << "мактаб" << QStringList{};
+    QTest::newRow("only in the other direction") << 0 << "об" << QStringList{};
+    QTest::newRow("the other direction") << 1 << "мактаб" << QStringList{"школа"};
+    QTest::newRow("the other direction, folded") << 1 << "дарси" << QStringList{"учебник"};
+    QTest::newRow("one word missing") << 0 << "учебник школа" << QStringList{};
+    QTest::newRow("no word at all") << 0 << " — " << QStringList{};
+}
+
+void TestFullText::finds() {
+    QFETCH(int, direction);
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    StoreFixture fx(kRu, kTj);
+    const ft::Result result =
+        search(fx, direction == 0 ? store::DictTable::TajikRussian : store::DictTable::RussianTajik, query);
+    QVERIFY(!result.noIndex);
+    QCOMPARE(headwords(result), expected);
+    QCOMPARE(result.matches, qint64(expected.size()));
+}
+
+void TestFullText::ranking() {
+    StoreFixture fx(kRu, kTj);
+    // "вода": об and обҳо on their first line (the shorter article first), дарё on its second.
+    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "вода")),
+             (QStringList{"об", "обҳо", "дарё"}));
+    // The limit keeps the best and still counts them all.
+    const ft::Result two = search(fx, store::DictTable::TajikRussian, "вода", 2);
+    QCOMPARE(headwords(two), (QStringList{"об", "обҳо"}));
+    QCOMPARE(two.matches, qint64(3));
+    // "китоби": дарсӣ on its second line, китоб on its fourth (the lines after the third rank together).
+    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "китоби")),
+             (QStringList{"дарсӣ", "китоб"}));
+}
+
+void TestFullText::matchedLineAndEmphasis() {
+    StoreFixture fx(kRu, kTj);
+    const ft::Result result = search(fx, store::DictTable::TajikRussian, "китоби учеб");
+    QCOMPARE(result.hits.size(), size_t(2));
+    // The line that holds both words, without the tab that indents it.
+    const ft::Hit &kitob = result.hits[1];
+    QCOMPARE(text(kitob.headword), QStringLiteral("китоб"));
+    QCOMPARE(kitob.lineIndex, 3);
+    QCOMPARE(text(kitob.line), QStringLiteral("китоби дарсӣ — учебник"));
+    QCOMPARE(kitob.emphasis, (std::vector<ft::Span>{{0, 6}, {15, 7}}));
+    // A line that holds one word only is shown when no line holds both.
+    const ft::Result one = search(fx, store::DictTable::TajikRussian, "отвечать ответ");
+    QCOMPARE(one.hits.size(), size_t(1));
+    QCOMPARE(text(one.hits[0].line), QStringLiteral("ответ"));
+    QCOMPARE(one.hits[0].emphasis, (std::vector<ft::Span>{{0, 5}}));
+    // Folding and the stress mark inside the emphasised word.
+    const ft::Result pencil = search(fx, store::DictTable::TajikRussian, "карандаш калам");
+    QCOMPARE(pencil.hits.size(), size_t(1));
+    QCOMPARE(text(pencil.hits[0].line), QStringLiteral("каранда́ш «Қалам»"));
+    QCOMPARE(pencil.hits[0].emphasis, (std::vector<ft::Span>{{0, 9}, {11, 5}}));
+}
+
+void TestFullText::typedTextCannotReachTheSyntax_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+    // Each would mean something else to the full-text syntax or to SQL; here signs only part words.
+    QTest::newRow("double quote after") << "учебник\"" << QStringList{"дарсӣ", "китоб"};
+    QTest::newRow("double quote before") << "\"учебник" << QStringList{"дарсӣ", "китоб"};
+    QTest::newRow("star") << "учеб*" << QStringList{"дарсӣ", "китоб"};
+    QTest::newRow("star alone") << "*" << QStringList{};
+    QTest::newRow("OR is a word") << "учебник OR школа" << QStringList{};
+    QTest::newRow("NEAR is a word") << "школа NEAR ответ" << QStringList{};
+    QTest::newRow("NOT is a word") << "учебник NOT письмо" << QStringList{};
+    QTest::newRow("minus does not exclude") << "учебник -письмо" << QStringList{"китоб"};
+    QTest::newRow("leading minus") << "-школа" << QStringList{"мактаб"};
+    QTest::newRow("parentheses") << "(школа)" << QStringList{"мактаб"};
+    QTest::newRow("unbalanced parenthesis") << "школа)" << QStringList{"мактаб"};
+    QTest::newRow("column filter") << "line1:школа" << QStringList{};
+    QTest::newRow("caret") << "^школа" << QStringList{"мактаб"};
+    QTest::newRow("SQL") << "школа'; DROP TABLE acr_wt_ru; --" << QStringList{};
+    QTest::newRow("single quote") << "'школа'" << QStringList{"мактаб"};
+}
+
+void TestFullText::typedTextCannotReachTheSyntax() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    StoreFixture fx(kRu, kTj);
+    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, query)), expected);
+    // The store is as it was.
+    QCOMPARE(problemsOf(fx), QStringList());
+}
+
+void TestFullText::matchExpressionQuotesEveryWord() {
+    const std::vector<std::u16string> words = ft::queryWords(u"Ҷавоб \"OR\" (NEAR*) -x:y ^z ҷавоб");
+    QCOMPARE(words.size(), size_t(6));
+    QCOMPARE(QString::fromStdString(ft::matchExpression(words)),
+             QStringLiteral("\"чавоб*\" \"or*\" \"near*\" \"x*\" \"y*\" \"z*\""));
+}
+
+void TestFullText::storeWithoutIndex() {
+    StoreFixture fx(kRu, kTj);
+    dropIndexes(fx);
+    const ft::Result result = search(fx, store::DictTable::TajikRussian, "учебник");
+    QVERIFY(result.noIndex);
+    QVERIFY(result.hits.empty());
+    // verify names it for each table, and it is the only thing wrong.
+    const QStringList problems = problemsOf(fx);
+    QCOMPARE(problems.size(), 2);
+    for (const QString &problem : problems)
+        QVERIFY2(problem.contains("no article index"), qPrintable(problem));
+    // The lookup says so on its own exit status; the headword search still works, the store unchanged.
+    const Run r = lookup(fx, {"--fulltext", "учебник"});
+    QCOMPARE(r.exitCode, 4);
+    QVERIFY2(r.err.contains("no article index"), r.err.constData());
+    QCOMPARE(lookup(fx, {"китоб"}).exitCode, 0);
+    QCOMPARE(problemsOf(fx).size(), 2);
+    // Importing again into the old store gives it its index.
+    const QString extra = fx.dir() + "extra.tsv";
+    StoreFixture::writeTsv(extra, {{"нав", "новый учебник"}});
+    const Run appended = import(fx, {"--tj-ru", extra, "--append"});
+    QVERIFY2(appended.exitCode == 0, appended.err.constData());
+    QCOMPARE(problemsOf(fx), QStringList());
+    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "учебник")),
+             (QStringList{"нав", "дарсӣ", "китоб"}));
+}
+
+void TestFullText::verifyFindsIndexOutOfStep_data() {
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("article changed") << QByteArray(
+                                            "UPDATE acr_wt_ru SET text = CAST('совсем другой текст' AS BLOB) "
+                                            "WHERE code = 4")
+                                     << "other words";
+    QTest::newRow("article changed, as many words")
+        << QByteArray("UPDATE acr_wt_ru SET text = CAST('шкала' AS BLOB) WHERE code = 4")
+        << "indexed words differ";
+    QTest::newRow("row added") << QByteArray("INSERT INTO acr_wt_ru (wrd, text) VALUES "
+                                             "(CAST('нав' AS BLOB), CAST('новый' AS BLOB))")
+                               << "not indexed";
+    QTest::newRow("row removed") << QByteArray("DELETE FROM acr_wt_tj WHERE code = 2") << "no article";
+    QTest::newRow("index row removed")
+        << QByteArray("DELETE FROM acr_wt_ru_fts_docsize WHERE docid = 3") << "not indexed";
+}
+
+void TestFullText::verifyFindsIndexOutOfStep() {
+    QFETCH(QByteArray, change);
+    QFETCH(QString, expected);
+    StoreFixture fx(kRu, kTj);
+    QCOMPARE(problemsOf(fx), QStringList());
+    fx.exec(change);
+    const QStringList problems = problemsOf(fx);
+    QVERIFY2(problems.filter("article index").filter(expected).size() == 1, qPrintable(problems.join('\n')));
+    QVERIFY2(problems.filter("import the store again").size() == 1, qPrintable(problems.join('\n')));
+}
+
+void TestFullText::appendAndReplaceKeepIndexInStep() {
+    StoreFixture fx(kRu, kTj);
+    const QString added = fx.dir() + "added.tsv";
+    StoreFixture::writeTsv(added, {{"нав", "новый учебник\\nновая книга"}});
+    Run r = import(fx, {"--tj-ru", added, "--append"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(problemsOf(fx), QStringList());
+    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "учебник")),
+             (QStringList{"нав", "дарсӣ", "китоб"}));
+    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "новая книга")), QStringList{"нав"});
+
+    const QString replacing = fx.dir() + "replacing.tsv";
+    StoreFixture::writeTsv(replacing, {{"сабақ", "урок\\nучебник для урока"}});
+    r = import(fx, {"--tj-ru", replacing, "--replace"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(problemsOf(fx), QStringList());
+    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "учебник")), QStringList{"сабақ"});
+    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "новая")), QStringList{});
+    // The table without sources is carried over with its index.
+    QCOMPARE(headwords(search(fx, store::DictTable::RussianTajik, "мактаб")), QStringList{"школа"});
+}
+
+void TestFullText::lookupCommand() {
+    StoreFixture fx(kRu, kTj);
+    Run r = lookup(fx, {"--fulltext", "китоби", "учеб"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.out),
+             QStringLiteral("дарсӣ\tкитоби дарсӣ — учебник\nкитоб\tкитоби дарсӣ — учебник\n"));
+    r = lookup(fx, {"-f", "--limit", "1", "--json", "вода"});
+    QCOMPARE(r.exitCode, 0);
+    const QJsonArray array = QJsonDocument::fromJson(r.out).array();
+    QCOMPARE(array.size(), 1);
+    const QJsonObject first = array[0].toObject();
+    QCOMPARE(first["headword"].toString(), QStringLiteral("об"));
+    QCOMPARE(first["line"].toString(), QStringLiteral("вода"));
+    QCOMPARE(first["article"].toString(), QStringLiteral("вода"));
+    QCOMPARE(first["code"].toInt(), 8);
+    r = lookup(fx, {"--fulltext", "--direction", "ru-tj", "чавоб"});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray());
+    r = lookup(fx, {"--fulltext", "--json", "нетакогослова"});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray("[]\n"));
+    // Usage: no words, no letters, and the headword options.
+    QCOMPARE(lookup(fx, {"--fulltext"}).exitCode, 2);
+    QCOMPARE(lookup(fx, {"--fulltext", "--", "*", "-"}).exitCode, 2);
+    QCOMPARE(lookup(fx, {"--fulltext", "--exact", "вода"}).exitCode, 2);
+    QCOMPARE(lookup(fx, {"--fulltext", "--limit", "0", "вода"}).exitCode, 2);
+}
+
+QTEST_GUILESS_MAIN(TestFullText)
+#include "test_fulltext.moc"

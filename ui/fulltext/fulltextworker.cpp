@@ -1,0 +1,48 @@
+#include "ui/fulltext/fulltextworker.h"
+
+FullTextWorker::FullTextWorker(Open open, Done done)
+    : m_open(std::move(open)), m_done(std::move(done)), m_thread([this] { run(); }) {}
+
+FullTextWorker::~FullTextWorker() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void FullTextWorker::request(std::uint64_t generation, std::u16string query, store::DictTable table,
+                             std::size_t limit) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_next = Request{generation, std::move(query), table, limit};
+    }
+    m_wake.notify_all();
+}
+
+void FullTextWorker::run() {
+    std::unique_ptr<store::Database> db;
+    for (;;) {
+        Request request{};
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || m_next.has_value(); });
+            if (m_stop)
+                return;
+            request = std::move(*m_next);
+            m_next.reset();
+        }
+        Outcome outcome;
+        outcome.generation = request.generation;
+        try {
+            if (!db)
+                db = m_open();
+            outcome.result = store::fulltext::Search(*db, request.table).find(request.query, request.limit);
+        } catch (const std::exception &e) {
+            outcome.error = e.what();
+            db.reset(); // opened afresh for the next request
+        }
+        m_done(std::move(outcome));
+    }
+}
