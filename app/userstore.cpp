@@ -25,18 +25,10 @@ QString storeFile(const QString &directory) {
     return QDir(directory).filePath(QLatin1String(store::kStoreFileName));
 }
 
-// The share of the whole build: the two tables one after the other, each read (most of the work) and then
-// sorted into its word list.
+// The share of the whole build: the two tables one after the other.
 int percentOf(const store::ImportProgress &p) {
-    constexpr double kReading = 0.8;
-    double withinStage = 0;
-    if (p.total > 0)
-        withinStage = std::clamp(double(p.done) / double(p.total), 0.0, 1.0);
-    const double withinTable = p.stage == store::ImportProgress::Stage::Sorting
-                                   ? kReading + (1 - kReading) * withinStage
-                                   : kReading * withinStage;
     const int table = p.table == store::DictTable::TajikRussian ? 0 : 1;
-    return int((table + withinTable) * 50);
+    return (table * 100 + std::max(0, store::tablePercent(p, false))) / 2;
 }
 
 } // namespace

@@ -53,7 +53,8 @@ std::vector<std::u16string> sampleWords(store::Database &db, store::DictTable ta
         // Two words of the same article: the last, and the middle one (not always the part-of-speech label).
         const std::u16string &last = all.back();
         const std::u16string &middle = all[all.size() / 2];
-        if (&last != &middle && last.size() >= minLetters && middle.size() >= minLetters && middle[0] > u'9') {
+        if (&last != &middle && last.size() >= minLetters && middle.size() >= minLetters &&
+            middle[0] > u'9') {
             words.push_back(last);
             words.push_back(middle);
         }

@@ -1,7 +1,7 @@
 #include "store/building/storebuilder.h"
 
-#include "store/building/storesources.h"
 #include "store/building/fulltextindex.h"
+#include "store/building/storesources.h"
 #include "store/building/tsvsource.h"
 #include "store/core/engine.h"
 #include "store/core/openfailuretext.h"
@@ -669,5 +669,23 @@ result.seconds = imported.seconds;
 result.keyFileCreated = imported.keyFileCreated;
 return result;
 } // namespace store
+
+int tablePercent(const ImportProgress &p, bool appending) {
+    const int readFrom = appending ? 10 : 0;
+    const auto part = [&p] {
+        return p.total > 0 ? int(std::clamp<qint64>(p.done * 100 / p.total, 0, 100)) : 100;
+    };
+    switch (p.stage) {
+    case ImportProgress::Stage::Copying:
+        return part() * readFrom / 100;
+    case ImportProgress::Stage::Reading:
+        return p.total < 0 ? -1 : readFrom + part() * (45 - readFrom) / 100;
+    case ImportProgress::Stage::Sorting:
+        return 45 + part() / 20;
+    case ImportProgress::Stage::Indexing:
+        return 50 + part() / 2;
+    }
+    return -1;
+}
 
 } // namespace store

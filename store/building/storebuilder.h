@@ -83,6 +83,11 @@ struct ImportProgress {
     double seconds = 0; // since the import began
 };
 
+// How far one table's import has come, 0 to 100, for a progress bar: the old rows kept (appending only),
+// the sources read, the word list sorted, the article index written (as long as all the rest). -1 while a
+// source of unknown size is read.
+int tablePercent(const ImportProgress &progress, bool appending);
+
 struct ImportOptions {
     QString targetDirectory; // the dictionary directory; the store is <dir>/sorbek.ADD
     QString keyFile; // reused when present, else created (an existing store cannot be kept without it)

@@ -15,26 +15,6 @@ namespace {
 
 class ExportCancelled : public std::exception {};
 
-// The three stages of an import as one percentage: old rows kept (appending only), the file read, the word
-// list sorted.
-int importPercent(const store::ImportProgress &p, bool append) {
-    const int readFrom = append ? 20 : 0;
-    auto part = [](qint64 done, qint64 total) {
-        return total > 0 ? std::clamp<qint64>(done * 100 / total, 0, 100) : qint64(100);
-    };
-    switch (p.stage) {
-    case store::ImportProgress::Stage::Copying:
-        return int(part(p.done, p.total) * readFrom / 100);
-    case store::ImportProgress::Stage::Reading:
-        if (p.total < 0)
-            return -1;
-        return readFrom + int(part(p.done, p.total) * (90 - readFrom) / 100);
-    case store::ImportProgress::Stage::Sorting:
-        return 90 + int(part(p.done, p.total) / 10);
-    }
-    return -1;
-}
-
 } // namespace
 
 std::optional<store::SourceFormat> formatOfFile(const QString &path) {
@@ -56,7 +36,7 @@ WorkResult runImport(const ImportRequest &request, const ProgressCallback &progr
         options.progress = [&progress, &cancel, table, append](const store::ImportProgress &p) {
             // The other table is only carried over; its rows are not this work's.
             if (p.table == table && progress)
-                progress(WorkProgress{p.rows, importPercent(p, append)});
+                progress(WorkProgress{p.rows, store::tablePercent(p, append)});
             if (cancel.load())
                 throw store::ImportCancelled();
         };
