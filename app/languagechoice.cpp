@@ -22,6 +22,13 @@ void LanguageChoice::RestoreSavedLanguage() {
 
 void LanguageChoice::choose(int index) {
     m_manager.setCurrentLanguageIndex(index);
+    const QString notSaved = QStringLiteral("Не удалось сохранить выбранный язык интерфейса.\n");
+    if (m_beforeSave) {
+        if (const std::optional<QString> failure = m_beforeSave()) {
+            messages::showError(notSaved + *failure, m_messageParent);
+            return;
+        }
+    }
     try {
         m_setups.close();
         m_setups.open();
@@ -30,8 +37,6 @@ void LanguageChoice::choose(int index) {
         m_setups.post();
     } catch (const std::exception &e) {
         // The write is one transaction, so the store keeps the previous value.
-        messages::showError(QStringLiteral("Не удалось сохранить выбранный язык интерфейса.\n") +
-                                QString::fromStdString(e.what()),
-                            m_messageParent);
+        messages::showError(notSaved + QString::fromStdString(e.what()), m_messageParent);
     }
 }

@@ -3,6 +3,11 @@
 // User-interface thread only.
 #pragma once
 
+#include <QString>
+
+#include <functional>
+#include <optional>
+
 class LanguageManager;
 class QWidget;
 
@@ -23,8 +28,14 @@ public:
     // reported in the error box; the interface stays switched and the store keeps the previous value.
     void choose(int index);
 
+    // Runs before each save and makes the settings table that of the store now under the store path; a
+    // reason returned means it could not, and the save is not made (where it would go, nobody looks again).
+    using BeforeSave = std::function<std::optional<QString>()>;
+    void setBeforeSave(BeforeSave beforeSave) { m_beforeSave = std::move(beforeSave); }
+
 private:
     LanguageManager &m_manager;
     store::SettingsTable &m_setups;
     QWidget *m_messageParent;
+    BeforeSave m_beforeSave;
 };

@@ -6,6 +6,7 @@
 #include "store/datamodule/connectstore.h"
 #include "store/datamodule/dmain.h"
 #include "store/datamodule/keyfile.h"
+#include "store/datamodule/storeconnection.h"
 #include "ui/about/fabout.h"
 #include "ui/common/apptitle.h"
 #include "ui/common/fonts.h"
@@ -17,6 +18,8 @@
 #include "ui/main/images.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QScopeGuard>
 
 namespace {
 // The application's identity, and the font substitutes (fonts are asked for by name), must be in place before
@@ -36,6 +39,14 @@ Program::Program(const AppSettings &settings)
       m_language(std::make_unique<LanguageChoice>(*m_main->CnLangManager1, *m_dm->tbSetups, m_main.get())) {
     LanguageChoice *language = m_language.get();
     m_main->setLanguageChosen([language](int index) { language->choose(index); });
+    m_main->setStoreCheck([this] { useCurrentStoreOrTell(); });
+    // The save box itself tells why a replaced store could not be reopened.
+    m_language->setBeforeSave([this] {
+        std::optional<QString> failure = useCurrentStore();
+        if (failure)
+            toldAboutCurrentFile();
+        return failure;
+    });
 }
 
 Program::~Program() {
@@ -59,11 +70,17 @@ bool Program::runStartupSequence() {
             return false;
         }
     }
-    QByteArray password = store::readKeyFile(m_settings.keyFilePath()).value_or(QByteArray());
+    QString failure;
+    std::optional<QByteArray> password =
+        store::readStorePassword(m_setup.DbfPath, m_settings.keyFilePath(), &failure);
+    if (!password) {
+        messages::showMessage(failure, main);
+        return false;
+    }
     const bool connected =
-        store::ConnectStore(*m_dm->AdsCn, m_setup.DbfPath, password,
+        store::ConnectStore(*m_dm->AdsCn, m_setup.DbfPath, *password,
                             [main](const QString &text) { messages::showMessage(text, main); });
-    store::wipeSecret(password);
+    store::wipeSecret(*password);
     if (!connected)
         return false;
     try {
@@ -78,6 +95,50 @@ bool Program::runStartupSequence() {
         messages::showError(QString::fromStdString(e.what()), main);
     }
     return true;
+}
+
+std::optional<QString> Program::useCurrentStore() {
+    store::StoreConnection &connection = *m_dm->AdsCn;
+    // The search run below after reopening comes back here through the window's lookup.
+    if (m_reopening || !connection.storeReplaced())
+        return std::nullopt;
+    m_reopening = true;
+    const auto done = qScopeGuard([this] { m_reopening = false; });
+    QString failure;
+    std::optional<QByteArray> password =
+        store::readStorePassword(m_setup.DbfPath, m_settings.keyFilePath(), &failure);
+    if (!password)
+        return failure;
+    const auto forget = qScopeGuard([&] { store::wipeSecret(*password); });
+    connection.setConnectPath(store::storePathFor(m_setup.DbfPath));
+    connection.setPassword(*password);
+    try {
+        connection.connectStore();
+    } catch (const store::StoreError &e) {
+        return store::connectFailureMessage(e, connection.connectPath());
+    }
+    m_toldAbout.reset();
+    try {
+        m_dm->openDatasets();
+    } catch (const std::exception &e) {
+        return QString::fromStdString(e.what());
+    }
+    m_main->searchAgain();
+    return std::nullopt;
+}
+
+bool Program::toldAboutCurrentFile() {
+    const std::optional<store::FileIdentity> now =
+        store::identityOfPath(QFile::encodeName(store::storePathFor(m_setup.DbfPath)).toStdString());
+    if (m_toldAbout && *m_toldAbout == now)
+        return true;
+    m_toldAbout = now;
+    return false;
+}
+
+void Program::useCurrentStoreOrTell() {
+    if (const std::optional<QString> failure = useCurrentStore(); failure && !toldAboutCurrentFile())
+        messages::showMessage(*failure, m_main.get());
 }
 
 bool Program::start() {
@@ -114,19 +175,10 @@ void Program::openDictionaries() {
 }
 
 void Program::reopenStore() {
-    Tfrmmain *main = m_main.get();
     // Called from the window's event handling: an error is shown, never thrown on.
     try {
-        main->reloadStore([this, main] {
-            QByteArray password = store::readKeyFile(m_settings.keyFilePath()).value_or(QByteArray());
-            const bool connected =
-                store::ConnectStore(*m_dm->AdsCn, m_setup.DbfPath, password,
-                                    [main](const QString &text) { messages::showMessage(text, main); });
-            store::wipeSecret(password);
-            if (connected)
-                m_dm->openDatasets();
-        });
+        useCurrentStoreOrTell();
     } catch (const std::exception &e) {
-        messages::showError(QString::fromStdString(e.what()), main);
+        messages::showError(QString::fromStdString(e.what()), m_main.get());
     }
 }

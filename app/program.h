@@ -4,10 +4,12 @@
 #pragma once
 
 #include "settings/settings.h"
+#include "store/core/fileidentity.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class CardManager;
 class LanguageChoice;
@@ -38,13 +40,25 @@ public:
     CardManager &cards() { return *m_cards; }
     const TSetup &Setup() const { return m_setup; }
 
+    // When an import has renamed a new store over the one in use, opens the new one (rereading the key
+    // file, which may have changed with it) and puts the word list back where the search box's text puts it;
+    // the direction stays. nullopt when the store in use is current; else the message saying why the new one
+    // cannot be opened, and the old one, still readable, stays in use until a later try succeeds.
+    std::optional<QString> useCurrentStore();
+    // useCurrentStore at the main window's activation and before its lookups: a store that cannot be opened
+    // is reported once for each file found under its name, not at every activation.
+    void useCurrentStoreOrTell();
+
 private:
     // Settings, a per-user installation's first store, key file, connection, datasets, saved language, in
-    // that order; false when the store could not be made or connected. Messages go to the main window.
+    // that order; false when the store could not be made, its key file read or the store connected. Messages
+    // go to the main window.
     bool runStartupSequence();
     void openDictionaries();
-    // Reconnects the data module to the store file now in place (after an import replaced it).
+    // After the dictionaries window's import renamed a new store into place: useCurrentStoreOrTell.
     void reopenStore();
+    // Remembers that the user has been told why the store now under the store path cannot be used.
+    bool toldAboutCurrentFile();
 
     AppSettings m_settings;
     TSetup m_setup;
@@ -55,4 +69,7 @@ private:
     std::unique_ptr<LanguageChoice> m_language;
     std::unique_ptr<TfrmAbout> m_about;
     std::unique_ptr<TfrmDictionaries> m_dictionaries;
+    bool m_reopening = false;
+    // The file under the store path (none: nullopt) when the user was last told it cannot be used.
+    std::optional<std::optional<store::FileIdentity>> m_toldAbout;
 };

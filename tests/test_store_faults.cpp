@@ -104,7 +104,8 @@ void TestStoreFaults::startUpFailures_data() {
                                       << "<own>";
     QTest::newRow("random bytes") << "random" << kWrongLogin;
     QTest::newRow("wrong key file") << "wrongkey" << kWrongLogin;
-    QTest::newRow("key file missing") << "nokey" << kWrongLogin;
+    QTest::newRow("key file missing") << "nokey"
+                                      << "Файл ключа не найден: ";
     QTest::newRow("store is a directory") << "isdir"
                                           << "БД не найдена в сервере: ";
 }

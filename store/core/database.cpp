@@ -2,6 +2,7 @@
 #include "store/core/database.h"
 
 #include "store/core/engine.h"
+#include "store/core/fileidentity.h"
 #include "store/core/storecodes.h"
 
 #include <cstdlib>
@@ -49,7 +50,7 @@ void Statement::Finalizer::operator()(sqlite3_stmt *stmt) const {
     sqlite3_finalize(stmt);
 }
 
-Database::DirectoryHandle &Database::DirectoryHandle::operator=(DirectoryHandle &&other) noexcept {
+Database::Descriptor &Database::Descriptor::operator=(Descriptor &&other) noexcept {
     if (this != &other) {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -58,7 +59,7 @@ Database::DirectoryHandle &Database::DirectoryHandle::operator=(DirectoryHandle 
     return *this;
 }
 
-Database::DirectoryHandle::~DirectoryHandle() {
+Database::Descriptor::~Descriptor() {
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -80,10 +81,16 @@ Database Database::open(const std::string &path, Mode mode) {
                                                                  : path.substr(0, slash);
         const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
-            db.m_directory = DirectoryHandle(fd);
+            db.m_directory = Descriptor(fd);
             engineName = "/proc/self/fd/" + std::to_string(fd) + "/" +
                          (slash == std::string::npos ? path : path.substr(slash + 1));
         }
+    }
+    if (mode != Mode::CreateNew) {
+        // Taken before the engine opens the file: should a new store be renamed over the name in between,
+        // this handle holds the older file, and the next look at the name reports the store replaced.
+        db.m_file = Descriptor(::open(engineName.c_str(), O_PATH | O_CLOEXEC));
+        db.m_fileName = engineName;
     }
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(engineName.c_str(), &raw, flags, nullptr);
@@ -95,6 +102,10 @@ Database Database::open(const std::string &path, Mode mode) {
     }
     sqlite3_extended_result_codes(raw, 1);
     return db;
+}
+
+bool Database::replacedOnDisk() const {
+    return isOpen() && pathNamesAnotherFile(m_file.fd(), m_fileName);
 }
 
 void Database::unlock(std::string_view password) {

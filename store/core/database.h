@@ -76,6 +76,8 @@ public:
     Database(Database &&) noexcept = default;
     Database &operator=(Database &&other) noexcept {
         m_db = std::move(other.m_db); // the old connection closes before its directory handle
+        m_file = std::move(other.m_file);
+        m_fileName = std::move(other.m_fileName);
         m_directory = std::move(other.m_directory);
         return *this;
     }
@@ -93,8 +95,15 @@ public:
     bool isOpen() const { return static_cast<bool>(m_db); }
     void close() {
         m_db.reset();
+        m_file = {};
+        m_fileName.clear();
         m_directory = {};
     }
+
+    // True when the store's path no longer names the file this connection has open (an import renamed a new
+    // store over it, or it was removed): what is read here is then stale, and what is written is lost with
+    // the old file. False for a store this connection created.
+    bool replacedOnDisk() const;
 
     // Runs statements that return no rows; throws EngineError on failure.
     void exec(const char *sql);
@@ -108,21 +117,27 @@ private:
     struct Closer {
         void operator()(sqlite3 *db) const;
     };
-    // The store's directory, held open while the engine reaches a long path through it.
-    class DirectoryHandle {
+    // An owned file descriptor.
+    class Descriptor {
     public:
-        DirectoryHandle() = default;
-        explicit DirectoryHandle(int fd) : m_fd(fd) {}
-        DirectoryHandle(DirectoryHandle &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-        DirectoryHandle &operator=(DirectoryHandle &&other) noexcept;
-        ~DirectoryHandle();
+        Descriptor() = default;
+        explicit Descriptor(int fd) : m_fd(fd) {}
+        Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+        Descriptor &operator=(Descriptor &&other) noexcept;
+        ~Descriptor();
         int fd() const { return m_fd; }
 
     private:
         int m_fd = -1;
     };
-    // Declared first so that it is destroyed after the connection that uses it.
-    DirectoryHandle m_directory;
+    // The store's directory, held open while the engine reaches a long path through it. Declared first so
+    // that it is destroyed after the connection that uses it.
+    Descriptor m_directory;
+    // The file the engine opened, as an O_PATH handle taken just before it: fstat of this against stat of
+    // the name tells whether the name still leads here. An O_PATH handle takes no part in the engine's record
+    // locks, so closing it never releases one of theirs.
+    Descriptor m_file;
+    std::string m_fileName; // the name the engine was given
     std::unique_ptr<sqlite3, Closer> m_db;
 };
 

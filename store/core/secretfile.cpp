@@ -15,40 +15,60 @@ namespace {
 constexpr size_t kMaxLine = 4095;
 } // namespace
 
-std::optional<std::string> unsafeKeyFile(int fd, const std::string &path) {
+std::optional<KeyFileProblem> unsafeKeyFile(int fd) {
+    using Kind = KeyFileProblem::Kind;
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return "cannot read the key file " + path + ": " + std::strerror(errno);
+        return KeyFileProblem{Kind::CannotRead, errno};
     if (!S_ISREG(info.st_mode))
-        return "the key file " + path + " is not a regular file";
+        return KeyFileProblem{Kind::NotRegular};
     // As ssh treats a private key: a key someone else owns or can read or replace is not this user's
     // secret, so a store opened with it would not be either.
     if (info.st_uid != ::geteuid())
-        return "the key file " + path + " is owned by another user (uid " + std::to_string(info.st_uid) +
-               "); use a key file of your own";
-    if ((info.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
-        return "the key file " + path + " is accessible to others (mode " + mode + "); run: chmod 600 " +
-               path;
-    }
+        return KeyFileProblem{Kind::OtherOwner, 0, info.st_uid};
+    if ((info.st_mode & 077) != 0)
+        return KeyFileProblem{Kind::OpenToOthers, 0, info.st_uid, info.st_mode & 07777};
     return std::nullopt;
 }
 
-std::optional<std::string> readSecretLine(const std::string &path, std::string *error) {
+std::string describeKeyFileProblem(const KeyFileProblem &problem, const std::string &path) {
+    using Kind = KeyFileProblem::Kind;
+    switch (problem.kind) {
+    case Kind::CannotOpen:
+    case Kind::CannotRead:
+        return "cannot read the key file " + path + ": " + std::strerror(problem.error);
+    case Kind::NotRegular:
+        return "the key file " + path + " is not a regular file";
+    case Kind::OtherOwner:
+        return "the key file " + path + " is owned by another user (uid " + std::to_string(problem.owner) +
+               "); use a key file of your own";
+    case Kind::OpenToOthers: {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(problem.mode));
+        return "the key file " + path + " is accessible to others (mode " + mode + "); run: chmod 600 " +
+               path;
+    }
+    case Kind::Empty:
+        return "the key file " + path + " is empty";
+    }
+    return "the key file " + path + " cannot be used";
+}
+
+std::optional<std::string> readSecretLine(const std::string &path, KeyFileProblem *problem) {
+    using Kind = KeyFileProblem::Kind;
+    auto refuse = [problem](KeyFileProblem why) -> std::optional<std::string> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
     // O_NONBLOCK so a FIFO given as the key file cannot hang the open; what is opened is then checked
     // through its descriptor, so nothing can be swapped in between the check and the read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (error)
-            *error = "cannot read the key file " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (std::optional<std::string> unsafe = unsafeKeyFile(fd, path)) {
+    if (fd < 0)
+        return refuse({Kind::CannotOpen, errno});
+    if (std::optional<KeyFileProblem> unsafe = unsafeKeyFile(fd)) {
         ::close(fd);
-        if (error)
-            *error = std::move(*unsafe);
-        return std::nullopt;
+        return refuse(*unsafe);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     char buffer[kMaxLine];
@@ -62,9 +82,7 @@ std::optional<std::string> readSecretLine(const std::string &path, std::string *
             const int readError = errno;
             ::close(fd);
             clearSecretBytes(buffer, size);
-            if (error)
-                *error = "cannot read the key file " + path + ": " + std::strerror(readError);
-            return std::nullopt;
+            return refuse({Kind::CannotRead, readError});
         }
         if (got == 0)
             break;
@@ -82,9 +100,17 @@ std::optional<std::string> readSecretLine(const std::string &path, std::string *
     std::optional<std::string> line;
     if (length > 0)
         line.emplace(buffer, length);
-    else if (error)
-        *error = "the key file " + path + " is empty";
     clearSecretBytes(buffer, size);
+    if (!line)
+        return refuse({Kind::Empty});
+    return line;
+}
+
+std::optional<std::string> readSecretLine(const std::string &path, std::string *error) {
+    KeyFileProblem problem;
+    std::optional<std::string> line = readSecretLine(path, &problem);
+    if (!line && error)
+        *error = describeKeyFileProblem(problem, path);
     return line;
 }
 

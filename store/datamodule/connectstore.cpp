@@ -1,7 +1,14 @@
 #include "store/datamodule/connectstore.h"
 
+#include "store/core/storecodes.h"
+#include "store/datamodule/keyfile.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/storeconnection.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 namespace store {
 
@@ -22,6 +29,48 @@ QString connectFailureMessage(const StoreError &error, const QString &storePath)
     default:
         return error.text();
     }
+}
+
+QString keyFileFailureMessage(const KeyFileProblem &problem, const QString &keyFile) {
+    using Kind = KeyFileProblem::Kind;
+    switch (problem.kind) {
+    case Kind::CannotOpen:
+    case Kind::CannotRead:
+        if (problem.error == ENOENT || problem.error == ENOTDIR)
+            return QStringLiteral("Файл ключа не найден: ") + keyFile;
+        if (problem.error == EACCES || problem.error == EPERM)
+            return QStringLiteral("Нет прав на чтение файла ключа: ") + keyFile;
+        return QStringLiteral("Не удаётся прочитать файл ключа %1: %2")
+            .arg(keyFile, QString::fromLocal8Bit(std::strerror(problem.error)));
+    case Kind::NotRegular:
+        return QStringLiteral("Файл ключа %1 не является обычным файлом").arg(keyFile);
+    case Kind::OtherOwner:
+        return QStringLiteral("Файл ключа %1 принадлежит другому пользователю (uid %2). "
+                              "Используйте собственный файл ключа")
+            .arg(keyFile, QString::number(problem.owner));
+    case Kind::OpenToOthers:
+        return QStringLiteral(
+                   "Файл ключа %1 доступен другим пользователям (права %2). Выполните: chmod 600 %1")
+            .arg(keyFile, QString::number(problem.mode, 8).rightJustified(4, QLatin1Char('0')));
+    case Kind::Empty:
+        return QStringLiteral("Файл ключа пуст: ") + keyFile;
+    }
+    return QStringLiteral("Файл ключа не подходит: ") + keyFile;
+}
+
+std::optional<QByteArray> readStorePassword(const QString &dbfPath, const QString &keyFile,
+                                            QString *failure) {
+    KeyFileProblem problem;
+    std::optional<QByteArray> password = readKeyFile(keyFile, &problem);
+    if (password)
+        return password;
+    if (failure) {
+        const QString path = storePathFor(dbfPath);
+        *failure = QFileInfo(path).isFile()
+                       ? keyFileFailureMessage(problem, keyFile)
+                       : connectFailureMessage(StoreError(kStoreNotFound, QString()), path);
+    }
+    return std::nullopt;
 }
 
 bool ConnectStore(StoreConnection &connection, const QString &dbfPath, const QByteArray &password,

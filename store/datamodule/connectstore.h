@@ -3,10 +3,13 @@
 // text).
 #pragma once
 
+#include "store/core/secretfile.h"
 #include "store/datamodule/storeerror.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace store {
 
@@ -17,6 +20,15 @@ QString storePathFor(const QString &dbfPath);
 
 // The message the user sees for a failed connection to storePath.
 QString connectFailureMessage(const StoreError &error, const QString &storePath);
+
+// The message the user sees for a key file that gives no password: it names the file and, for one that others
+// may read or write, the command that fixes it. The program's own words for what the tools say in theirs.
+QString keyFileFailureMessage(const KeyFileProblem &problem, const QString &keyFile);
+
+// The store password from the key file, for the store in the dictionary directory dbfPath; nullopt with the
+// one message for the user when there is none. A store that is not there is named first, as the tools do:
+// no key could open it.
+std::optional<QByteArray> readStorePassword(const QString &dbfPath, const QString &keyFile, QString *failure);
 
 // True when connected. On a store error, showMessage is called once and the result is false; any other error
 // passes through unchanged.

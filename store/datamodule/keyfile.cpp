@@ -11,16 +11,21 @@
 
 namespace store {
 
-std::optional<QByteArray> readKeyFile(const QString &path, QString *error) {
-    std::string why;
-    std::optional<std::string> line = readSecretLine(QFile::encodeName(path).toStdString(), &why);
-    if (!line) {
-        if (error)
-            *error = QString::fromUtf8(why);
+std::optional<QByteArray> readKeyFile(const QString &path, KeyFileProblem *problem) {
+    std::optional<std::string> line = readSecretLine(QFile::encodeName(path).toStdString(), problem);
+    if (!line)
         return std::nullopt;
-    }
     QByteArray password(line->data(), qsizetype(line->size()));
     wipeSecret(*line);
+    return password;
+}
+
+std::optional<QByteArray> readKeyFile(const QString &path, QString *error) {
+    KeyFileProblem problem;
+    std::optional<QByteArray> password = readKeyFile(path, &problem);
+    if (!password && error)
+        *error =
+            QString::fromStdString(describeKeyFileProblem(problem, QFile::encodeName(path).toStdString()));
     return password;
 }
 

@@ -122,6 +122,13 @@ void SettingsTable::post() {
                                             "try again when it has finished")
                                  .arg(m_connection->connectPath())
                                  .arg(failure.holder));
+        // Under the lock no import can rename a new store into place; one that did so before leaves this
+        // connection on a file nobody will open again, and a value written there would be lost unseen.
+        if (m_connection->storeReplaced())
+            throw StoreError(
+                1, QStringLiteral("the store %1 was replaced by another program after it was opened; "
+                                  "nothing was written")
+                       .arg(m_connection->connectPath()));
         db.exec("BEGIN IMMEDIATE");
         try {
             QByteArray statement;

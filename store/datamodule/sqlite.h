@@ -55,6 +55,7 @@ public:
     bool isOpen() const { return m_db.isOpen(); }
     void close() { m_db.close(); }
     Database &core() { return m_db; }
+    const Database &core() const { return m_db; }
 
     // Runs statements that return no rows; throws StoreError on failure.
     void exec(const char *sql);

@@ -19,19 +19,22 @@ StoreConnection::StoreConnection(QObject *parent) : QObject(parent) {
 StoreConnection::~StoreConnection() = default;
 
 void StoreConnection::connectStore() {
-    disconnectStore();
     // The password is needed for this one call; it does not stay in this object afterwards.
     QByteArray password = std::exchange(m_password, QByteArray());
     const auto forget = qScopeGuard([&] { wipeSecret(password); });
     const QByteArray user = m_user.toUtf8();
+    SqlDatabase opened;
     try {
-        m_db = SqlDatabase(openStore(QFile::encodeName(m_path).toStdString(),
-                                     std::string_view(password.constData(), size_t(password.size())),
-                                     Database::Mode::ReadWriteExisting,
-                                     std::string_view(user.constData(), size_t(user.size()))));
+        opened = SqlDatabase(openStore(QFile::encodeName(m_path).toStdString(),
+                                       std::string_view(password.constData(), size_t(password.size())),
+                                       Database::Mode::ReadWriteExisting,
+                                       std::string_view(user.constData(), size_t(user.size()))));
     } catch (const EngineError &e) {
         throw StoreError(e);
     }
+    // Only now: a store replaced under a running program that cannot be opened leaves the old one readable.
+    disconnectStore();
+    m_db = std::move(opened);
 }
 
 void StoreConnection::disconnectStore() {

@@ -25,9 +25,14 @@ public:
     void setPassword(const QByteArray &password) { m_password = password; }
 
     bool isConnected() const { return m_db.isOpen(); }
-    // Opens the store; throws StoreError: kStoreNotFound (no such file), kBadLogin (wrong password or unknown
-    // user), kUserBlocked, kStoreBusy (locked by another process), or the engine's own code and text.
+    // Opens the store, then closes the datasets and the connection open before, if any, and takes its place;
+    // throws StoreError: kStoreNotFound (no such file), kBadLogin (wrong password or unknown user),
+    // kUserBlocked, kStoreBusy (locked by another process), or the engine's own code and text. A failure
+    // leaves the connection open before, and its datasets, as they were.
     void connectStore();
+    // True when connected and the store path now names another file than the one connected to (Database::
+    // replacedOnDisk).
+    bool storeReplaced() const { return m_db.isOpen() && m_db.core().replacedOnDisk(); }
     // Closes every dataset that runs over this connection, then the connection itself.
     void disconnectStore();
 

@@ -36,6 +36,9 @@ void FullTextWorker::run() {
         Outcome outcome;
         outcome.generation = request.generation;
         try {
+            // An import renames a new store into place; this connection would go on reading the old one.
+            if (db && db->replacedOnDisk())
+                db.reset();
             if (!db)
                 db = m_open();
             outcome.result = store::fulltext::Search(*db, request.table).find(request.query, request.limit);

@@ -329,6 +329,10 @@ void Tfrmmain::showEvent(QShowEvent *event) {
 
 void Tfrmmain::changeEvent(QEvent *event) {
     QMainWindow::changeEvent(event);
+    // Queued: the check may show a message box, which has no place inside the activation itself.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_storeCheck)
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { m_storeCheck(); }); }, Qt::QueuedConnection);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray)
         QMetaObject::invokeMethod(m_tray, &TrayController::minimiseToTray, Qt::QueuedConnection);
 }

@@ -102,6 +102,12 @@ public:
     // The search-in-articles window, once it has been asked for.
     std::unique_ptr<TfrmFullText> frmFullText;
 
+    // What makes sure the store in use is the one now under the store path, run at this window's activation
+    // and before each lookup; set by the program.
+    void setStoreCheck(std::function<void()> check) { m_storeCheck = std::move(check); }
+    // After the store was reopened: the word list where the search box's text puts it, as typing it did.
+    void searchAgain();
+
     // The About window, created after this one; "О программе" shows it.
     void setAboutWindow(TfrmAbout *about) { m_about = about; }
     // What the language menu does with the index it picks (switch and save); set by the program.
@@ -109,11 +115,6 @@ public:
     void setLanguageChosen(LanguageChosen chosen) { m_languageChosen = std::move(chosen); }
     // What "Словари…" does (the program opens its dictionaries window); set by the program.
     void setDictionariesOpener(std::function<void()> open) { m_openDictionaries = std::move(open); }
-
-    // After the store file has been replaced (an import renames a new file into place, which an open
-    // connection does not see): `reconnect` reopens the data module's connection and datasets; the list
-    // then stands where the search box's text puts it, in the same direction.
-    void reloadStore(const std::function<void()> &reconnect);
 
     // Whether the most recent search (or list pick) positioned the word list on a headword; the translate
     // command refuses while it is false.
@@ -146,6 +147,7 @@ private:
     void describeForScreenReaders();
     void listPick();
     void runGuarded(const std::function<void()> &handler);
+    bool searchTypedText(bool skipAsTyped);
 
     TDMain *m_dm;
     const AppSettings &m_settings;
@@ -154,5 +156,6 @@ private:
     TfrmAbout *m_about = nullptr;
     LanguageChosen m_languageChosen;
     std::function<void()> m_openDictionaries;
+    std::function<void()> m_storeCheck;
     bool m_shownOnce = false;
 };

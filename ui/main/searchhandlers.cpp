@@ -27,20 +27,33 @@ QVariant currentWordValue(TDMain *dm, const char *field) {
 }
 } // namespace
 
-void Tfrmmain::TEditChange() {
+bool Tfrmmain::searchTypedText(bool skipAsTyped) {
     store::Dataset &list = *m_dm->srWd->dataset();
     const QString text = TEdit->text();
+    return store::findAsTyped(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())),
+        [&](std::u16string_view key) {
+            return store::LocateKey(
+                list, QStringLiteral("text"),
+                QString(reinterpret_cast<const QChar *>(key.data()), qsizetype(key.size())), true);
+        },
+        skipAsTyped);
+}
+
+void Tfrmmain::TEditChange() {
+    if (m_storeCheck)
+        m_storeCheck();
     // A list pick that put its headword here has positioned the list already.
     if (!(SkipNextSearch && LastLocateFound))
-        LastLocateFound = store::findAsTyped(
-            std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())),
-            [&](std::u16string_view key) {
-                return store::LocateKey(
-                    list, QStringLiteral("text"),
-                    QString(reinterpret_cast<const QChar *>(key.data()), qsizetype(key.size())), true);
-            },
-            SkipNextSearch);
+        LastLocateFound = searchTypedText(SkipNextSearch);
     SkipNextSearch = false;
+}
+
+void Tfrmmain::searchAgain() {
+    SkipNextSearch = false;
+    // An empty box that has searched for nothing yet stays so: the translate command still has no headword.
+    if (!TEdit->text().isEmpty() || LastLocateFound)
+        LastLocateFound = searchTypedText(false);
 }
 
 void Tfrmmain::TEditKeyPress(const QString &key) {
@@ -79,6 +92,8 @@ void Tfrmmain::TntDBGrid1KeyDown() {
 }
 
 void Tfrmmain::acTransExecute() {
+    if (m_storeCheck)
+        m_storeCheck();
     if (!LastLocateFound) {
         messages::showMessage(QStringLiteral("Нет перевода для ") + quoted(TEdit->text()) +
                                   QStringLiteral(" c ") + dxNaprPerev->currentText(),
@@ -114,12 +129,4 @@ void Tfrmmain::dxNaprPerevChange() {
     const bool russianTajik = index == 0 || index == 2;
     m_dm->srWd->setDataset(russianTajik ? static_cast<store::Dataset *>(m_dm->TbtxtTJ) : m_dm->Tbtxt);
     m_dm->dsTxt->setDataset(russianTajik ? static_cast<store::Dataset *>(m_dm->tbRUtext) : m_dm->tbtjtext);
-}
-
-void Tfrmmain::reloadStore(const std::function<void()> &reconnect) {
-    // The data sources keep naming the same datasets, so the direction stays; the datasets reopen over the
-    // new file and the search box's text is looked up again in it.
-    reconnect();
-    SkipNextSearch = false;
-    TEditChange();
 }
