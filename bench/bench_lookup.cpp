@@ -128,7 +128,7 @@ int main(int argc, char *argv[]) {
     const int translateCount = args.size() > 3 ? args[3].toInt() : 300;
 
     QStringList boxes;
-    messages::setInterceptor([&](messages::Kind, const QString &text) { boxes << text; });
+    messages::setInterceptor([&](messages::Kind, const QString &text, const QString &) { boxes << text; });
     TCardFrm::setMessageBoxHook([&](QWidget *, const QString &text) { boxes << text; });
 
     // No settings file in DATADIR: the defaults name DATADIR/DBase/ and DATADIR/sorbek.key.

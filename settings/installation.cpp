@@ -43,6 +43,8 @@ SettingKey keyOf(InstallationSettings::Setting setting) {
         return {"ABOUT", "SUPPORT_EMAIL", "support@sorbek.tj"};
     case S::DeveloperEmail:
         return {"ABOUT", "DEVELOPER_EMAIL", "developer@sorbek.tj"};
+    case S::Fold:
+        return {"SEARCH", "FOLD", "1"};
     }
     return {"", "", ""};
 }
@@ -198,6 +200,10 @@ std::string InstallationSettings::bytes(Setting setting) const {
     if (isPathSetting(setting) && value[0] != '/')
         return m_places.settingsDirectory + value;
     return value;
+}
+
+bool InstallationSettings::foldsLetters() const {
+    return bytes(Setting::Fold) != "0";
 }
 
 std::string InstallationSettings::storePath() const {

@@ -57,6 +57,7 @@ public:
         AboutSite,     // [ABOUT] SITE
         SupportEmail,  // [ABOUT] SUPPORT_EMAIL
         DeveloperEmail, // [ABOUT] DEVELOPER_EMAIL
+        Fold,           // [SEARCH] FOLD: 0 turns letter folding off
     };
 
     // programDirectory: the program's own directory, ending with a separator (bytes of the file system's
@@ -74,6 +75,10 @@ public:
     // UTF-16 text for the program, and as UTF-8 bytes (paths as the file system takes them) for the tool.
     std::u16string text(Setting setting) const;
     std::string bytes(Setting setting) const;
+
+    // Whether the search folds letters when the text as typed and in lower case find nothing ([SEARCH] FOLD,
+    // on unless it is 0).
+    bool foldsLetters() const;
 
     // The store file: DBF_PATH with the store file's name appended, no separator inserted.
     std::string storePath() const;

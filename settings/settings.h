@@ -28,6 +28,9 @@ public:
     QString supportEmail() const;
     QString developerEmail() const;
 
+    // [SEARCH] FOLD: the search box's third step, by folded letters, is on unless it is 0.
+    bool foldsLetters() const { return m_settings.foldsLetters(); }
+
     const QString &exeDir() const { return m_exeDir; }
 
     // True when this is a per-user installation (see DataPlaces) that keeps the store where it belongs, so

@@ -73,6 +73,9 @@ private slots:
     void switchKeepsSearchState();
     void matchNearTheEndFillsFromAbove();
     void undoStillWorksAfterManyEdits();
+    void foldedTypingOpensTheArticle();
+    void misspellingShowsSuggestions_data();
+    void misspellingShowsSuggestions();
 };
 
 void TestLookup::startUp() {
@@ -406,6 +409,50 @@ void TestLookup::undoStillWorksAfterManyEdits() {
     box->redo();
     QCOMPARE(box->text(), QStringLiteral("об"));
     QCOMPARE(current(app), QStringLiteral("об"));
+}
+
+void TestLookup::foldedTypingOpensTheArticle() {
+    // Typed on a Russian keyboard: no ҷ, and the list still lands on the word, so Enter opens its article.
+    AppFixture app(kRu, kTj);
+    app.showAndActivate();
+    app.window().TEdit->setFocus();
+    typeText(app.window().TEdit, QStringLiteral("чавоб"));
+    QVERIFY(app.window().LastLocateFound);
+    QCOMPARE(current(app), QStringLiteral("ҷавоб"));
+    QCOMPARE(app.window().TEdit->text(), QStringLiteral("чавоб"));
+    QTest::keyClick(app.window().TEdit, Qt::Key_Return);
+    QVERIFY(app.messages.isEmpty());
+    QCOMPARE(app.window().cards().size(), size_t(1));
+    QCOMPARE(app.window().cards().front()->windowTitle(), QStringLiteral("ҷавоб"));
+}
+
+void TestLookup::misspellingShowsSuggestions_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("informative");
+    QTest::newRow("one suggestion") << "китаб" << false << "Похожие слова: китоб";
+    QTest::newRow("fewest edits first, not list order") << "кордх" << false << "Похожие слова: корд, кор";
+    QTest::newRow("in English") << "китаб" << true << "Similar words: китоб";
+    QTest::newRow("none: no extra line") << "зззз" << false << "";
+}
+
+void TestLookup::misspellingShowsSuggestions() {
+    QFETCH(QString, typed);
+    QFETCH(bool, english);
+    QFETCH(QString, informative);
+    AppFixture app(kRu, kTj, std::nullopt, {}, {SORBEK_SHIPPED "/ENU.txt", SORBEK_SHIPPED "/RUS.txt"});
+    app.showAndActivate();
+    if (english)
+        app.window().dxBarButton4->trigger();
+    app.window().TEdit->setFocus();
+    typeText(app.window().TEdit, typed);
+    QVERIFY(!app.window().LastLocateFound);
+    QTest::keyClick(app.window().TEdit, Qt::Key_Return);
+    // The message itself stays exactly as it was; the suggestions are the box's informative text.
+    QCOMPARE(app.messages,
+             QStringList{"Нет перевода для '" + typed + "' c " + app.window().dxNaprPerev->currentText()});
+    QCOMPARE(app.informativeTexts, QStringList{informative});
+    QVERIFY(app.window().cards().empty());
 }
 
 QTEST_MAIN(TestLookup)

@@ -86,6 +86,11 @@ private slots:
     void lookup();
     void json_data();
     void json();
+    void suggestions_data();
+    void suggestions();
+    void jsonSuggestions_data();
+    void jsonSuggestions();
+    void storeBuiltBeforeFolding();
     void usage_data();
     void usage();
     void cannotOpen_data();
@@ -167,6 +172,12 @@ void TestLookupCli::lookup_data() {
         << QStringList{"-d", "ru-tj", "китоб"} << 1 << QByteArray();
     QTest::newRow("direction named explicitly")
         << QStringList{"-d", "tj-ru", "ҳафта"} << 0 << QByteArray("ҳафта\nнеделя\n");
+    QTest::newRow("folded: ҳ typed as х") << QStringList{"хафта"} << 0 << QByteArray("ҳафта\nнеделя\n");
+    QTest::newRow("folded prefix list") << QStringList{"--prefix", "ха"} << 0 << QByteArray("ҳафта\n");
+    QTest::newRow("folded exact, from capitals")
+        << QStringList{"--exact", "ХАФТА"} << 0 << QByteArray("ҳафта\nнеделя\n");
+    QTest::newRow("folded exact takes no beginning") << QStringList{"--exact", "хафт"} << 1 << QByteArray();
+    QTest::newRow("--no-fold: no third step") << QStringList{"--no-fold", "хафта"} << 1 << QByteArray();
 }
 
 void TestLookupCli::lookup() {
@@ -199,8 +210,6 @@ void TestLookupCli::json_data() {
     QTest::newRow("prefix list carries the articles too")
         << QStringList{"--prefix", "ки"} << 0 << QStringList{"китоб", "китобхона"}
         << QStringList{"книга", "библиотека"} << QList<int>{1, 2};
-    QTest::newRow("nothing found: an empty array")
-        << QStringList{"зебо"} << 1 << QStringList{} << QStringList{} << QList<int>{};
 }
 
 void TestLookupCli::json() {
@@ -226,6 +235,78 @@ void TestLookupCli::json() {
         QCOMPARE(o.value("article").toString(), articles.at(i));
         QCOMPARE(o.value("code").toInt(), codes.at(i));
     }
+}
+
+void TestLookupCli::suggestions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("offer"); // the line on stderr; empty: none at all
+    QTest::newRow("one edit") << QStringList{"китаб"} << QByteArray("did you mean: китоб\n");
+    QTest::newRow("a headword that occurs twice is offered once")
+        << QStringList{"обб"} << QByteArray("did you mean: об, обод\n");
+    QTest::newRow("folded forms compared, even with --no-fold")
+        << QStringList{"--no-fold", "хафта"} << QByteArray("did you mean: ҳафта\n");
+    QTest::newRow("with --prefix too")
+        << QStringList{"--prefix", "китаб"} << QByteArray("did you mean: китоб\n");
+    QTest::newRow("the other direction's headwords")
+        << QStringList{"-d", "ru-tj", "вада"} << QByteArray("did you mean: вода\n");
+    QTest::newRow("nothing within two edits") << QStringList{"зебо"} << QByteArray();
+}
+
+void TestLookupCli::suggestions() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, offer);
+    for (StoreFixture *fx : {m_fresh.get(), m_stale.get()}) {
+        const Run r = ::lookup(*fx, args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        // The stale store also says its list is out of date; the offer is a line of its own.
+        QByteArray err = r.err;
+        if (fx == m_stale.get())
+            err = err.mid(err.indexOf('\n') + 1);
+        QCOMPARE(err, offer);
+    }
+}
+
+void TestLookupCli::jsonSuggestions_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("suggestions");
+    QTest::newRow("suggestions") << "обб" << QStringList{"об", "обод"};
+    QTest::newRow("nothing to suggest: an empty array") << "зебо" << QStringList{};
+}
+
+void TestLookupCli::jsonSuggestions() {
+    QFETCH(QString, word);
+    QFETCH(QStringList, suggestions);
+    const Run r = ::lookup(*m_fresh, {"--json", word});
+    QCOMPARE(r.exitCode, 1);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && doc.isObject(), r.out.constData());
+    QCOMPARE(doc.object().keys(), (QStringList{"entries", "suggestions"}));
+    QVERIFY(doc.object().value("entries").isArray() && doc.object().value("entries").toArray().isEmpty());
+    QVERIFY(doc.object().value("suggestions").isArray());
+    QCOMPARE(doc.object().value("suggestions").toVariant().toStringList(), suggestions);
+    QVERIFY2(r.err.isEmpty(), r.err.constData()); // JSON carries them; stderr stays quiet
+}
+
+void TestLookupCli::storeBuiltBeforeFolding() {
+    // A store written before the folded keys: said once on stderr, searched in two steps, nothing suggested,
+    // and left as it was.
+    StoreFixture old(kRu, kTj, 1);
+    old.exec("DROP TABLE acr_wt_ru_near; DROP INDEX acr_wt_ru_list_fold; ALTER TABLE acr_wt_ru_list DROP "
+             "COLUMN fold");
+    const QByteArray before = fileHash(old.storePath());
+    const Run folded = ::lookup(old, {"хафта"});
+    QCOMPARE(folded.exitCode, 1);
+    QVERIFY(folded.out.isEmpty());
+    QVERIFY2(folded.err.contains("built before letter folding") && !folded.err.contains("did you mean"),
+             folded.err.constData());
+    const Run typed = ::lookup(old, {"ҲАФ"});
+    QCOMPARE(typed.exitCode, 0);
+    QCOMPARE(typed.out, QByteArray("ҳафта\nнеделя\n"));
+    QCOMPARE(fileHash(old.storePath()), before);
+    // The other table still has them.
+    QCOMPARE(::lookup(old, {"-d", "ru-tj", "вада"}).err, QByteArray("did you mean: вода\n"));
 }
 
 void TestLookupCli::usage_data() {

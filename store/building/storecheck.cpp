@@ -2,6 +2,9 @@
 
 #include "store/building/fulltextindex.h"
 #include "store/core/fulltext.h"
+#include "store/core/letterfold.h"
+#include "store/core/storedtext.h"
+#include "store/core/suggestions.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/sqlite.h"
 #include "store/datamodule/utf8field.h"
@@ -228,6 +231,13 @@ private:
             }
             actual.erase(it);
         }
+        for (DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik})
+            if (!usable(QLatin1String(nearIndexTable(table)))) {
+                problem(QStringLiteral("schema: %1 has no folded keys or index of near spellings (a store "
+                                       "built before letter folding): searches do not fold letters and "
+                                       "suggest nothing until it is built or imported again")
+                            .arg(QLatin1String(tableName(table))));
+            }
         line(faults == 0 ? QStringLiteral("schema: ok (%1 tables, indexes and triggers)").arg(expected.size())
                          : QStringLiteral("schema: %1").arg(plural(faults, "fault", "faults")));
         if (!actual.empty()) {
@@ -362,15 +372,22 @@ private:
             return;
         }
 
-        Finding misplaced, outOfOrder, different;
+        Finding misplaced, outOfOrder, different, misfolded;
         qint64 rows = 0;
         {
-            SqlStatement q = m_db.prepare(QByteArray("SELECT pos, wrd, code FROM ") + wordListTable(table) +
-                                          " ORDER BY pos");
+            SqlStatement q = m_db.prepare(QByteArray("SELECT pos, wrd, code, fold FROM ") +
+                                          wordListTable(table) + " ORDER BY pos");
             std::optional<Entry> previous;
             while (q.step()) {
                 const qint64 pos = q.int64(0);
                 Entry e{q.isNull(1) ? std::nullopt : std::optional<QByteArray>(q.bytes(1)), q.int64(2)};
+                // Null where the headword folds to nothing, else its folded form.
+                const std::string folded =
+                    e.word ? foldStoredHeadword(std::string_view(e.word->constData(), size_t(e.word->size())))
+                           : std::string();
+                if (folded.empty() ? !q.isNull(3)
+                                   : (q.isNull(3) || q.bytes(3) != QByteArray::fromStdString(folded)))
+                    misfolded.add(QStringLiteral("position %1").arg(pos));
                 if (pos != rows)
                     misplaced.add(QStringLiteral("position %1 where %2 belongs").arg(pos).arg(rows));
                 if (previous && entryLess(e, *previous))
@@ -407,6 +424,7 @@ private:
         if (consistent) {
             line(QStringLiteral("  word list: current, %1, sorted, every code present")
                      .arg(plural(rows, "row", "rows")));
+            foldedKeys(table, expected, misfolded);
             return;
         }
         line(QStringLiteral("  word list: current but inconsistent with the table (%1)")
@@ -432,6 +450,63 @@ private:
             misplaced.count == 0 && outOfOrder.count == 0)
             problem(QStringLiteral("%1: the word list differs from the table's headwords at %2: %3")
                         .arg(name, plural(different.count, "entry", "entries"), different.list()));
+    }
+
+    // The folded keys of a list that matches its table, and the index of near spellings made from them.
+    void foldedKeys(DictTable table, const std::vector<Entry> &list, const Finding &misfolded) {
+        const QString name = QLatin1String(tableName(table));
+        if (misfolded.count > 0)
+            problem(QStringLiteral("%1: %2 of the word list with a wrong folded key: %3")
+                        .arg(name, plural(misfolded.count, "entry", "entries"), misfolded.list()));
+        if (!usable(QLatin1String(nearIndexTable(table)))) {
+            line(QStringLiteral("  near spellings: not checked (see schema)"));
+            return;
+        }
+        Finding missing, extra, wrong;
+        qint64 keys = 0;
+        SqlStatement stored =
+            m_db.prepare(QByteArray("SELECT key, postings FROM ") + nearIndexTable(table) + " ORDER BY key");
+        bool more = stored.step();
+        const auto key = [](qint64 k) { return QStringLiteral("key %1").arg(k); };
+        forEachNearRow(
+            qint64(list.size()),
+            [&list](std::int64_t position) {
+                const std::optional<QByteArray> &word = list[size_t(position)].word;
+                return word ? foldLetters(
+                                  decodeStoredText(std::string_view(word->constData(), size_t(word->size()))))
+                            : std::u16string();
+            },
+            [&](std::int64_t want, std::string_view postings) {
+                ++keys;
+                while (more && stored.int64(0) < want) {
+                    extra.add(key(stored.int64(0)));
+                    more = stored.step();
+                }
+                if (!more || stored.int64(0) != want) {
+                    missing.add(key(want));
+                    return;
+                }
+                const QByteArray have = stored.bytes(1);
+                if (std::string_view(have.constData(), size_t(have.size())) != postings)
+                    wrong.add(key(want));
+                more = stored.step();
+            });
+        for (; more; more = stored.step())
+            extra.add(key(stored.int64(0)));
+        if (missing.count == 0 && extra.count == 0 && wrong.count == 0) {
+            line(QStringLiteral("  near spellings: current, %1").arg(plural(keys, "key", "keys")));
+            return;
+        }
+        line(QStringLiteral("  near spellings: inconsistent with the word list"));
+        if (missing.count > 0)
+            problem(QStringLiteral("%1: %2 missing from the index of near spellings: %3")
+                        .arg(name, plural(missing.count, "key", "keys"), missing.list()));
+        if (extra.count > 0)
+            problem(QStringLiteral("%1: %2 in the index of near spellings that no headword gives: %3")
+                        .arg(name, plural(extra.count, "key", "keys"), extra.list()));
+        if (wrong.count > 0)
+            problem(QStringLiteral("%1: %2 of the index of near spellings with wrong positions: %3")
+                        .arg(name, plural(wrong.count, "key", "keys"), wrong.list()));
     }
 
     void users() {

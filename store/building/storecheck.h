@@ -2,7 +2,8 @@
 // builder makes, each dictionary table's text against the reading rule (unreadable and not strictly UTF-8
 // values, null and empty headwords, duplicate headwords; null and empty articles are counted, as import
 // accepts them), each word list against its table
-// (current, same rows, sorted, no orphaned codes either way), each article index against its table's articles
+// (current, same rows, sorted, no orphaned codes either way, each folded key right) and its index of near
+// spellings against the list, each article index against its table's articles
 // (fulltextindex.h; a store without one is told so), the Users and Setups rows, and the record of sources
 // when the store keeps one (older stores do not, which is no fault). Reads only; each table is read once
 // (twice when it has an article index). Store failures while checking become problems of the report, not

@@ -17,8 +17,13 @@ constexpr const char *tableName(DictTable table) {
 constexpr const char *wordListTable(DictTable table) {
     return table == DictTable::TajikRussian ? "acr_wt_ru_list" : "acr_wt_tj_list";
 }
+// The index of near spellings that suggestions read (suggestions.h), written with the word list.
+constexpr const char *nearIndexTable(DictTable table) {
+    return table == DictTable::TajikRussian ? "acr_wt_ru_near" : "acr_wt_tj_near";
+}
 
-// A statement's text with %TABLE% and %LIST% replaced by the names of the table and of its word list.
+// A statement's text with %TABLE%, %LIST% and %NEAR% replaced by the names of the table, of its word list
+// and of its index of near spellings.
 std::string sql(std::string_view pattern, DictTable table);
 
 // The user the program connects as.

@@ -1,5 +1,6 @@
 #include "store/core/wordlistsearch.h"
 
+#include "store/core/letterfold.h"
 #include "store/core/storedtext.h"
 
 #include <algorithm>
@@ -91,6 +92,71 @@ std::vector<HeadwordHit> WordListSearch::find(std::string_view key, Match match,
     } else {
         std::sort(hits.begin(), hits.end(), hitLess);
     }
+    return hits;
+}
+
+bool WordListSearch::foldsLetters() {
+    if (!usesWordList())
+        return true;
+    if (!m_listFolds) {
+        try {
+            m_db->prepare(sql("SELECT fold FROM %LIST% LIMIT 0", m_table));
+            m_listFolds = true;
+        } catch (const EngineError &) {
+            m_listFolds = false;
+        }
+    }
+    return *m_listFolds;
+}
+
+std::vector<HeadwordHit> WordListSearch::findFolded(std::string_view foldedKey, Match match,
+                                                    std::int64_t limit) {
+    std::vector<HeadwordHit> hits;
+    if (limit <= 0 || !foldsLetters())
+        return hits;
+    if (usesWordList()) {
+        // The index on fold ends in pos, so equal folded forms come in list order.
+        Statement &q = match == Match::Exact
+                           ? prepared(m_foldedExactQuery,
+                                      "SELECT wrd, code, pos FROM %LIST% WHERE fold = ?1 ORDER BY fold, pos")
+                           : prepared(m_foldedPrefixQuery, "SELECT wrd, code, pos, fold FROM %LIST% "
+                                                           "WHERE fold >= ?1 ORDER BY fold, pos");
+        const Rewind rewind{q};
+        q.bindBlob(1, foldedKey);
+        while (std::int64_t(hits.size()) < limit && q.step()) {
+            if (match == Match::Prefix && !q.bytes(3).starts_with(foldedKey))
+                break;
+            hits.push_back({std::string(q.bytes(0)), q.int64(1), q.int64(2)});
+        }
+        return hits;
+    }
+
+    // The table itself: every headword folded here, then the same order.
+    struct Folded {
+        std::string form;
+        HeadwordHit hit;
+    };
+    std::vector<Folded> found;
+    Statement q = m_db->prepare(sql("SELECT wrd, code FROM %TABLE% WHERE wrd IS NOT NULL", m_table));
+    while (q.step()) {
+        const std::string_view bytes = characterValue(q.bytes(0));
+        std::string form = foldStoredHeadword(bytes);
+        if (!form.empty() && matches(form, foldedKey, match))
+            found.push_back({std::move(form), {std::string(bytes), q.int64(1)}});
+    }
+    const auto less = [](const Folded &a, const Folded &b) {
+        if (const int c = a.form.compare(b.form); c != 0)
+            return c < 0;
+        return hitLess(a.hit, b.hit);
+    };
+    if (std::int64_t(found.size()) > limit) {
+        std::partial_sort(found.begin(), found.begin() + limit, found.end(), less);
+        found.resize(size_t(limit));
+    } else {
+        std::sort(found.begin(), found.end(), less);
+    }
+    for (Folded &f : found)
+        hits.push_back(std::move(f.hit));
     return hits;
 }
 

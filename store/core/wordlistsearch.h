@@ -45,6 +45,14 @@ public:
     // Null headwords match nothing.
     std::vector<HeadwordHit> find(std::string_view key, Match match, std::int64_t limit);
 
+    // False when the word list is current but has no folded keys (a store written before them): there is
+    // then no search by folded letters. A list out of date is passed over for the table, folded here.
+    bool foldsLetters();
+
+    // Headwords whose folded form (letterfold.h, as UTF-8) matches the folded key bytes, smallest folded
+    // form first, equal ones in word-list order; at most `limit`. Nothing when foldsLetters() is false.
+    std::vector<HeadwordHit> findFolded(std::string_view foldedKey, Match match, std::int64_t limit);
+
     // The first position in the word list whose row has this code.
     std::optional<std::int64_t> positionOfCode(std::int64_t code);
 
@@ -58,9 +66,12 @@ private:
     Database *m_db;
     DictTable m_table;
     std::optional<bool> m_listCurrent;
+    std::optional<bool> m_listFolds;
     Statement m_prefixQuery;
     Statement m_exactQuery;
     Statement m_codeQuery;
+    Statement m_foldedPrefixQuery;
+    Statement m_foldedExactQuery;
 };
 
 } // namespace store

@@ -40,4 +40,11 @@ bool LocateKey(Dataset &dataset, const QString &fieldName, const QVariant &key, 
         QStringLiteral("%1: cannot search on field '%2'").arg(dataset.objectName(), fieldName).toStdString());
 }
 
+bool LocateFolded(Dataset &dataset, const QString &foldedText) {
+    auto *list = qobject_cast<WordListQuery *>(&dataset);
+    if (!list)
+        return false;
+    return list->locateFolded(encodeFieldKey(foldedText, list->textField()->size(), true));
+}
+
 } // namespace store

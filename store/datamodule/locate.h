@@ -15,4 +15,9 @@ class Dataset;
 // Store failures arrive as StoreError; the dataset's position is unchanged then.
 bool LocateKey(Dataset &dataset, const QString &fieldName, const QVariant &key, bool partialKey = true);
 
+// The search box's third step on a word list: the folded text (letterfold.h) encoded and cut as a partial
+// key of the headword field, matched against the headwords' folded forms (wordlistquery.h). False, with
+// nothing changed, for any other dataset.
+bool LocateFolded(Dataset &dataset, const QString &foldedText);
+
 } // namespace store

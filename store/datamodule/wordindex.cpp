@@ -1,5 +1,8 @@
 #include "store/datamodule/wordindex.h"
 
+#include "store/core/letterfold.h"
+#include "store/core/storedtext.h"
+#include "store/core/suggestions.h"
 #include "store/datamodule/sqlite.h"
 
 #include <algorithm>
@@ -86,26 +89,69 @@ void rebuildWordList(SqlDatabase &db, DictTable table, ListPlacement placement,
     writeWordList(db, table, placement, keys, progress);
 }
 
+namespace {
+// Whether the store's own list has the folded keys: a store written before them keeps its list as it was
+// (its searches then have no third step and no suggestions) rather than being changed in shape here.
+bool storeListFolds(SqlDatabase &db, DictTable table) {
+    try {
+        db.prepare(sql("SELECT fold FROM main.%LIST% LIMIT 0", table));
+        db.prepare(sql("SELECT key FROM main.%NEAR% LIMIT 0", table));
+        return true;
+    } catch (const StoreError &) {
+        return false;
+    }
+}
+
+// The folded forms of a sorted list, by position, in one buffer.
+class FoldedForms {
+public:
+    void add(QByteArrayView headword) {
+        const std::u16string form =
+            headword.isNull()
+                ? std::u16string()
+                : foldLetters(decodeStoredText(std::string_view(headword.data(), headword.size())));
+        m_units.append(form);
+        m_ends.push_back(m_units.size());
+    }
+    std::u16string_view at(qint64 position) const {
+        const size_t begin = position == 0 ? 0 : m_ends[size_t(position - 1)];
+        return std::u16string_view(m_units).substr(begin, m_ends[size_t(position)] - begin);
+    }
+
+private:
+    std::u16string m_units;
+    std::vector<size_t> m_ends;
+};
+} // namespace
+
 void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, WordListKeys &keys,
                    const std::function<void(qint64, qint64)> &progress) {
     keys.sort();
+    const bool folds = placement == ListPlacement::InMemory || storeListFolds(db, table);
 
     if (placement == ListPlacement::InMemory) {
         db.exec("PRAGMA temp_store = MEMORY");
-        db.exec(sql("DROP TABLE IF EXISTS temp.%LIST%;"
-                    "CREATE TEMP TABLE %LIST% (pos INTEGER PRIMARY KEY, wrd BLOB, code INTEGER NOT NULL);",
+        db.exec(sql("DROP TABLE IF EXISTS temp.%LIST%; DROP TABLE IF EXISTS temp.%NEAR%;"
+                    "CREATE TEMP TABLE %LIST% (pos INTEGER PRIMARY KEY, wrd BLOB, code INTEGER NOT NULL, "
+                    "fold BLOB);"
+                    "CREATE TEMP TABLE %NEAR% (key INTEGER PRIMARY KEY, postings BLOB NOT NULL);",
                     table));
     } else {
         db.exec(sql("DROP INDEX IF EXISTS %LIST%_wrd; DROP INDEX IF EXISTS %LIST%_code;"
                     "DELETE FROM main.%LIST%;",
                     table));
+        if (folds)
+            db.exec(sql("DROP INDEX IF EXISTS %LIST%_fold; DELETE FROM main.%NEAR%;", table));
     }
 
     const std::string schemaName = placement == ListPlacement::InMemory ? "temp" : "main";
-    SqlStatement insert =
-        db.prepare(sql("INSERT INTO " + schemaName + ".%LIST% (pos, wrd, code) VALUES (?1, ?2, ?3)", table));
+    SqlStatement insert = db.prepare(
+        sql(folds ? "INSERT INTO " + schemaName + ".%LIST% (pos, wrd, code, fold) VALUES (?1, ?2, ?3, ?4)"
+                  : "INSERT INTO " + schemaName + ".%LIST% (pos, wrd, code) VALUES (?1, ?2, ?3)",
+            table));
     const char *bytes = keys.m_bytes.data();
     const qint64 total = keys.size();
+    FoldedForms forms;
     for (qint64 pos = 0; pos < total; ++pos) {
         const WordListKeys::Key &k = keys.m_keys[size_t(pos)];
         insert.bind(1, pos);
@@ -114,6 +160,15 @@ void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, Wo
         else
             insert.bindNull(2);
         insert.bind(3, k.code);
+        if (folds) {
+            forms.add(k.length >= 0 ? QByteArrayView(bytes + k.offset, k.length) : QByteArrayView());
+            const std::u16string_view form = forms.at(pos);
+            // A headword that folds to nothing (null, or not readable) is never found by folding.
+            if (form.empty())
+                insert.bindNull(4);
+            else
+                insert.bindBlob(4, QByteArray::fromStdString(encodeStoredKey(form, form.size() * 3, false)));
+        }
         insert.step();
         insert.reset();
         if (progress && (pos % 65536 == 0))
@@ -124,6 +179,19 @@ void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, Wo
                     "CREATE INDEX " +
                     schemaName + ".%LIST%_code ON %LIST% (code);",
                 table));
+    if (folds) {
+        db.exec(sql("CREATE INDEX " + schemaName + ".%LIST%_fold ON %LIST% (fold);", table));
+        SqlStatement near =
+            db.prepare(sql("INSERT INTO " + schemaName + ".%NEAR% (key, postings) VALUES (?1, ?2)", table));
+        forEachNearRow(
+            total, [&forms](std::int64_t position) { return std::u16string(forms.at(position)); },
+            [&near](std::int64_t key, std::string_view postings) {
+                near.bind(1, qint64(key));
+                near.bindBlob(2, QByteArray::fromRawData(postings.data(), qsizetype(postings.size())));
+                near.step();
+                near.reset();
+            });
+    }
     if (placement == ListPlacement::InStore) {
         SqlStatement mark = db.prepare("UPDATE sorbek_lists SET valid = 1 WHERE name = ?1");
         mark.bindText(1, QString::fromLatin1(tableName(table)));

@@ -1,5 +1,6 @@
 #include "store/datamodule/wordlistquery.h"
 
+#include "store/core/suggestions.h"
 #include "store/datamodule/storeconnection.h"
 #include "store/datamodule/wordindex.h"
 
@@ -163,6 +164,33 @@ bool WordListQuery::locateCode(qint64 code) {
     if (!m_open)
         return false;
     return moveTo([&] { return m_search->positionOfCode(code); });
+}
+
+bool WordListQuery::locateFolded(const QByteArray &foldedKey) {
+    if (!m_open || m_rowCount == 0)
+        return false;
+    return moveTo([&]() -> std::optional<qint64> {
+        const std::vector<HeadwordHit> hits = m_search->findFolded(
+            std::string_view(foldedKey.constData(), size_t(foldedKey.size())), Match::Prefix, 1);
+        return hits.empty() ? std::nullopt : std::optional(hits.front().position);
+    });
+}
+
+QStringList WordListQuery::suggestions(const QString &typed) const {
+    QStringList words;
+    if (!m_open)
+        return words;
+    try {
+        // The list was made current when the query opened, in the store or privately.
+        for (const Suggestion &s :
+             suggestHeadwords(m_connection->database().core(), m_table, true,
+                              std::u16string_view(reinterpret_cast<const char16_t *>(typed.utf16()),
+                                                  size_t(typed.size()))))
+            words << readCharacterField(QByteArray::fromStdString(s.bytes)).value_or(QString());
+    } catch (const EngineError &e) {
+        fail(StoreError(e));
+    }
+    return words;
 }
 
 bool WordListQuery::moveTo(const std::function<std::optional<qint64>()> &search) {

@@ -9,6 +9,7 @@
 #include "store/datamodule/sqlite.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <functional>
 #include <list>
 #include <unordered_map>
@@ -48,6 +49,14 @@ public:
     bool locatePrefix(const QByteArray &key);
     // The first row whose code equals the key, made current; false and no change otherwise.
     bool locateCode(qint64 code);
+    // The row whose folded headword begins with the folded key bytes (the smallest such folded form, the
+    // first in list order among equal ones), made current; false and no change otherwise, and always false
+    // for a store whose list has no folded keys.
+    bool locateFolded(const QByteArray &foldedKey);
+
+    // Up to five headwords closest to the typed text (suggestions.h), as the list shows them; none for a
+    // store without the index of near spellings.
+    QStringList suggestions(const QString &typed) const;
 
 private:
     struct Row {

@@ -7,16 +7,20 @@
 #include <QTest>
 
 AppFixture::AppFixture(const Entries &ru, const Entries &tj, std::optional<int> lang,
-                       const std::function<void(StoreFixture &)> &plant, const QStringList &languageFiles) {
+                       const std::function<void(StoreFixture &)> &plant, const QStringList &languageFiles,
+                       const QByteArray &moreSettings) {
     m_store = std::make_unique<StoreFixture>(ru, tj, lang);
     if (plant)
         plant(*m_store);
     QFile ini(m_store->dir() + "dezodadi.ini");
     if (ini.open(QIODevice::WriteOnly))
         ini.write("[PATHES]\nDBF_PATH=" + m_store->dbfPath().toUtf8() +
-                  "\n[STORE]\nKEY_FILE=" + m_store->keyFile().toUtf8() + "\n");
+                  "\n[STORE]\nKEY_FILE=" + m_store->keyFile().toUtf8() + "\n" + moreSettings);
     ini.close();
-    messages::setInterceptor([this](messages::Kind, const QString &text) { messages << text; });
+    messages::setInterceptor([this](messages::Kind, const QString &text, const QString &informative) {
+        messages << text;
+        informativeTexts << informative;
+    });
     TCardFrm::setMessageBoxHook([this](QWidget *, const QString &text) { messages << text; });
     for (const QString &file : languageFiles)
         QFile::copy(file, m_store->dir() + QFileInfo(file).fileName());
@@ -33,6 +37,7 @@ AppFixture::~AppFixture() {
 QStringList AppFixture::takeMessages() {
     QStringList taken = messages;
     messages.clear();
+    informativeTexts.clear();
     return taken;
 }
 

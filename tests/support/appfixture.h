@@ -15,8 +15,10 @@
 class AppFixture {
 public:
     // languageFiles: the language files put beside the "executable" (the store's directory) before start-up.
+    // moreSettings: lines added to the settings file ("[SEARCH]\nFOLD=0\n").
     AppFixture(const Entries &ru, const Entries &tj, std::optional<int> lang = std::nullopt,
-               const std::function<void(StoreFixture &)> &plant = {}, const QStringList &languageFiles = {});
+               const std::function<void(StoreFixture &)> &plant = {}, const QStringList &languageFiles = {},
+               const QByteArray &moreSettings = {});
     ~AppFixture();
 
     StoreFixture &store() { return *m_store; }
@@ -28,6 +30,8 @@ public:
 
     // Texts of the message boxes shown so far (plain and error), and forgetting them.
     QStringList messages;
+    // The informative text of each of them, empty when a box had none.
+    QStringList informativeTexts;
     QStringList takeMessages();
 
     // Ends the program (windows, data module, connection) but keeps the store's files.

@@ -7,6 +7,7 @@
 #include "store/core/searchbox.h"
 #include "store/core/secretfile.h"
 #include "store/core/storedtext.h"
+#include "store/core/suggestions.h"
 #include "store/core/wordlistsearch.h"
 #include "text/utf8.h"
 #include "tools/lookup/commandline.h"
@@ -35,7 +36,7 @@ const char *const kHelpHead =
     "\n"
     "SYNOPSIS\n"
     "    sorbek-tool lookup [--direction tj-ru|ru-tj] [--exact | --prefix [--articles]] [--limit N]\n"
-    "                       [--json] [--store DIR] [--key-file FILE] [--] WORD\n"
+    "                       [--no-fold] [--json] [--store DIR] [--key-file FILE] [--] WORD\n"
     "    sorbek-tool lookup --fulltext [--direction tj-ru|ru-tj] [--limit N] [--json] [--store DIR]\n"
     "                       [--key-file FILE] [--] WORDS...\n"
     "\n"
@@ -43,7 +44,14 @@ const char *const kHelpHead =
     "    Finds WORD the way the dictionary's search box does and prints what it finds as UTF-8 text.\n"
     "    WORD is compared byte for byte with the stored headwords, as its first 150 bytes of UTF-8 with\n"
     "    trailing blanks dropped, so letter case matters; when nothing matches, WORD is tried once more in\n"
-    "    lower case (a capitalised word finds its headword stored in small letters).\n"
+    "    lower case (a capitalised word finds its headword stored in small letters). When that finds\n"
+    "    nothing either, letters are folded: WORD and the headwords are compared in lower case with\n"
+    "    ӯ ҷ қ ӣ ҳ ғ ё read as у ч к и х г е (\"чавоб\" finds \"ҷавоб\"); the headwords whose folded form "
+    "begins\n"
+    "    with (--exact: equals) the folded WORD come smallest folded form first.\n"
+    "\n"
+    "    When nothing is found, up to five headwords within two edits of WORD (letters inserted, left out\n"
+    "    or replaced, compared folded) are offered on stderr as \"did you mean: ...\", closest first.\n"
     "\n"
     "    Without --exact or --prefix, the first headword in dictionary order that begins with WORD (the one\n"
     "    the search box moves to) is printed on a line of its own, followed by its article.\n"
@@ -60,6 +68,9 @@ const char *const kHelpHead =
     "        without --prefix an empty WORD, or one of spaces only, is a usage error (exit 2).\n"
     "    -a, --articles\n"
     "        With --prefix: each headword followed by its article.\n"
+    "    --no-fold\n"
+    "        No search by folded letters (as FOLD=0 in the [SEARCH] section of the installation's\n"
+    "        dezodadi.ini, which the tool follows too).\n"
     "    -n, --limit N\n"
     "        At most N entries (default: 20 with --prefix, all with --exact).\n"
     "    -f, --fulltext\n"
@@ -72,8 +83,9 @@ const char *const kHelpHead =
     "    -j, --json\n"
     "        Print a JSON array of objects {\"headword\": TEXT, \"article\": TEXT, \"code\": NUMBER} instead "
     "of\n"
-    "        text, always with the articles; code identifies the entry's row in its table. An empty array\n"
-    "        when nothing is found. With --fulltext each object also has \"line\", the line that matched.\n"
+    "        text, always with the articles; code identifies the entry's row in its table. With\n"
+    "        --fulltext each object also has \"line\", the line that matched, and nothing found is an empty\n"
+    "        array; otherwise nothing found is an object {\"entries\": [], \"suggestions\": [TEXT, ...]}.\n"
     "    -s, --store DIR\n"
     "        The dictionary directory holding sorbek.ADD (see STORE AND KEY FILE).\n"
     "    -k, --key-file FILE\n"
@@ -92,6 +104,8 @@ const char *const kHelpHead =
 const char *const kHelpTail =
     "    When a table's sorted word list is out of date (the table was changed after the list was built),\n"
     "    lookup says so on stderr and searches the table itself: the same answers, slower on a big store.\n"
+    "    A store built before letter folding has no folded keys: lookup says so on stderr and neither\n"
+    "    folds letters nor suggests words until the store is built again.\n"
     "\n"
     "EXIT STATUS\n"
     "    0  found\n"
@@ -110,7 +124,7 @@ const char *const kHelpTail =
 constexpr OptionDefinition kOptions[] = {
     {'h', "help", false},     {'d', "direction", true}, {'e', "exact", false}, {'p', "prefix", false},
     {'a', "articles", false}, {'n', "limit", true},     {'j', "json", false},  {'s', "store", true},
-    {'k', "key-file", true},  {'f', "fulltext", false},
+    {'k', "key-file", true},  {'f', "fulltext", false}, {0, "no-fold", false},
 };
 
 int usageError(const std::string &text) {
@@ -298,7 +312,11 @@ int runLookupCommand(std::span<char *const> args) {
 
     const StoreLocation where =
         resolveStoreLocation(parsed->value("store"), parsed->value("key-file"), runningToolDirectory());
+    // The installation's choice holds for the tool as for the program.
+    const bool fold =
+        !parsed->isSet("no-fold") && InstallationSettings::load(runningToolDirectory() + '/').foldsLetters();
     std::vector<FoundEntry> entries;
+    std::vector<std::string> suggestions;
     bool opened = false;
     try {
         // The store first: a missing store is the more useful thing to hear about than a missing key.
@@ -321,12 +339,29 @@ int runLookupCommand(std::span<char *const> args) {
                          store::tableName(table));
         // WORD as the headword field stores a typed key: its first kHeadwordFieldSize bytes, trailing blanks
         // dropped.
+        const bool storeFolds = search.foldsLetters() && store::hasNearIndex(db, table);
+        if (!storeFolds)
+            std::fprintf(stderr,
+                         "sorbek-tool lookup: the store was built before letter folding; letters are not "
+                         "folded and no words are suggested until it is built again\n");
         std::vector<store::HeadwordHit> hits;
-        store::findAsTyped(word, [&](std::u16string_view typed) {
-            hits = search.find(store::encodeStoredKey(typed, store::kHeadwordFieldSize, true), match,
-                               maxEntries);
-            return !hits.empty();
-        });
+        store::findAsTyped(
+            word,
+            [&](std::u16string_view typed) {
+                hits = search.find(store::encodeStoredKey(typed, store::kHeadwordFieldSize, true), match,
+                                   maxEntries);
+                return !hits.empty();
+            },
+            false,
+            fold && storeFolds ? std::function<bool(std::u16string_view)>([&](std::u16string_view folded) {
+                hits = search.findFolded(store::encodeStoredKey(folded, store::kHeadwordFieldSize, true),
+                                         match, maxEntries);
+                return !hits.empty();
+            })
+                               : std::function<bool(std::u16string_view)>());
+        if (hits.empty() && storeFolds)
+            for (const store::Suggestion &s : store::suggestHeadwords(db, table, search.usesWordList(), word))
+                suggestions.push_back(readable(s.bytes));
         for (const store::HeadwordHit &hit : hits) {
             FoundEntry entry{readable(hit.bytes), {}, hit.code};
             if (withArticles)
@@ -339,7 +374,14 @@ int runLookupCommand(std::span<char *const> args) {
         return kExitCannotOpen;
     }
 
-    std::string out = json ? formatAsJson(entries) : formatAsText(entries, withArticles);
+    if (entries.empty() && !json) {
+        std::string offer = formatSuggestions(suggestions);
+        if (::isatty(STDERR_FILENO))
+            offer = escapeForTerminal(offer);
+        std::fputs(offer.c_str(), stderr);
+    }
+    std::string out = json ? (entries.empty() ? formatNotFoundAsJson(suggestions) : formatAsJson(entries))
+                           : formatAsText(entries, withArticles);
     // A pipe gets the bytes as stored; a person's terminal must not obey control sequences in an article.
     if (!json && ::isatty(STDOUT_FILENO))
         out = escapeForTerminal(out);

@@ -97,4 +97,25 @@ std::string formatAsJson(const std::vector<FoundEntry> &entries) {
     return out;
 }
 
+std::string formatNotFoundAsJson(const std::vector<std::string> &suggestions) {
+    std::string out = "{\"entries\":[],\"suggestions\":[";
+    for (size_t i = 0; i < suggestions.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJsonString(out, suggestions[i]);
+    }
+    out += "]}\n";
+    return out;
+}
+
+std::string formatSuggestions(const std::vector<std::string> &suggestions) {
+    if (suggestions.empty())
+        return {};
+    std::string out = "did you mean: ";
+    for (size_t i = 0; i < suggestions.size(); ++i)
+        out += (i > 0 ? ", " : "") + suggestions[i];
+    out += '\n';
+    return out;
+}
+
 } // namespace lookup

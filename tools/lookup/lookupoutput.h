@@ -26,6 +26,13 @@ std::string formatAsJson(const std::vector<FoundEntry> &entries);
 // Appends the text as a JSON string: quoted, escaped as JSON requires and otherwise left as UTF-8.
 void appendJsonString(std::string &out, std::string_view text);
 
+// What --json prints when nothing is found: one line, {"entries":[],"suggestions":[…]}, the suggested
+// headwords (UTF-8) in their order, escaped as above; an empty array when there are none.
+std::string formatNotFoundAsJson(const std::vector<std::string> &suggestions);
+
+// The line on standard error that offers the suggestions, "did you mean: a, b, c"; empty when there are none.
+std::string formatSuggestions(const std::vector<std::string> &suggestions);
+
 // Text for a terminal: control characters other than TAB and line feed in caret notation, as `cat -v`
 // shows them (ESC as ^[, CR as ^M, DEL as ^?, and a C1 control U+0080..U+009F as M-^@..M-^_), so stored text
 // cannot move the cursor, retitle or clear the terminal. Everything else, UTF-8 included, is left as it is.

@@ -12,23 +12,29 @@ Interceptor &interceptor() {
     return current;
 }
 
-void show(Kind kind, const QString &text, QWidget *parent) {
+void show(Kind kind, const QString &text, const QString &informative, QWidget *parent) {
     if (interceptor()) {
-        interceptor()(kind, text);
+        interceptor()(kind, text, informative);
         return;
     }
     QMessageBox box(kind == Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, apptitle::title(),
                     text, QMessageBox::Ok, parent);
+    if (!informative.isEmpty())
+        box.setInformativeText(informative);
     box.exec();
 }
 } // namespace
 
 void showMessage(const QString &text, QWidget *parent) {
-    show(Kind::Plain, text, parent);
+    show(Kind::Plain, text, QString(), parent);
+}
+
+void showMessage(const QString &text, const QString &informative, QWidget *parent) {
+    show(Kind::Plain, text, informative, parent);
 }
 
 void showError(const QString &text, QWidget *parent) {
-    show(Kind::Error, text, parent);
+    show(Kind::Error, text, QString(), parent);
 }
 
 Interceptor setInterceptor(Interceptor next) {

@@ -12,10 +12,13 @@ namespace messages {
 
 enum class Kind { Plain, Error };
 
-using Interceptor = std::function<void(Kind, const QString &)>;
+// The box's text and its informative text (empty when it has none).
+using Interceptor = std::function<void(Kind, const QString &text, const QString &informative)>;
 
 // Shows a plain message box with the text and one OK button.
 void showMessage(const QString &text, QWidget *parent = nullptr);
+// The same with an informative text beneath the text; an empty one adds nothing.
+void showMessage(const QString &text, const QString &informative, QWidget *parent);
 // The application's default error box for an error that ended an event handler.
 void showError(const QString &text, QWidget *parent = nullptr);
 

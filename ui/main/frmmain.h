@@ -43,6 +43,8 @@ class Tfrmmain : public QMainWindow {
     Q_OBJECT
     // The language files address this class's texts by this key, whatever the class is called.
     Q_CLASSINFO("LanguageKey", "Tfrmmain")
+    // The words that lead the suggestions beneath the no-translation message.
+    Q_PROPERTY(QString SimilarWords MEMBER m_similarWords)
 public:
     // `cards` holds the article cards the translate command shows; it and the data module must outlive the
     // window.
@@ -158,4 +160,5 @@ private:
     std::function<void()> m_openDictionaries;
     std::function<void()> m_storeCheck;
     bool m_shownOnce = false;
+    QString m_similarWords = QStringLiteral("Похожие слова:");
 };

@@ -5,6 +5,7 @@
 #include "store/core/searchbox.h"
 #include "store/datamodule/dmain.h"
 #include "store/datamodule/locate.h"
+#include "store/datamodule/wordlistquery.h"
 #include "ui/card/articleviewer.h"
 #include "ui/card/cardform.h"
 #include "ui/common/messages.h"
@@ -30,14 +31,19 @@ QVariant currentWordValue(TDMain *dm, const char *field) {
 bool Tfrmmain::searchTypedText(bool skipAsTyped) {
     store::Dataset &list = *m_dm->srWd->dataset();
     const QString text = TEdit->text();
+    const auto asQString = [](std::u16string_view key) {
+        return QString(reinterpret_cast<const QChar *>(key.data()), qsizetype(key.size()));
+    };
     return store::findAsTyped(
         std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())),
         [&](std::u16string_view key) {
-            return store::LocateKey(
-                list, QStringLiteral("text"),
-                QString(reinterpret_cast<const QChar *>(key.data()), qsizetype(key.size())), true);
+            return store::LocateKey(list, QStringLiteral("text"), asQString(key), true);
         },
-        skipAsTyped);
+        skipAsTyped,
+        m_settings.foldsLetters() ? std::function<bool(std::u16string_view)>([&](std::u16string_view folded) {
+            return store::LocateFolded(list, asQString(folded));
+        })
+                                  : std::function<bool(std::u16string_view)>());
 }
 
 void Tfrmmain::TEditChange() {
@@ -95,9 +101,15 @@ void Tfrmmain::acTransExecute() {
     if (m_storeCheck)
         m_storeCheck();
     if (!LastLocateFound) {
-        messages::showMessage(QStringLiteral("Нет перевода для ") + quoted(TEdit->text()) +
-                                  QStringLiteral(" c ") + dxNaprPerev->currentText(),
-                              this);
+        // The headwords nearest to what was typed, in the direction shown; none, no extra line.
+        QStringList near;
+        if (auto *words = qobject_cast<store::WordListQuery *>(m_dm->srWd->dataset()))
+            near = words->suggestions(TEdit->text());
+        messages::showMessage(
+            QStringLiteral("Нет перевода для ") + quoted(TEdit->text()) + QStringLiteral(" c ") +
+                dxNaprPerev->currentText(),
+            near.isEmpty() ? QString() : m_similarWords + QLatin1Char(' ') + near.join(QStringLiteral(", ")),
+            this);
         return;
     }
     SkipNextSearch = false;

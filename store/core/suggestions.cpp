@@ -1,0 +1,308 @@
+#include "store/core/suggestions.h"
+
+#include "store/core/letterfold.h"
+#include "store/core/storedtext.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <unordered_set>
+
+namespace store {
+
+namespace {
+
+// Keys are hashes: a collision only brings in a headword that the exact distance then turns away.
+std::int64_t keyOf(std::u16string_view units) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char16_t u : units) {
+        h = (h ^ (u & 0xFF)) * 0x100000001b3ull;
+        h = (h ^ (u >> 8)) * 0x100000001b3ull;
+    }
+    h ^= units.size();
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return std::int64_t(h >> 1);
+}
+
+// Calls `use` with every distinct string made of `keep` of the units of `text` (at most kNearPrefix of
+// them), in their order.
+template <typename F> void forEachSubsequence(std::u16string_view text, std::size_t keep, F use) {
+    const std::size_t n = text.size();
+    std::u16string part;
+    for (unsigned mask = 0; mask < (1u << n); ++mask) {
+        if (std::size_t(std::popcount(mask)) != keep)
+            continue;
+        part.clear();
+        for (std::size_t i = 0; i < n; ++i)
+            if (mask & (1u << i))
+                part += text[i];
+        use(std::u16string_view(part));
+    }
+}
+
+// The length of a key's string for a folded form of `length` units: two letters fewer than its indexed
+// beginning, none for one or two letters.
+std::size_t keptLetters(std::size_t length) {
+    const std::size_t head = std::min(length, kNearPrefix);
+    return head > 2 ? head - 2 : 0;
+}
+
+void sortUnique(std::vector<std::int64_t> &keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+void appendVarint(std::string &out, std::uint64_t value) {
+    while (value >= 0x80) {
+        out += char(0x80 | (value & 0x7F));
+        value >>= 7;
+    }
+    out += char(value);
+}
+
+int cappedLength(std::size_t length) {
+    return int(std::min<std::size_t>(length, 255));
+}
+
+// The typed text as suggestions compare it: folded, trailing blanks dropped as a typed key drops them.
+std::u16string foldedTyped(std::u16string_view typed) {
+    std::u16string folded = foldLetters(typed);
+    while (!folded.empty() && folded.back() == u' ')
+        folded.pop_back();
+    return folded;
+}
+
+// A found headword: its edits, where it stands in list order, and what it is.
+struct Candidate {
+    int edits;
+    std::int64_t position; // list position, or -1 when the table itself was read
+    Suggestion suggestion;
+};
+
+// The first `limit` distinct headwords by edits, then list order.
+std::vector<Suggestion> best(std::vector<Candidate> found, std::size_t limit) {
+    std::sort(found.begin(), found.end(), [](const Candidate &a, const Candidate &b) {
+        if (a.edits != b.edits)
+            return a.edits < b.edits;
+        if (a.position != b.position)
+            return a.position < b.position;
+        if (const int c = a.suggestion.bytes.compare(b.suggestion.bytes); c != 0)
+            return c < 0;
+        return a.suggestion.code < b.suggestion.code;
+    });
+    std::vector<Suggestion> out;
+    std::unordered_set<std::string> seen;
+    for (Candidate &c : found) {
+        if (out.size() >= limit)
+            break;
+        if (seen.insert(c.suggestion.bytes).second)
+            out.push_back(std::move(c.suggestion));
+    }
+    return out;
+}
+
+bool prepares(Database &db, const std::string &statement) {
+    try {
+        db.prepare(statement);
+        return true;
+    } catch (const EngineError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+int editDistance(std::u16string_view a, std::u16string_view b, int max) {
+    if (a.size() > b.size())
+        std::swap(a, b);
+    if (int(b.size() - a.size()) > max)
+        return max + 1;
+    std::vector<int> row(a.size() + 1);
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        row[i] = int(i);
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+        int diagonal = row[0];
+        row[0] = int(j);
+        int smallest = row[0];
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            const int above = row[i];
+            row[i] = std::min({above + 1, row[i - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+            smallest = std::min(smallest, row[i]);
+        }
+        if (smallest > max)
+            return max + 1;
+    }
+    return std::min(row[a.size()], max + 1);
+}
+
+std::vector<std::int64_t> nearKeys(std::u16string_view folded) {
+    std::vector<std::int64_t> keys;
+    if (folded.empty())
+        return keys;
+    const std::u16string_view head = folded.substr(0, std::min(folded.size(), kNearPrefix));
+    forEachSubsequence(head, keptLetters(folded.size()),
+                       [&](std::u16string_view part) { keys.push_back(keyOf(part)); });
+    sortUnique(keys);
+    return keys;
+}
+
+std::vector<std::int64_t> nearQueryKeys(std::u16string_view folded) {
+    std::vector<std::int64_t> keys;
+    if (folded.empty())
+        return keys;
+    const std::u16string_view head = folded.substr(0, std::min(folded.size(), kNearPrefix));
+    // A headword within the edits has a length within them too; each such length keeps a number of letters
+    // of its beginning that some string of letters of ours must equal.
+    std::vector<std::size_t> kept;
+    const std::size_t shortest = folded.size() > std::size_t(kMaxSuggestionEdits)
+                                     ? folded.size() - std::size_t(kMaxSuggestionEdits)
+                                     : 1;
+    for (std::size_t length = shortest; length <= folded.size() + std::size_t(kMaxSuggestionEdits); ++length)
+        if (keptLetters(length) <= head.size())
+            kept.push_back(keptLetters(length));
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    for (const std::size_t keep : kept)
+        forEachSubsequence(head, keep, [&](std::u16string_view part) { keys.push_back(keyOf(part)); });
+    sortUnique(keys);
+    return keys;
+}
+
+std::string encodePostings(const std::vector<NearPosting> &postings) {
+    std::string out;
+    std::int64_t previous = 0;
+    for (const NearPosting &p : postings) {
+        appendVarint(out, std::uint64_t(p.position - previous));
+        out += char(p.length);
+        previous = p.position;
+    }
+    return out;
+}
+
+std::vector<NearPosting> decodePostings(std::string_view bytes) {
+    std::vector<NearPosting> out;
+    std::int64_t position = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::uint64_t delta = 0;
+        int shift = 0;
+        for (;;) {
+            if (i >= bytes.size() || shift > 56)
+                return {};
+            const auto byte = static_cast<unsigned char>(bytes[i++]);
+            delta |= std::uint64_t(byte & 0x7F) << shift;
+            shift += 7;
+            if (!(byte & 0x80))
+                break;
+        }
+        if (i >= bytes.size() || (!out.empty() && delta == 0) || delta > std::uint64_t(INT64_MAX - position))
+            return {};
+        position += std::int64_t(delta);
+        out.push_back({position, static_cast<unsigned char>(bytes[i++])});
+    }
+    return out;
+}
+
+void forEachNearRow(std::int64_t rows, const std::function<std::u16string(std::int64_t)> &folded,
+                    const std::function<void(std::int64_t key, std::string_view postings)> &row) {
+    // About 64 MiB of (key, position and length) pairs at a time, a pass per range of keys.
+    constexpr std::int64_t kPairsPerPass = std::int64_t(1) << 22;
+    constexpr std::int64_t kMostKeysPerHeadword = 15; // two of six letters left out
+    const std::int64_t passes = std::max<std::int64_t>(1, (rows * kMostKeysPerHeadword) / kPairsPerPass + 1);
+    const std::uint64_t span = (std::uint64_t(1) << 63) / std::uint64_t(passes);
+    struct Pair {
+        std::int64_t key;
+        std::int64_t positionAndLength; // position << 8 | capped length: sorts by position
+    };
+    std::vector<Pair> pairs;
+    std::vector<NearPosting> postings;
+    for (std::int64_t pass = 0; pass < passes; ++pass) {
+        const auto low = std::int64_t(span * std::uint64_t(pass));
+        const auto high = pass + 1 == passes ? INT64_MAX : std::int64_t(span * std::uint64_t(pass + 1)) - 1;
+        pairs.clear();
+        for (std::int64_t position = 0; position < rows; ++position) {
+            const std::u16string form = folded(position);
+            const std::int64_t length = cappedLength(form.size());
+            for (const std::int64_t key : nearKeys(form))
+                if (key >= low && key <= high)
+                    pairs.push_back({key, (position << 8) | length});
+        }
+        std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+            return a.key != b.key ? a.key < b.key : a.positionAndLength < b.positionAndLength;
+        });
+        for (std::size_t i = 0; i < pairs.size();) {
+            postings.clear();
+            std::size_t j = i;
+            for (; j < pairs.size() && pairs[j].key == pairs[i].key; ++j)
+                postings.push_back({pairs[j].positionAndLength >> 8, int(pairs[j].positionAndLength & 0xFF)});
+            const std::string encoded = encodePostings(postings);
+            row(pairs[i].key, encoded);
+            i = j;
+        }
+    }
+}
+
+bool hasNearIndex(Database &db, DictTable table) {
+    return prepares(db, sql("SELECT fold FROM %LIST% LIMIT 0", table)) &&
+           prepares(db, sql("SELECT key, postings FROM %NEAR% LIMIT 0", table));
+}
+
+std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool listCurrent,
+                                         std::u16string_view typed, std::size_t limit) {
+    const std::u16string folded = foldedTyped(typed);
+    if (folded.empty() || limit == 0)
+        return {};
+    const auto lengthFits = [&](std::size_t length) {
+        return std::size_t(std::abs(std::int64_t(length) - std::int64_t(folded.size()))) <=
+               std::size_t(kMaxSuggestionEdits);
+    };
+    std::vector<Candidate> found;
+
+    if (!listCurrent) {
+        // The table itself, every headword folded here: the same answer as the index gives.
+        Statement q = db.prepare(sql("SELECT wrd, code FROM %TABLE% WHERE wrd IS NOT NULL", table));
+        while (q.step()) {
+            const std::string_view bytes = characterValue(q.bytes(0));
+            const std::u16string form = foldLetters(decodeStoredText(bytes));
+            if (form.empty() || !lengthFits(form.size()))
+                continue;
+            const int edits = editDistance(folded, form, kMaxSuggestionEdits);
+            if (edits <= kMaxSuggestionEdits)
+                found.push_back({edits, -1, {std::string(bytes), q.int64(1), edits}});
+        }
+        return best(std::move(found), limit);
+    }
+
+    if (!hasNearIndex(db, table))
+        return {};
+    std::vector<std::int64_t> positions;
+    {
+        Statement q = db.prepare(sql("SELECT postings FROM %NEAR% WHERE key = ?1", table));
+        for (const std::int64_t key : nearQueryKeys(folded)) {
+            q.bindInt(1, key);
+            if (q.step())
+                for (const NearPosting &p : decodePostings(q.bytes(0)))
+                    if (lengthFits(std::size_t(p.length)) || p.length == 255)
+                        positions.push_back(p.position);
+            q.reset();
+        }
+    }
+    sortUnique(positions);
+    Statement q = db.prepare(sql("SELECT wrd, code, fold FROM %LIST% WHERE pos = ?1", table));
+    for (const std::int64_t position : positions) {
+        q.bindInt(1, position);
+        if (q.step() && !q.isNull(0) && !q.isNull(2)) {
+            const std::u16string form = decodeStoredText(q.bytes(2));
+            const int edits = lengthFits(form.size()) ? editDistance(folded, form, kMaxSuggestionEdits)
+                                                      : kMaxSuggestionEdits + 1;
+            if (edits <= kMaxSuggestionEdits)
+                found.push_back({edits, position, {std::string(q.bytes(0)), q.int64(1), edits}});
+        }
+        q.reset();
+    }
+    return best(std::move(found), limit);
+}
+
+} // namespace store

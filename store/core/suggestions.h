@@ -1,0 +1,71 @@
+// Suggestions when nothing matches: the headwords of a table closest to a typed text, by the fewest edits
+// (insertions, deletions, substitutions of one letter) between the folded forms (letterfold.h), at most
+// kMaxSuggestionEdits, then in word-list order.
+//
+// The index behind them, one per table, written with the word list: for every headword, the strings left
+// when exactly two letters are deleted from the first kNearPrefix letters of its folded form (fewer for a
+// shorter form; see nearKeys), each hashed to a key; the key's row holds the list positions of the
+// headwords that give it. Two texts within two edits always share such a key (a common subsequence of
+// their beginnings long enough), so a suggestion costs a few dozen key lookups and an exact distance for
+// the few headwords found, not a pass over the list.
+#pragma once
+
+#include "store/core/database.h"
+#include "store/core/tablenames.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+inline constexpr int kMaxSuggestionEdits = 2;
+inline constexpr std::size_t kMaxSuggestions = 5;
+// How many letters of the folded form the index looks at.
+inline constexpr std::size_t kNearPrefix = 6;
+
+// The edits between two texts (Levenshtein distance over UTF-16 units), or max + 1 when more than max.
+int editDistance(std::u16string_view a, std::u16string_view b, int max);
+
+// The index keys of a folded headword, distinct, in no particular order. Non-negative.
+std::vector<std::int64_t> nearKeys(std::u16string_view folded);
+
+// The keys a folded typed text looks up: every key that a headword within kMaxSuggestionEdits edits of it
+// can have. Distinct.
+std::vector<std::int64_t> nearQueryKeys(std::u16string_view folded);
+
+// One key's row: the list positions (ascending) of its headwords and the lengths of their folded forms
+// (capped at 255), so a lookup can pass over headwords whose length alone rules them out.
+struct NearPosting {
+    std::int64_t position = 0;
+    int length = 0;
+};
+std::string encodePostings(const std::vector<NearPosting> &postings);
+// Empty for bytes that are not a well-formed row.
+std::vector<NearPosting> decodePostings(std::string_view bytes);
+
+// The whole index of a word list of `rows` headwords, whose folded forms `folded` gives by list position
+// (empty for a headword that folds to nothing): `row` receives every key with its encoded postings, in
+// ascending key order. Works in passes over key ranges so that memory stays bounded at any list size.
+void forEachNearRow(std::int64_t rows, const std::function<std::u16string(std::int64_t)> &folded,
+                    const std::function<void(std::int64_t key, std::string_view postings)> &row);
+
+struct Suggestion {
+    std::string bytes; // the headword as the word list keeps it
+    std::int64_t code = 0;
+    int edits = 0;
+};
+
+// Up to `limit` headwords of the table closest to the typed text (distinct headwords; none for a text that
+// is empty or blank). listCurrent: the table's word list, with its folded keys and index, may be read (see
+// WordListSearch); otherwise the table itself is read, slower, for the same answer. A current list without
+// the index (a store built before it existed) gives none: hasNearIndex tells that case.
+std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool listCurrent,
+                                         std::u16string_view typed, std::size_t limit = kMaxSuggestions);
+
+// Whether the store has the index and the folded keys for the table.
+bool hasNearIndex(Database &db, DictTable table);
+
+} // namespace store
