@@ -3,7 +3,11 @@
 //   keystroke — a key into the search box: the change handler, the location in the word list, the list's
 //   current
 //               row and visible window updated, then the posted events (repaint) processed;
-//   translate — Enter in the search box until the article card is shown, filled and repainted.
+//   translate — Enter in the search box until the article card is shown, filled and repainted;
+//   folded    — keystrokes whose text only the third step (letter folding) finds, or that find nothing after
+//               all three steps: Tajik words typed with the plain letters of a Russian keyboard;
+//   suggest   — Enter on a misspelt word until the message box with its suggestions is up, and the
+//               suggestions alone.
 // Prints median, p99 and max of each, with the share of a keystroke spent before and after the event queue.
 //
 // usage: sorbek-bench-lookup DATADIR [WORDS] [TRANSLATIONS]
@@ -12,6 +16,7 @@
 //   WORDS words are typed and deleted letter by letter (default 250, about 4800 keystrokes); TRANSLATIONS
 //   words are translated (default 300).
 #include "app/program.h"
+#include "store/core/letterfold.h"
 #include "store/datamodule/dmain.h"
 #include "store/datamodule/wordlistquery.h"
 #include "ui/card/cardform.h"
@@ -128,7 +133,11 @@ int main(int argc, char *argv[]) {
     const int translateCount = args.size() > 3 ? args[3].toInt() : 300;
 
     QStringList boxes;
-    messages::setInterceptor([&](messages::Kind, const QString &text, const QString &) { boxes << text; });
+    QString lastInformative;
+    messages::setInterceptor([&](messages::Kind, const QString &text, const QString &informative) {
+        boxes << text;
+        lastInformative = informative;
+    });
     TCardFrm::setMessageBoxHook([&](QWidget *, const QString &text) { boxes << text; });
 
     // No settings file in DATADIR: the defaults name DATADIR/DBase/ and DATADIR/sorbek.key.
@@ -236,6 +245,96 @@ int main(int argc, char *argv[]) {
     }
     if (wrongCard)
         std::printf("WARNING: %d of %d cards did not show the word's article\n", wrongCard, translateCount);
+
+    // --- keystrokes that need the third step: headwords with the letters a Russian keyboard lacks, typed
+    // with the plain ones ---
+    const auto fold = [](const QString &text) {
+        const std::u16string folded = store::foldLetters(
+            std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())));
+        return QString(reinterpret_cast<const QChar *>(folded.data()), qsizetype(folded.size()));
+    };
+    std::vector<QString> foldable;
+    for (const QString &word : all)
+        if (fold(word) != word.toLower())
+            foldable.push_back(word);
+    Stats folded;
+    int foldedWrong = 0;
+    for (int w = 0; w < wordCount && !foldable.empty(); ++w) {
+        const QString word = foldable[std::size_t(rng() % foldable.size())];
+        const QString typed = fold(word);
+        for (int i = 0; i <= 2 * int(typed.size()) - 1; ++i) {
+            const bool typingNow = i < typed.size();
+            const auto t0 = Clock::now();
+            if (typingNow)
+                pressKey(box, typed[i]);
+            else
+                pressSpecial(box, Qt::Key_Backspace);
+            QCoreApplication::processEvents();
+            const double total = msSince(t0);
+            const QString text = box->text();
+            const QString at = currentListText(window);
+            // Found by the first two steps: the list stands on a headword that begins with the text as typed
+            // or in lower case. Anything else ran the third step.
+            if (!(window.LastLocateFound && (at.startsWith(text) || at.startsWith(text.toLower()))))
+                folded.add(total);
+            if (typingNow && i == typed.size() - 1 &&
+                (!window.LastLocateFound || !fold(at).startsWith(typed)))
+                ++foldedWrong;
+        }
+    }
+    if (foldedWrong)
+        std::printf("WARNING: after %d of %d folded words the list did not stand on a headword folding so\n",
+                    foldedWrong, wordCount);
+
+    // --- suggestions: Enter on a word with one or two letters changed ---
+    Stats suggestEnter, suggestOnly;
+    int offered = 0, offeredTheWord = 0;
+    const QString letters = tajikList ? QStringLiteral("абвгдежзиклмнопрстуфхчшяқҳҷ")
+                                      : QStringLiteral("абвгдежзиклмнопрстуфхцчшщыэюя");
+    const qsizetype boxesBefore = boxes.size();
+    const int suggestCount = std::max(1, translateCount / 2);
+    for (int t = 0, made = 0; made < suggestCount && t < 20 * suggestCount; ++t) {
+        const QString word = pick();
+        if (word.size() < 4)
+            continue;
+        QString typo = word;
+        const int edits = 1 + int(rng() % 2);
+        for (int e = 0; e < edits; ++e) {
+            const auto at = qsizetype(1 + rng() % std::size_t(typo.size() - 1));
+            const QChar letter = letters[qsizetype(rng() % std::size_t(letters.size()))];
+            switch (rng() % 3) {
+            case 0:
+                typo.insert(at, letter);
+                break;
+            case 1:
+                typo.remove(at, 1);
+                break;
+            default:
+                typo[at] = letter;
+            }
+        }
+        box->setText(typo);
+        QCoreApplication::processEvents();
+        if (window.LastLocateFound)
+            continue; // still found (a prefix of another headword): not a misspelling
+        ++made;
+        lastInformative.clear();
+        const auto t0 = Clock::now();
+        pressSpecial(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        suggestEnter.add(msSince(t0));
+        if (!lastInformative.isEmpty())
+            ++offered;
+        const auto t1 = Clock::now();
+        const QStringList near = list->suggestions(typo);
+        suggestOnly.add(msSince(t1));
+        if (near.contains(word))
+            ++offeredTheWord;
+    }
+    boxes.remove(boxesBefore, boxes.size() - boxesBefore); // expected here: one box per misspelling
+    box->clear();
+    QCoreApplication::processEvents();
+
     if (!boxes.isEmpty())
         std::printf("WARNING: %lld message boxes, first: %s\n", qlonglong(boxes.size()),
                     qPrintable(boxes.first()));
@@ -248,5 +347,10 @@ int main(int argc, char *argv[]) {
     translate.print("translate");
     std::printf("%-22s %.3f ms (creates the card window), cards made: %zu\n", "  first translate", firstCard,
                 window.cards().size());
-    return (wrongPlace || wrongCard || !boxes.isEmpty()) ? 1 : 0;
+    folded.print("folded keystroke");
+    suggestEnter.print("suggest (Enter)");
+    suggestOnly.print("  suggestions alone");
+    std::printf("%-22s %d of %zu misspellings got suggestions, %d of them the word itself\n", "  offered",
+                offered, suggestEnter.samples.size(), offeredTheWord);
+    return (wrongPlace || wrongCard || foldedWrong || !boxes.isEmpty()) ? 1 : 0;
 }

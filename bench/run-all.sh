@@ -43,7 +43,7 @@ startup_row "start-up (processor)" 100000 "$startup_small" ': cpu ms ' ms
 startup_row "start-up (processor)" 1000000 "$startup_large" ': cpu ms ' ms
 startup_row "start-up peak RSS" 100000 "$startup_small" 'RSS' MiB
 startup_row "start-up peak RSS" 1000000 "$startup_large" 'RSS' MiB
-for what in keystroke translate; do
+for what in keystroke translate "folded keystroke" "suggest (Enter)"; do
   line="$(grep "^$what" <<<"$lookup")"
   row "$what" 1000000 "$(field median <<<"$line") ms" "p99 $(field p99 <<<"$line") ms, max $(field max <<<"$line") ms"
 done

@@ -293,8 +293,7 @@ void TestLookupCli::storeBuiltBeforeFolding() {
     // A store written before the folded keys: said once on stderr, searched in two steps, nothing suggested,
     // and left as it was.
     StoreFixture old(kRu, kTj, 1);
-    old.exec("DROP TABLE acr_wt_ru_near; DROP INDEX acr_wt_ru_list_fold; ALTER TABLE acr_wt_ru_list DROP "
-             "COLUMN fold");
+    old.dropFoldedKeys("acr_wt_ru");
     const QByteArray before = fileHash(old.storePath());
     const Run folded = ::lookup(old, {"хафта"});
     QCOMPARE(folded.exitCode, 1);

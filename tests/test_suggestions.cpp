@@ -7,6 +7,7 @@
 #include "store/core/wordlistsearch.h"
 #include "tests/support/storefixture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -149,8 +150,7 @@ void TestSuggestions::foldedSearchOrder() {
 void TestSuggestions::storeWithoutTheIndexSuggestsNothing() {
     // A store written before the index: nothing suggested, nothing found by folding, and nothing fails.
     StoreFixture old(kTjRu, kRuTj);
-    old.exec("DROP TABLE acr_wt_ru_near; DROP INDEX acr_wt_ru_list_fold; ALTER TABLE acr_wt_ru_list DROP "
-             "COLUMN fold");
+    old.dropFoldedKeys("acr_wt_ru");
     store::SqlDatabase db = old.openRaw();
     QVERIFY(!store::hasNearIndex(db.core(), store::DictTable::TajikRussian));
     QCOMPARE(suggested(db.core(), store::DictTable::TajikRussian, true, "китаб"), QStringList{});
@@ -181,8 +181,11 @@ void TestSuggestions::appendKeepsTheIndexInStep() {
     // Old headwords are still where the index says.
     QCOMPARE(suggested(db.core(), store::DictTable::TajikRussian, true, "китаб"),
              (QStringList{"китоб", "китобе", "китобӣ"}));
+    // verify finds the list, its folded keys and the index current (the fixture's own duplicate "об" aside).
     const store::CheckReport report = store::checkStore(db);
-    QVERIFY2(report.clean(), qPrintable(report.problems.join('\n')));
+    QCOMPARE(report.problems.size(), 1);
+    QVERIFY2(report.problems.front().contains("occurs more than once"), qPrintable(report.problems.front()));
+    QCOMPARE(report.lines.filter(QRegularExpression("^  near spellings: current, \\d+ keys$")).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestSuggestions)

@@ -90,6 +90,7 @@ void TestVerify::cleanStore() {
         "  headwords: 0 null, 0 empty, 0 unreadable, 0 not strict UTF-8, 0 duplicated",
         "  articles: 0 null or empty, 0 unreadable, 0 not strict UTF-8",
         "  word list: current, 3 rows, sorted, every code present",
+        "  near spellings: current, 16 keys",
         "acr_wt_tj: 2 rows",
         "  word list: current, 2 rows, sorted, every code present",
         "Users: adsSys present, not blocked",
@@ -161,6 +162,29 @@ void TestVerify::plantedFault_data() {
     QTest::newRow("word list disagrees with the table") << Plant([](StoreFixture &fx) {
         fx.exec("UPDATE acr_wt_ru_list SET wrd = CAST('кот' AS BLOB) WHERE code = 1");
     }) << QStringList{"acr_wt_ru: the word list differs from the table's headwords at 1 entry: position 0"};
+    QTest::newRow("wrong folded key") << Plant([](StoreFixture &fx) {
+        fx.exec("UPDATE acr_wt_ru_list SET fold = CAST('кот' AS BLOB) WHERE code = 1");
+    }) << QStringList{"acr_wt_ru: 1 entry of the word list with a wrong folded key: position 0"};
+    QTest::newRow("folded key missing")
+        << Plant([](StoreFixture &fx) { fx.exec("UPDATE acr_wt_ru_list SET fold = NULL WHERE code = 2"); })
+        << QStringList{"acr_wt_ru: 1 entry of the word list with a wrong folded key: position 1"};
+    QTest::newRow("near-spelling key missing") << Plant([](StoreFixture &fx) {
+        fx.exec("DELETE FROM acr_wt_tj_near WHERE key = (SELECT min(key) FROM acr_wt_tj_near)");
+    }) << QStringList{"acr_wt_tj: 1 key missing from the index of near spellings: key "};
+    QTest::newRow("near-spelling key that no headword gives") << Plant([](StoreFixture &fx) {
+        fx.exec("INSERT INTO acr_wt_ru_near (key, postings) VALUES (1, x'0005')");
+    }) << QStringList{"acr_wt_ru: 1 key in the index of near spellings that no headword gives: key 1"};
+    QTest::newRow("near-spelling key with wrong positions") << Plant([](StoreFixture &fx) {
+        fx.exec(
+            "UPDATE acr_wt_ru_near SET postings = x'0205' WHERE key = (SELECT max(key) FROM acr_wt_ru_near)");
+    }) << QStringList{"acr_wt_ru: 1 key of the index of near spellings with wrong positions: key "};
+    QTest::newRow("store built before letter folding")
+        << Plant([](StoreFixture &fx) { fx.dropFoldedKeys("acr_wt_ru"); })
+        << QStringList{
+               "schema: table acr_wt_ru_list has columns (pos INTEGER, wrd BLOB, code INTEGER) instead of "
+               "(pos INTEGER, wrd BLOB, code INTEGER, fold BLOB)",
+               "schema: table acr_wt_ru_near is missing", "schema: index acr_wt_ru_list_fold is missing",
+               "schema: acr_wt_ru has no folded keys or index of near spellings"};
     QTest::newRow("blocked user") << Plant([](StoreFixture &fx) { fx.exec("UPDATE Users SET blocked = 1"); })
                                   << QStringList{"Users: adsSys is blocked, so the program cannot connect"};
     QTest::newRow("no user row") << Plant([](StoreFixture &fx) { fx.exec("DELETE FROM Users"); })

@@ -470,11 +470,12 @@ private:
         const auto key = [](qint64 k) { return QStringLiteral("key %1").arg(k); };
         forEachNearRow(
             qint64(list.size()),
-            [&list](std::int64_t position) {
+            [&list, form = std::u16string()](std::int64_t position) mutable -> std::u16string_view {
                 const std::optional<QByteArray> &word = list[size_t(position)].word;
-                return word ? foldLetters(
+                form = word ? foldLetters(
                                   decodeStoredText(std::string_view(word->constData(), size_t(word->size()))))
                             : std::u16string();
+                return form;
             },
             [&](std::int64_t want, std::string_view postings) {
                 ++keys;

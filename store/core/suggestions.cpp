@@ -12,34 +12,51 @@ namespace store {
 
 namespace {
 
+std::size_t keptLetters(std::size_t length);
+
 // Keys are hashes: a collision only brings in a headword that the exact distance then turns away.
-std::int64_t keyOf(std::u16string_view units) {
+std::int64_t keyOf(const char16_t *units, std::size_t size) {
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const char16_t u : units) {
-        h = (h ^ (u & 0xFF)) * 0x100000001b3ull;
-        h = (h ^ (u >> 8)) * 0x100000001b3ull;
+    for (std::size_t i = 0; i < size; ++i) {
+        h = (h ^ (units[i] & 0xFF)) * 0x100000001b3ull;
+        h = (h ^ (units[i] >> 8)) * 0x100000001b3ull;
     }
-    h ^= units.size();
+    h ^= size;
     h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
     h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
     h ^= h >> 31;
     return std::int64_t(h >> 1);
 }
 
-// Calls `use` with every distinct string made of `keep` of the units of `text` (at most kNearPrefix of
-// them), in their order.
-template <typename F> void forEachSubsequence(std::u16string_view text, std::size_t keep, F use) {
+// Calls `use` with the key of every string made of `keep` of the units of `text` (at most kNearPrefix of
+// them), in their order; a string that several choices make comes once for each. Allocates nothing: the
+// builder calls it for every headword in every pass.
+template <typename F> void forEachSubsequenceKey(std::u16string_view text, std::size_t keep, F use) {
     const std::size_t n = text.size();
-    std::u16string part;
+    char16_t part[kNearPrefix];
     for (unsigned mask = 0; mask < (1u << n); ++mask) {
         if (std::size_t(std::popcount(mask)) != keep)
             continue;
-        part.clear();
+        std::size_t size = 0;
         for (std::size_t i = 0; i < n; ++i)
             if (mask & (1u << i))
-                part += text[i];
-        use(std::u16string_view(part));
+                part[size++] = text[i];
+        use(keyOf(part, size));
     }
+}
+
+// The most keys a headword has: two of six letters left out.
+constexpr std::size_t kMostKeys = 15;
+
+// A headword's keys, distinct and ascending, into `keys`; how many.
+std::size_t nearKeysInto(std::u16string_view folded, std::int64_t (&keys)[kMostKeys]) {
+    if (folded.empty())
+        return 0;
+    std::size_t count = 0;
+    forEachSubsequenceKey(folded.substr(0, std::min(folded.size(), kNearPrefix)), keptLetters(folded.size()),
+                          [&](std::int64_t key) { keys[count++] = key; });
+    std::sort(keys, keys + count);
+    return std::size_t(std::unique(keys, keys + count) - keys);
 }
 
 // The length of a key's string for a folded form of `length` units: two letters fewer than its indexed
@@ -139,14 +156,9 @@ int editDistance(std::u16string_view a, std::u16string_view b, int max) {
 }
 
 std::vector<std::int64_t> nearKeys(std::u16string_view folded) {
-    std::vector<std::int64_t> keys;
-    if (folded.empty())
-        return keys;
-    const std::u16string_view head = folded.substr(0, std::min(folded.size(), kNearPrefix));
-    forEachSubsequence(head, keptLetters(folded.size()),
-                       [&](std::u16string_view part) { keys.push_back(keyOf(part)); });
-    sortUnique(keys);
-    return keys;
+    std::int64_t keys[kMostKeys];
+    const std::size_t count = nearKeysInto(folded, keys);
+    return std::vector<std::int64_t>(keys, keys + count);
 }
 
 std::vector<std::int64_t> nearQueryKeys(std::u16string_view folded) {
@@ -166,7 +178,7 @@ std::vector<std::int64_t> nearQueryKeys(std::u16string_view folded) {
     std::sort(kept.begin(), kept.end());
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     for (const std::size_t keep : kept)
-        forEachSubsequence(head, keep, [&](std::u16string_view part) { keys.push_back(keyOf(part)); });
+        forEachSubsequenceKey(head, keep, [&](std::int64_t key) { keys.push_back(key); });
     sortUnique(keys);
     return keys;
 }
@@ -205,12 +217,12 @@ std::vector<NearPosting> decodePostings(std::string_view bytes) {
     return out;
 }
 
-void forEachNearRow(std::int64_t rows, const std::function<std::u16string(std::int64_t)> &folded,
+void forEachNearRow(std::int64_t rows, const std::function<std::u16string_view(std::int64_t)> &folded,
                     const std::function<void(std::int64_t key, std::string_view postings)> &row) {
     // About 64 MiB of (key, position and length) pairs at a time, a pass per range of keys.
     constexpr std::int64_t kPairsPerPass = std::int64_t(1) << 22;
-    constexpr std::int64_t kMostKeysPerHeadword = 15; // two of six letters left out
-    const std::int64_t passes = std::max<std::int64_t>(1, (rows * kMostKeysPerHeadword) / kPairsPerPass + 1);
+    const std::int64_t passes =
+        std::max<std::int64_t>(1, (rows * std::int64_t(kMostKeys)) / kPairsPerPass + 1);
     const std::uint64_t span = (std::uint64_t(1) << 63) / std::uint64_t(passes);
     struct Pair {
         std::int64_t key;
@@ -222,12 +234,14 @@ void forEachNearRow(std::int64_t rows, const std::function<std::u16string(std::i
         const auto low = std::int64_t(span * std::uint64_t(pass));
         const auto high = pass + 1 == passes ? INT64_MAX : std::int64_t(span * std::uint64_t(pass + 1)) - 1;
         pairs.clear();
+        std::int64_t keys[kMostKeys];
         for (std::int64_t position = 0; position < rows; ++position) {
-            const std::u16string form = folded(position);
+            const std::u16string_view form = folded(position);
             const std::int64_t length = cappedLength(form.size());
-            for (const std::int64_t key : nearKeys(form))
-                if (key >= low && key <= high)
-                    pairs.push_back({key, (position << 8) | length});
+            const std::size_t count = nearKeysInto(form, keys);
+            for (std::size_t k = 0; k < count; ++k)
+                if (keys[k] >= low && keys[k] <= high)
+                    pairs.push_back({keys[k], (position << 8) | length});
         }
         std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
             return a.key != b.key ? a.key < b.key : a.positionAndLength < b.positionAndLength;

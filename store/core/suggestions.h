@@ -47,9 +47,10 @@ std::string encodePostings(const std::vector<NearPosting> &postings);
 std::vector<NearPosting> decodePostings(std::string_view bytes);
 
 // The whole index of a word list of `rows` headwords, whose folded forms `folded` gives by list position
-// (empty for a headword that folds to nothing): `row` receives every key with its encoded postings, in
-// ascending key order. Works in passes over key ranges so that memory stays bounded at any list size.
-void forEachNearRow(std::int64_t rows, const std::function<std::u16string(std::int64_t)> &folded,
+// (empty for a headword that folds to nothing; the view need only last until the next call): `row` receives
+// every key with its encoded postings, in ascending key order. Works in passes over key ranges so that
+// memory stays bounded at any list size.
+void forEachNearRow(std::int64_t rows, const std::function<std::u16string_view(std::int64_t)> &folded,
                     const std::function<void(std::int64_t key, std::string_view postings)> &row);
 
 struct Suggestion {

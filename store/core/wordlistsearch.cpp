@@ -103,7 +103,14 @@ bool WordListSearch::foldsLetters() {
             m_db->prepare(sql("SELECT fold FROM %LIST% LIMIT 0", m_table));
             m_listFolds = true;
         } catch (const EngineError &) {
-            m_listFolds = false;
+            // Only a list that is there without the column is one written before folded keys; a list that is
+            // not there at all is a damaged store, which the search itself reports.
+            try {
+                m_db->prepare(sql("SELECT wrd FROM %LIST% LIMIT 0", m_table));
+                m_listFolds = false;
+            } catch (const EngineError &) {
+                m_listFolds = true;
+            }
         }
     }
     return *m_listFolds;

@@ -184,7 +184,7 @@ void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, Wo
         SqlStatement near =
             db.prepare(sql("INSERT INTO " + schemaName + ".%NEAR% (key, postings) VALUES (?1, ?2)", table));
         forEachNearRow(
-            total, [&forms](std::int64_t position) { return std::u16string(forms.at(position)); },
+            total, [&forms](std::int64_t position) { return forms.at(position); },
             [&near](std::int64_t key, std::string_view postings) {
                 near.bind(1, qint64(key));
                 near.bindBlob(2, QByteArray::fromRawData(postings.data(), qsizetype(postings.size())));

@@ -54,3 +54,18 @@ void StoreFixture::exec(const QByteArray &sql) {
     store::SqlDatabase db = openRaw();
     db.exec(sql);
 }
+
+void StoreFixture::dropFoldedKeys(const QByteArray &table) {
+    QByteArray sql = R"SQL(
+BEGIN;
+DROP TABLE T_near;
+ALTER TABLE T_list RENAME TO T_list_folded;
+CREATE TABLE T_list (pos INTEGER PRIMARY KEY, wrd BLOB, code INTEGER NOT NULL);
+INSERT INTO T_list (pos, wrd, code) SELECT pos, wrd, code FROM T_list_folded;
+DROP TABLE T_list_folded;
+CREATE INDEX T_list_wrd ON T_list (wrd);
+CREATE INDEX T_list_code ON T_list (code);
+COMMIT;
+)SQL";
+    exec(sql.replace("T_", table + "_"));
+}

@@ -29,6 +29,9 @@ public:
     void insertRaw(const char *table, const std::optional<QByteArray> &wrd,
                    const std::optional<QByteArray> &text);
     void exec(const QByteArray &sql);
+    // Makes a table's word list as stores written before letter folding have it: no folded keys, no index
+    // of near spellings. `table` is acr_wt_ru or acr_wt_tj.
+    void dropFoldedKeys(const QByteArray &table);
 
     static QString writeTsv(const QString &path, const Entries &entries);
 

@@ -339,7 +339,7 @@ int runLookupCommand(std::span<char *const> args) {
                          store::tableName(table));
         // WORD as the headword field stores a typed key: its first kHeadwordFieldSize bytes, trailing blanks
         // dropped.
-        const bool storeFolds = search.foldsLetters() && store::hasNearIndex(db, table);
+        const bool storeFolds = search.foldsLetters();
         if (!storeFolds)
             std::fprintf(stderr,
                          "sorbek-tool lookup: the store was built before letter folding; letters are not "

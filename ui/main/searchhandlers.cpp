@@ -2,6 +2,7 @@
 // switch.
 #include "ui/main/frmmain.h"
 
+#include "settings/settings.h"
 #include "store/core/searchbox.h"
 #include "store/datamodule/dmain.h"
 #include "store/datamodule/locate.h"
