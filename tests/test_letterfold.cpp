@@ -16,11 +16,17 @@ std::u16string u16(const QString &s) {
 QString qs(std::u16string_view s) {
     return QString(reinterpret_cast<const QChar *>(s.data()), qsizetype(s.size()));
 }
+// Whether the index offers the headword for the typed text: a key of the beginning in common and, for a
+// headword longer than the indexed beginning, a key of the end too.
 bool shareAKey(std::u16string_view typed, std::u16string_view headword) {
-    const std::vector<std::int64_t> asked = store::nearQueryKeys(typed);
+    const store::NearQuery asked = store::nearQueryKeys(typed);
     const std::vector<std::int64_t> held = store::nearKeys(headword);
-    return std::any_of(held.begin(), held.end(),
-                       [&](std::int64_t key) { return std::binary_search(asked.begin(), asked.end(), key); });
+    const auto meets = [&](const std::vector<std::int64_t> &keys) {
+        return std::any_of(held.begin(), held.end(), [&](std::int64_t key) {
+            return std::binary_search(keys.begin(), keys.end(), key);
+        });
+    };
+    return meets(asked.beginning) && (headword.size() <= store::kNearPrefix || meets(asked.end));
 }
 } // namespace
 
@@ -164,6 +170,8 @@ void TestLetterFold::nearSpellingsShareAKey() {
 void TestLetterFold::farSpellingsRarelyMeet() {
     // The index must also narrow the search: long words that differ from the beginning share no key.
     QVERIFY(!shareAKey(u"китобхона", u"мактабхона"));
+    // A common beginning alone is not enough for long words: their ends must meet too.
+    QVERIFY(!shareAKey(u"китобхона", u"китобфурӯш"));
     QVERIFY(!shareAKey(u"донишгоҳ", u"бозор"));
     QVERIFY(shareAKey(u"китобхона", u"китобхонаҳо"));
 }

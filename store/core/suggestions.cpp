@@ -14,9 +14,12 @@ namespace {
 
 std::size_t keptLetters(std::size_t length);
 
+// The two families of keys: letters of a folded form's beginning, and of its end.
+enum Family : std::uint64_t { Beginning = 0, End = 1 };
+
 // Keys are hashes: a collision only brings in a headword that the exact distance then turns away.
-std::int64_t keyOf(const char16_t *units, std::size_t size) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
+std::int64_t keyOf(const char16_t *units, std::size_t size, Family family) {
+    std::uint64_t h = 0xcbf29ce484222325ull ^ (family * 0x9E3779B97F4A7C15ull);
     for (std::size_t i = 0; i < size; ++i) {
         h = (h ^ (units[i] & 0xFF)) * 0x100000001b3ull;
         h = (h ^ (units[i] >> 8)) * 0x100000001b3ull;
@@ -31,30 +34,44 @@ std::int64_t keyOf(const char16_t *units, std::size_t size) {
 // Calls `use` with the key of every string made of `keep` of the units of `text` (at most kNearPrefix of
 // them), in their order; a string that several choices make comes once for each. Allocates nothing: the
 // builder calls it for every headword in every pass.
-template <typename F> void forEachSubsequenceKey(std::u16string_view text, std::size_t keep, F use) {
+template <typename F>
+void forEachSubsequenceKey(std::u16string_view text, std::size_t keep, Family family, F use) {
+    // For each length and number of letters kept, the choices of letters as bit masks.
+    struct Choices {
+        std::vector<unsigned> masks[kNearPrefix + 1][kNearPrefix + 1];
+        Choices() {
+            for (std::size_t n = 0; n <= kNearPrefix; ++n)
+                for (unsigned mask = 0; mask < (1u << n); ++mask)
+                    masks[n][std::size_t(std::popcount(mask))].push_back(mask);
+        }
+    };
+    static const Choices choices;
     const std::size_t n = text.size();
     char16_t part[kNearPrefix];
-    for (unsigned mask = 0; mask < (1u << n); ++mask) {
-        if (std::size_t(std::popcount(mask)) != keep)
-            continue;
+    for (const unsigned mask : choices.masks[n][keep]) {
         std::size_t size = 0;
         for (std::size_t i = 0; i < n; ++i)
             if (mask & (1u << i))
                 part[size++] = text[i];
-        use(keyOf(part, size));
+        use(keyOf(part, size, family));
     }
 }
 
-// The most keys a headword has: two of six letters left out.
-constexpr std::size_t kMostKeys = 15;
+// The most keys a headword has: two of six letters left out, at its beginning and at its end.
+constexpr std::size_t kMostKeys = 30;
 
-// A headword's keys, distinct and ascending, into `keys`; how many.
+// A headword's keys, distinct and ascending, into `keys`; how many. A form no longer than kNearPrefix is
+// its own beginning and end, and has keys of the first family only.
 std::size_t nearKeysInto(std::u16string_view folded, std::int64_t (&keys)[kMostKeys]) {
     if (folded.empty())
         return 0;
     std::size_t count = 0;
+    const auto add = [&](std::int64_t key) { keys[count++] = key; };
     forEachSubsequenceKey(folded.substr(0, std::min(folded.size(), kNearPrefix)), keptLetters(folded.size()),
-                          [&](std::int64_t key) { keys[count++] = key; });
+                          Beginning, add);
+    if (folded.size() > kNearPrefix)
+        forEachSubsequenceKey(folded.substr(folded.size() - kNearPrefix), keptLetters(folded.size()), End,
+                              add);
     std::sort(keys, keys + count);
     return std::size_t(std::unique(keys, keys + count) - keys);
 }
@@ -161,10 +178,10 @@ std::vector<std::int64_t> nearKeys(std::u16string_view folded) {
     return std::vector<std::int64_t>(keys, keys + count);
 }
 
-std::vector<std::int64_t> nearQueryKeys(std::u16string_view folded) {
-    std::vector<std::int64_t> keys;
+NearQuery nearQueryKeys(std::u16string_view folded) {
+    NearQuery query;
     if (folded.empty())
-        return keys;
+        return query;
     const std::u16string_view head = folded.substr(0, std::min(folded.size(), kNearPrefix));
     // A headword within the edits has a length within them too; each such length keeps a number of letters
     // of its beginning that some string of letters of ours must equal.
@@ -172,15 +189,24 @@ std::vector<std::int64_t> nearQueryKeys(std::u16string_view folded) {
     const std::size_t shortest = folded.size() > std::size_t(kMaxSuggestionEdits)
                                      ? folded.size() - std::size_t(kMaxSuggestionEdits)
                                      : 1;
-    for (std::size_t length = shortest; length <= folded.size() + std::size_t(kMaxSuggestionEdits); ++length)
+    const std::size_t longest = folded.size() + std::size_t(kMaxSuggestionEdits);
+    for (std::size_t length = shortest; length <= longest; ++length)
         if (keptLetters(length) <= head.size())
             kept.push_back(keptLetters(length));
     std::sort(kept.begin(), kept.end());
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     for (const std::size_t keep : kept)
-        forEachSubsequenceKey(head, keep, [&](std::int64_t key) { keys.push_back(key); });
-    sortUnique(keys);
-    return keys;
+        forEachSubsequenceKey(head, keep, Beginning,
+                              [&](std::int64_t key) { query.beginning.push_back(key); });
+    // Headwords longer than the indexed beginning also share letters of their ends with ours (the same
+    // reasoning, read backwards), which is what narrows a common beginning down.
+    const std::size_t endKept = keptLetters(kNearPrefix + 1);
+    if (longest > kNearPrefix && folded.size() >= endKept)
+        forEachSubsequenceKey(folded.substr(folded.size() - std::min(folded.size(), kNearPrefix)), endKept,
+                              End, [&](std::int64_t key) { query.end.push_back(key); });
+    sortUnique(query.beginning);
+    sortUnique(query.end);
+    return query;
 }
 
 std::string encodePostings(const std::vector<NearPosting> &postings) {
@@ -219,16 +245,20 @@ std::vector<NearPosting> decodePostings(std::string_view bytes) {
 
 void forEachNearRow(std::int64_t rows, const std::function<std::u16string_view(std::int64_t)> &folded,
                     const std::function<void(std::int64_t key, std::string_view postings)> &row) {
-    // About 64 MiB of (key, position and length) pairs at a time, a pass per range of keys.
-    constexpr std::int64_t kPairsPerPass = std::int64_t(1) << 22;
+    // About 128 MiB of (key, position and length) pairs at a time, a pass per range of keys: two passes for
+    // a million headwords.
+    constexpr std::int64_t kPairsPerPass = std::int64_t(1) << 23;
     const std::int64_t passes =
         std::max<std::int64_t>(1, (rows * std::int64_t(kMostKeys)) / kPairsPerPass + 1);
     const std::uint64_t span = (std::uint64_t(1) << 63) / std::uint64_t(passes);
     struct Pair {
         std::int64_t key;
-        std::int64_t positionAndLength; // position << 8 | capped length: sorts by position
+        std::uint64_t posting; // position << 8 | capped length: sorts by position
     };
     std::vector<Pair> pairs;
+    // Enough for a pass however the keys fall (no headword has more than kMostKeys): no copying as it fills.
+    pairs.reserve(std::size_t(
+        std::min(rows * std::int64_t(kMostKeys), rows * std::int64_t(kMostKeys) / passes + 65536)));
     std::vector<NearPosting> postings;
     for (std::int64_t pass = 0; pass < passes; ++pass) {
         const auto low = std::int64_t(span * std::uint64_t(pass));
@@ -237,20 +267,20 @@ void forEachNearRow(std::int64_t rows, const std::function<std::u16string_view(s
         std::int64_t keys[kMostKeys];
         for (std::int64_t position = 0; position < rows; ++position) {
             const std::u16string_view form = folded(position);
-            const std::int64_t length = cappedLength(form.size());
+            const auto length = std::uint64_t(cappedLength(form.size()));
             const std::size_t count = nearKeysInto(form, keys);
             for (std::size_t k = 0; k < count; ++k)
                 if (keys[k] >= low && keys[k] <= high)
-                    pairs.push_back({keys[k], (position << 8) | length});
+                    pairs.push_back({keys[k], std::uint64_t(position) << 8 | length});
         }
         std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
-            return a.key != b.key ? a.key < b.key : a.positionAndLength < b.positionAndLength;
+            return a.key != b.key ? a.key < b.key : a.posting < b.posting;
         });
         for (std::size_t i = 0; i < pairs.size();) {
             postings.clear();
             std::size_t j = i;
             for (; j < pairs.size() && pairs[j].key == pairs[i].key; ++j)
-                postings.push_back({pairs[j].positionAndLength >> 8, int(pairs[j].positionAndLength & 0xFF)});
+                postings.push_back({std::int64_t(pairs[j].posting >> 8), int(pairs[j].posting & 0xFF)});
             const std::string encoded = encodePostings(postings);
             row(pairs[i].key, encoded);
             i = j;
@@ -291,18 +321,33 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
 
     if (!hasNearIndex(db, table))
         return {};
-    std::vector<std::int64_t> positions;
+    // Candidates: a key of the beginning in common and a length within the edits; and for a headword
+    // longer than the indexed beginning, a key of the end in common too.
+    const NearQuery keys = nearQueryKeys(folded);
+    std::vector<NearPosting> beginning;
+    std::vector<std::int64_t> end;
     {
         Statement q = db.prepare(sql("SELECT postings FROM %NEAR% WHERE key = ?1", table));
-        for (const std::int64_t key : nearQueryKeys(folded)) {
+        const auto read = [&q](std::int64_t key, const auto &take) {
             q.bindInt(1, key);
             if (q.step())
                 for (const NearPosting &p : decodePostings(q.bytes(0)))
-                    if (lengthFits(std::size_t(p.length)) || p.length == 255)
-                        positions.push_back(p.position);
+                    take(p);
             q.reset();
-        }
+        };
+        for (const std::int64_t key : keys.beginning)
+            read(key, [&](const NearPosting &p) {
+                if (p.length == 255 || lengthFits(std::size_t(p.length)))
+                    beginning.push_back(p);
+            });
+        for (const std::int64_t key : keys.end)
+            read(key, [&](const NearPosting &p) { end.push_back(p.position); });
     }
+    sortUnique(end);
+    std::vector<std::int64_t> positions;
+    for (const NearPosting &p : beginning)
+        if (std::size_t(p.length) <= kNearPrefix || std::binary_search(end.begin(), end.end(), p.position))
+            positions.push_back(p.position);
     sortUnique(positions);
     Statement q = db.prepare(sql("SELECT wrd, code, fold FROM %LIST% WHERE pos = ?1", table));
     for (const std::int64_t position : positions) {

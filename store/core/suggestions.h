@@ -4,10 +4,11 @@
 //
 // The index behind them, one per table, written with the word list: for every headword, the strings left
 // when exactly two letters are deleted from the first kNearPrefix letters of its folded form (fewer for a
-// shorter form; see nearKeys), each hashed to a key; the key's row holds the list positions of the
-// headwords that give it. Two texts within two edits always share such a key (a common subsequence of
-// their beginnings long enough), so a suggestion costs a few dozen key lookups and an exact distance for
-// the few headwords found, not a pass over the list.
+// shorter form; see nearKeys), and for a longer form from its last kNearPrefix letters too, each hashed to
+// a key; the key's row holds the list positions of the headwords that give it. Two texts within two edits
+// always share such a key of their beginnings and, when long, of their ends (a common subsequence long
+// enough), so a suggestion costs a few dozen key lookups and an exact distance for the few headwords that
+// share both, not a pass over the list.
 #pragma once
 
 #include "store/core/database.h"
@@ -32,9 +33,13 @@ int editDistance(std::u16string_view a, std::u16string_view b, int max);
 // The index keys of a folded headword, distinct, in no particular order. Non-negative.
 std::vector<std::int64_t> nearKeys(std::u16string_view folded);
 
-// The keys a folded typed text looks up: every key that a headword within kMaxSuggestionEdits edits of it
-// can have. Distinct.
-std::vector<std::int64_t> nearQueryKeys(std::u16string_view folded);
+// The keys a folded typed text looks up: every key of the beginning, and of the end, that a headword within
+// kMaxSuggestionEdits edits of it can have. Distinct, ascending.
+struct NearQuery {
+    std::vector<std::int64_t> beginning;
+    std::vector<std::int64_t> end;
+};
+NearQuery nearQueryKeys(std::u16string_view folded);
 
 // One key's row: the list positions (ascending) of its headwords and the lengths of their folded forms
 // (capped at 255), so a lookup can pass over headwords whose length alone rules them out.
