@@ -53,7 +53,7 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     const int switches = argc > 2 ? std::atoi(argv[2]) : 200;
-    messages::setInterceptor([](messages::Kind, const QString &text, const QString &) {
+    messages::setInterceptor([](messages::Kind, const QString &text) {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
     });
 

@@ -134,7 +134,7 @@ int main(int argc, char *argv[]) {
 
     QStringList boxes;
     QString lastInformative;
-    messages::setInterceptor([&](messages::Kind, const QString &text, const QString &informative) {
+    messages::setDetailedInterceptor([&](messages::Kind, const QString &text, const QString &informative) {
         boxes << text;
         lastInformative = informative;
     });

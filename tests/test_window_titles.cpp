@@ -166,6 +166,7 @@ void TestWindowTitles::messageBoxesKeepTheProgramTitle() {
     QVERIFY(card);
     // Real boxes from here on, not the fixture's captured texts.
     messages::setInterceptor({});
+    messages::setDetailedInterceptor({});
     TCardFrm::setMessageBoxHook({});
     const QString title = QStringLiteral("Словарь");
     QCOMPARE(titleBarOfModal([&] { translate(app, QStringLiteral("zz")); }), title);     // no translation

@@ -17,7 +17,7 @@ AppFixture::AppFixture(const Entries &ru, const Entries &tj, std::optional<int> 
         ini.write("[PATHES]\nDBF_PATH=" + m_store->dbfPath().toUtf8() +
                   "\n[STORE]\nKEY_FILE=" + m_store->keyFile().toUtf8() + "\n" + moreSettings);
     ini.close();
-    messages::setInterceptor([this](messages::Kind, const QString &text, const QString &informative) {
+    messages::setDetailedInterceptor([this](messages::Kind, const QString &text, const QString &informative) {
         messages << text;
         informativeTexts << informative;
     });
@@ -30,7 +30,7 @@ AppFixture::AppFixture(const Entries &ru, const Entries &tj, std::optional<int> 
 
 AppFixture::~AppFixture() {
     m_program.reset();
-    messages::setInterceptor({});
+    messages::setDetailedInterceptor({});
     TCardFrm::setMessageBoxHook({});
 }
 

@@ -12,9 +12,18 @@ Interceptor &interceptor() {
     return current;
 }
 
+DetailedInterceptor &detailedInterceptor() {
+    static DetailedInterceptor current;
+    return current;
+}
+
 void show(Kind kind, const QString &text, const QString &informative, QWidget *parent) {
+    if (detailedInterceptor()) {
+        detailedInterceptor()(kind, text, informative);
+        return;
+    }
     if (interceptor()) {
-        interceptor()(kind, text, informative);
+        interceptor()(kind, text);
         return;
     }
     QMessageBox box(kind == Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, apptitle::title(),
@@ -40,6 +49,12 @@ void showError(const QString &text, QWidget *parent) {
 Interceptor setInterceptor(Interceptor next) {
     Interceptor previous = std::move(interceptor());
     interceptor() = std::move(next);
+    return previous;
+}
+
+DetailedInterceptor setDetailedInterceptor(DetailedInterceptor next) {
+    DetailedInterceptor previous = std::move(detailedInterceptor());
+    detailedInterceptor() = std::move(next);
     return previous;
 }
 

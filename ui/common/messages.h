@@ -12,8 +12,9 @@ namespace messages {
 
 enum class Kind { Plain, Error };
 
-// The box's text and its informative text (empty when it has none).
-using Interceptor = std::function<void(Kind, const QString &text, const QString &informative)>;
+using Interceptor = std::function<void(Kind, const QString &)>;
+// The same with the box's informative text too (empty when it has none).
+using DetailedInterceptor = std::function<void(Kind, const QString &text, const QString &informative)>;
 
 // Shows a plain message box with the text and one OK button.
 void showMessage(const QString &text, QWidget *parent = nullptr);
@@ -24,5 +25,7 @@ void showError(const QString &text, QWidget *parent = nullptr);
 
 // Replaces the boxes (tests); an empty interceptor restores them. Returns the previous one.
 Interceptor setInterceptor(Interceptor interceptor);
+// As setInterceptor, for those who read the informative texts too; it comes before a plain interceptor.
+DetailedInterceptor setDetailedInterceptor(DetailedInterceptor interceptor);
 
 } // namespace messages
