@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 namespace {
@@ -42,6 +43,7 @@ private slots:
     void nearSpellingsShareAKey();
     void farSpellingsRarelyMeet();
     void postings();
+    void shortFormsFromPostings();
 };
 
 void TestLetterFold::folding_data() {
@@ -177,18 +179,68 @@ void TestLetterFold::farSpellingsRarelyMeet() {
 }
 
 void TestLetterFold::postings() {
-    const std::vector<store::NearPosting> postings = {{0, 3}, {1, 5}, {300, 255}, {5000000000, 7}};
+    const std::vector<store::NearPosting> postings = {
+        {0, 3},     {1, 5, 0b00101, {0x3A, 0x42}},    {2, 1, 0b1, {0x3E, 0}},
+        {300, 255}, {301, 6, 0b110000, {0xFF, 0x01}}, {5000000000, 7}};
     const std::string bytes = store::encodePostings(postings);
     const std::vector<store::NearPosting> back = store::decodePostings(bytes);
     QCOMPARE(back.size(), postings.size());
     for (size_t i = 0; i < back.size(); ++i) {
         QCOMPARE(back[i].position, postings[i].position);
         QCOMPARE(back[i].length, postings[i].length);
+        QCOMPARE(back[i].omitted, postings[i].omitted);
+        QCOMPARE(back[i].letters[0], postings[i].letters[0]);
+        QCOMPARE(back[i].letters[1], postings[i].letters[1]);
     }
+    // A short form's letters left out: two (all of a one- or two-letter form), within the form.
+    QVERIFY(store::decodePostings(std::string("\x05\x04\x07\x30\x31\x32", 6)).empty());
+    QVERIFY(store::decodePostings(std::string("\x05\x03\x11\x30\x31", 5)).empty());
+    QVERIFY(store::decodePostings(std::string("\x05\x02\x01\x30", 4)).empty());
+    QVERIFY(store::decodePostings(std::string("\x05\x04\x03\x30", 4)).empty());
     // Cut short, or positions that do not rise: not a row at all.
     QVERIFY(store::decodePostings(bytes.substr(0, bytes.size() - 1)).empty());
     QVERIFY(store::decodePostings(std::string("\x05\x03\x00\x03", 4)).empty());
     QVERIFY(store::decodePostings(std::string("\x80", 1)).empty());
+}
+
+void TestLetterFold::shortFormsFromPostings() {
+    // Every key of every short headword, looked up by the headword itself and by a near spelling: the
+    // posting with the string the lookup made the key from gives the headword's form back, letter for letter.
+    const std::vector<std::u16string> words = {u"о",    u"об",     u"кит",   u"ааа",
+                                               u"абаб", u"учкихг", u"китоб", u"ёлка"};
+    for (const std::u16string &word : words) {
+        for (const std::u16string &typed : {word, word + u"я", word.substr(1)}) {
+            if (typed.empty())
+                continue;
+            const store::NearQuery asked = store::nearQueryKeys(typed);
+            std::vector<std::int64_t> held = store::nearKeys(word);
+            std::sort(held.begin(), held.end());
+            // The index as the builder writes it, for this headword alone.
+            std::map<std::int64_t, std::vector<store::NearPosting>> rows;
+            store::forEachNearRow(
+                1, [&](std::int64_t) { return std::u16string_view(word); },
+                [&](std::int64_t key, std::string_view postings) {
+                    if (key >= 0)
+                        rows[key] = store::decodePostings(postings);
+                });
+            QCOMPARE(qsizetype(rows.size()), qsizetype(held.size()));
+            int found = 0;
+            for (size_t k = 0; k < asked.beginning.size(); ++k) {
+                const auto row = rows.find(asked.beginning[k]);
+                if (row == rows.end())
+                    continue;
+                QCOMPARE(qsizetype(row->second.size()), qsizetype(1));
+                QCOMPARE(qs(store::formOf(row->second.front(), asked.kept[k])), qs(word));
+                ++found;
+            }
+            QVERIFY2(found > 0, qPrintable(qs(typed) + " / " + qs(word)));
+        }
+    }
+    // A posting that keeps no letters, or a string of the wrong length, gives no form.
+    QVERIFY(store::formOf({0, 3}, u"к").empty());
+    QVERIFY(store::formOf({0, 3, 0b011, {0x3A, 0x38}}, u"").empty());
+    QCOMPARE(qs(store::formOf({0, 3, 0b011, {0x3A, 0x38}}, u"т")), QString("кит"));
+    QCOMPARE(qs(store::formOf({0, 6, 0b100001, {0x43, 0x33}}, u"чких")), QString("учкихг"));
 }
 
 QTEST_GUILESS_MAIN(TestLetterFold)

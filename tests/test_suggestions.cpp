@@ -1,5 +1,6 @@
 // Suggestions on stores made by our builder: which headwords, in which order, from the index and from the
-// table itself alike; the folded search's order; and an import that adds to a table keeps both in step.
+// table itself alike (short headwords too, whose forms the index itself holds); the folded search's order;
+// an index of another shape is not read; and an import that adds to a table keeps both in step.
 #include "store/building/storebuilder.h"
 #include "store/building/storecheck.h"
 #include "store/building/tsvsource.h"
@@ -9,6 +10,8 @@
 
 #include <QRegularExpression>
 #include <QTest>
+
+#include <random>
 
 namespace {
 // Tajik headwords (direction tj-ru); "об" twice.
@@ -31,6 +34,12 @@ const Entries kTjRu = {{"китоб", "книга"},
                        {"хӯш", "колос"}};
 const Entries kRuTj = {{"вода", "об"}, {"ёлка", "арча"}, {"книга", "китоб"}};
 
+// Short headwords: one and two letters, three-letter neighbours, one made of every letter that folds, and
+// Latin ones (letters the index does not keep in its postings, so their rows are read).
+const Entries kShort = {{"о", "1"},      {"ӯ", "2"},   {"об", "3"},   {"ҳа", "4"},
+                        {"кит", "5"},    {"кот", "6"}, {"кат", "7"},  {"тор", "8"},
+                        {"ӯҷқӣҳғ", "9"}, {"ok", "10"}, {"taxi", "11"}};
+
 std::u16string u16(const QString &s) {
     return std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
 }
@@ -40,6 +49,14 @@ QStringList suggested(store::Database &db, store::DictTable table, bool fromInde
     for (const store::Suggestion &s : store::suggestHeadwords(db, table, fromIndex, u16(typed)))
         words << QString::fromStdString(s.bytes);
     return words;
+}
+
+// Suggestions with their edits, "word:edits", as one line for a readable failure.
+QString described(const std::vector<store::Suggestion> &suggestions) {
+    QStringList parts;
+    for (const store::Suggestion &s : suggestions)
+        parts << QString::fromStdString(s.bytes) + ':' + QString::number(s.edits);
+    return parts.join(' ');
 }
 } // namespace
 
@@ -52,7 +69,11 @@ private slots:
     void closest();
     void foldedSearchOrder_data();
     void foldedSearchOrder();
+    void shortWords_data();
+    void shortWords();
+    void indexAgreesWithTheTable();
     void storeWithoutTheIndexSuggestsNothing();
+    void indexOfAnotherShapeIsNotRead();
     void appendKeepsTheIndexInStep();
 
 private:
@@ -108,6 +129,91 @@ void TestSuggestions::closest() {
     QCOMPARE(suggested(db.core(), table, false, typed), words);
 }
 
+void TestSuggestions::shortWords_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("words");
+    // к?т one edit away, then "ӯ" (folded "у") two away: a one-letter headword.
+    QTest::newRow("three letters") << "кут" << QStringList{"кат", "кит", "кот", "ӯ"};
+    // One letter typed: itself, then one edit, then two: the Latin "ok" first of those in list order.
+    QTest::newRow("one letter") << "о" << QStringList{"о", "об", "ӯ", "ok", "кот"};
+    // More within two edits than are offered: the first in list order.
+    QTest::newRow("two letters, many at two edits") << "ха" << QStringList{"ҳа", "ok", "кат", "о", "об"};
+    QTest::newRow("every folding letter, typed plain") << "УЧКИХГ" << QStringList{"ӯҷқӣҳғ"};
+    QTest::newRow("every folding letter, one changed") << "учкихя" << QStringList{"ӯҷқӣҳғ"};
+    QTest::newRow("every folding letter, one missing") << "чкихг" << QStringList{"ӯҷқӣҳғ"};
+    QTest::newRow("Latin letters") << "tax" << QStringList{"taxi"};
+}
+
+void TestSuggestions::shortWords() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, words);
+    StoreFixture fx(kShort, kRuTj);
+    store::SqlDatabase db = fx.openRaw();
+    QCOMPARE(suggested(db.core(), store::DictTable::TajikRussian, true, typed), words);
+    QCOMPARE(suggested(db.core(), store::DictTable::TajikRussian, false, typed), words);
+}
+
+void TestSuggestions::indexAgreesWithTheTable() {
+    // Many headwords over few letters, so that most texts have dozens within two edits and the order among
+    // them decides: plain letters and the Tajik ones that fold to them, a capital now and then (another
+    // headword, the same folded form), a Latin letter and a hyphen (kept out of the postings), repeats.
+    const std::u16string letters = u"аиуочкхгтӯҷқӣҳғёеx-";
+    std::mt19937 random(20261217);
+    const auto below = [&random](std::size_t n) { return std::size_t(random() % n); };
+    const auto word = [&](std::size_t length) {
+        std::u16string w;
+        for (std::size_t i = 0; i < length; ++i)
+            w += letters[below(letters.size())];
+        return w;
+    };
+    std::vector<std::u16string> headwords;
+    Entries entries;
+    for (int i = 0; i < 1500; ++i) {
+        // Mostly short, where the postings hold the forms; some long, whose rows are read.
+        std::u16string w = word(below(4) == 0 ? 7 + below(6) : 1 + below(6));
+        if (below(10) == 0)
+            w[0] = u'И';
+        if (below(20) == 0 && !headwords.empty())
+            w = headwords[below(headwords.size())];
+        headwords.push_back(w);
+        entries.append({QString::fromStdU16String(w).toUtf8(), QByteArray::number(i)});
+    }
+    StoreFixture fx(entries, kRuTj);
+    store::SqlDatabase db = fx.openRaw();
+    int compared = 0, offered = 0;
+    for (int i = 0; i < 400; ++i) {
+        std::u16string typed;
+        if (i % 2 == 0) {
+            // A headword with up to three edits.
+            typed = headwords[below(headwords.size())];
+            for (std::size_t e = below(4); e > 0; --e) {
+                const std::size_t at = below(typed.size() + 1);
+                const std::size_t kind = below(3);
+                if (kind == 0)
+                    typed.insert(typed.begin() + std::ptrdiff_t(at), letters[below(letters.size())]);
+                else if (at < typed.size() && kind == 1 && typed.size() > 1)
+                    typed.erase(typed.begin() + std::ptrdiff_t(at));
+                else if (at < typed.size())
+                    typed[at] = letters[below(letters.size())];
+            }
+        } else {
+            typed = word(1 + below(9));
+        }
+        const auto fromIndex =
+            store::suggestHeadwords(db.core(), store::DictTable::TajikRussian, true, typed);
+        const auto fromTable =
+            store::suggestHeadwords(db.core(), store::DictTable::TajikRussian, false, typed);
+        QVERIFY2(described(fromIndex) == described(fromTable),
+                 qPrintable(QString::fromStdU16String(typed) + ": index " + described(fromIndex) +
+                            " / table " + described(fromTable)));
+        ++compared;
+        offered += fromIndex.size() == store::kMaxSuggestions ? 1 : 0;
+    }
+    // The texts must have been close enough to headwords for the order to matter.
+    QVERIFY2(offered > 100, qPrintable(QString::number(offered)));
+    QCOMPARE(compared, 400);
+}
+
 void TestSuggestions::foldedSearchOrder_data() {
     QTest::addColumn<QString>("folded");
     QTest::addColumn<QStringList>("found");
@@ -161,6 +267,21 @@ void TestSuggestions::storeWithoutTheIndexSuggestsNothing() {
     QVERIFY(search.findFolded("чав", store::Match::Prefix, 1).empty());
     // The other table keeps its index.
     QCOMPARE(suggested(db.core(), store::DictTable::RussianTajik, true, "елки"), QStringList{"ёлка"});
+}
+
+void TestSuggestions::indexOfAnotherShapeIsNotRead() {
+    // An index whose postings are laid out otherwise (an earlier program's) would be misread: it is taken
+    // for none, and verify says it does not match the word list.
+    StoreFixture fx(kTjRu, kRuTj);
+    store::SqlDatabase db = fx.openRaw();
+    QCOMPARE(suggested(db.core(), store::DictTable::TajikRussian, true, "китаб"),
+             (QStringList{"китоб", "китобе", "китобӣ"}));
+    fx.exec("DELETE FROM acr_wt_ru_near WHERE key < 0");
+    QVERIFY(!store::hasNearIndex(db.core(), store::DictTable::TajikRussian));
+    QCOMPARE(suggested(db.core(), store::DictTable::TajikRussian, true, "китаб"), QStringList{});
+    QVERIFY(store::hasNearIndex(db.core(), store::DictTable::RussianTajik));
+    const store::CheckReport report = store::checkStore(db);
+    QVERIFY(!report.problems.filter("missing from the index of near spellings").isEmpty());
 }
 
 void TestSuggestions::appendKeepsTheIndexInStep() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <optional>
 #include <unordered_set>
 
 namespace store {
@@ -32,8 +33,8 @@ std::int64_t keyOf(const char16_t *units, std::size_t size, Family family) {
 }
 
 // Calls `use` with the key of every string made of `keep` of the units of `text` (at most kNearPrefix of
-// them), in their order; a string that several choices make comes once for each. Allocates nothing: the
-// builder calls it for every headword in every pass.
+// them), in their order, and the letters left out (bit i for unit i); a string that several choices make
+// comes once for each. Allocates nothing: the builder calls it for every headword in every pass.
 template <typename F>
 void forEachSubsequenceKey(std::u16string_view text, std::size_t keep, Family family, F use) {
     // For each length and number of letters kept, the choices of letters as bit masks.
@@ -53,28 +54,62 @@ void forEachSubsequenceKey(std::u16string_view text, std::size_t keep, Family fa
         for (std::size_t i = 0; i < n; ++i)
             if (mask & (1u << i))
                 part[size++] = text[i];
-        use(keyOf(part, size, family));
+        use(keyOf(part, size, family), ~mask & ((1u << n) - 1));
     }
 }
 
 // The most keys a headword has: two of six letters left out, at its beginning and at its end.
 constexpr std::size_t kMostKeys = 30;
 
+// A key of a headword with the letters its string leaves out, for a short form (see NearPosting).
+struct HeldKey {
+    std::int64_t key;
+    unsigned omitted;
+    bool operator<(const HeldKey &other) const {
+        return key != other.key ? key < other.key : omitted < other.omitted;
+    }
+};
+
 // A headword's keys, distinct and ascending, into `keys`; how many. A form no longer than kNearPrefix is
-// its own beginning and end, and has keys of the first family only.
-std::size_t nearKeysInto(std::u16string_view folded, std::int64_t (&keys)[kMostKeys]) {
+// its own beginning and end, and has keys of the first family only. Where letters repeat, two choices can
+// leave the same string: the key is kept once, with the smaller set of letters left out, so that the
+// builder and verify write the same row.
+std::size_t nearKeysInto(std::u16string_view folded, HeldKey (&keys)[kMostKeys]) {
     if (folded.empty())
         return 0;
     std::size_t count = 0;
-    const auto add = [&](std::int64_t key) { keys[count++] = key; };
+    const auto add = [&](std::int64_t key, unsigned omitted) { keys[count++] = {key, omitted}; };
     forEachSubsequenceKey(folded.substr(0, std::min(folded.size(), kNearPrefix)), keptLetters(folded.size()),
                           Beginning, add);
     if (folded.size() > kNearPrefix)
         forEachSubsequenceKey(folded.substr(folded.size() - kNearPrefix), keptLetters(folded.size()), End,
                               add);
     std::sort(keys, keys + count);
-    return std::size_t(std::unique(keys, keys + count) - keys);
+    return std::size_t(
+        std::unique(keys, keys + count, [](const HeldKey &a, const HeldKey &b) { return a.key == b.key; }) -
+        keys);
 }
+
+// The letters a short form's posting keeps: the units at the bits of `omitted`, as low bytes, when every
+// one of them is in U+0400–U+04FF (the letters of both languages); else nothing is kept, and zero returned.
+unsigned keptOmitted(std::u16string_view form, unsigned omitted, unsigned char (&letters)[2]) {
+    if (form.size() > kNearPrefix)
+        return 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        if (!(omitted & (1u << i)))
+            continue;
+        if ((form[i] & 0xFF00) != 0x0400 || n == 2)
+            return 0;
+        letters[n++] = static_cast<unsigned char>(form[i] & 0xFF);
+    }
+    return omitted;
+}
+
+// The row that marks the index's shape (key -1: every key of a string is non-negative). A store whose index
+// has another shape, or none, is read as having no index: its postings would be misread.
+constexpr std::int64_t kShapeKey = -1;
+constexpr std::string_view kShape = "near-2";
 
 // The length of a key's string for a folded form of `length` units: two letters fewer than its indexed
 // beginning, none for one or two letters.
@@ -173,9 +208,12 @@ int editDistance(std::u16string_view a, std::u16string_view b, int max) {
 }
 
 std::vector<std::int64_t> nearKeys(std::u16string_view folded) {
-    std::int64_t keys[kMostKeys];
+    HeldKey keys[kMostKeys];
     const std::size_t count = nearKeysInto(folded, keys);
-    return std::vector<std::int64_t>(keys, keys + count);
+    std::vector<std::int64_t> out;
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(keys[i].key);
+    return out;
 }
 
 NearQuery nearQueryKeys(std::u16string_view folded) {
@@ -195,16 +233,29 @@ NearQuery nearQueryKeys(std::u16string_view folded) {
             kept.push_back(keptLetters(length));
     std::sort(kept.begin(), kept.end());
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    std::vector<std::pair<std::int64_t, std::u16string>> beginning;
     for (const std::size_t keep : kept)
-        forEachSubsequenceKey(head, keep, Beginning,
-                              [&](std::int64_t key) { query.beginning.push_back(key); });
+        forEachSubsequenceKey(head, keep, Beginning, [&](std::int64_t key, unsigned omitted) {
+            std::u16string letters;
+            for (std::size_t i = 0; i < head.size(); ++i)
+                if (!(omitted & (1u << i)))
+                    letters += head[i];
+            beginning.emplace_back(key, std::move(letters));
+        });
+    std::sort(beginning.begin(), beginning.end());
+    beginning.erase(std::unique(beginning.begin(), beginning.end(),
+                                [](const auto &a, const auto &b) { return a.first == b.first; }),
+                    beginning.end());
+    for (auto &[key, letters] : beginning) {
+        query.beginning.push_back(key);
+        query.kept.push_back(std::move(letters));
+    }
     // Headwords longer than the indexed beginning also share letters of their ends with ours (the same
     // reasoning, read backwards), which is what narrows a common beginning down.
     const std::size_t endKept = keptLetters(kNearPrefix + 1);
     if (longest > kNearPrefix && folded.size() >= endKept)
         forEachSubsequenceKey(folded.substr(folded.size() - std::min(folded.size(), kNearPrefix)), endKept,
-                              End, [&](std::int64_t key) { query.end.push_back(key); });
-    sortUnique(query.beginning);
+                              End, [&](std::int64_t key, unsigned) { query.end.push_back(key); });
     sortUnique(query.end);
     return query;
 }
@@ -215,6 +266,11 @@ std::string encodePostings(const std::vector<NearPosting> &postings) {
     for (const NearPosting &p : postings) {
         appendVarint(out, std::uint64_t(p.position - previous));
         out += char(p.length);
+        if (p.length <= int(kNearPrefix)) {
+            out += char(p.omitted);
+            for (int i = 0; i < std::popcount(p.omitted); ++i)
+                out += char(p.letters[i]);
+        }
         previous = p.position;
     }
     return out;
@@ -238,40 +294,76 @@ std::vector<NearPosting> decodePostings(std::string_view bytes) {
         if (i >= bytes.size() || (!out.empty() && delta == 0) || delta > std::uint64_t(INT64_MAX - position))
             return {};
         position += std::int64_t(delta);
-        out.push_back({position, static_cast<unsigned char>(bytes[i++])});
+        NearPosting p{position, static_cast<unsigned char>(bytes[i++])};
+        if (p.length <= int(kNearPrefix)) {
+            if (i >= bytes.size())
+                return {};
+            p.omitted = static_cast<unsigned char>(bytes[i++]);
+            // The letters left out of a short form: two, or all of a form of one or two letters.
+            const int count = std::popcount(p.omitted);
+            if (p.omitted != 0 && (p.omitted >> p.length != 0 || count != std::min(p.length, 2)))
+                return {};
+            if (bytes.size() - i < std::size_t(count))
+                return {};
+            for (int k = 0; k < count; ++k)
+                p.letters[k] = static_cast<unsigned char>(bytes[i++]);
+        }
+        out.push_back(p);
     }
     return out;
 }
 
+std::u16string formOf(const NearPosting &posting, std::u16string_view kept) {
+    const auto length = std::size_t(posting.length);
+    if (posting.omitted == 0 || length > kNearPrefix ||
+        kept.size() + std::size_t(std::popcount(posting.omitted)) != length)
+        return {};
+    std::u16string form(length, u'\0');
+    std::size_t fromKept = 0, fromLetters = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        form[i] = posting.omitted & (1u << i) ? char16_t(0x0400 | posting.letters[fromLetters++])
+                                              : kept[fromKept++];
+    return form;
+}
+
 void forEachNearRow(std::int64_t rows, const std::function<std::u16string_view(std::int64_t)> &folded,
                     const std::function<void(std::int64_t key, std::string_view postings)> &row) {
-    // About 128 MiB of (key, position and length) pairs at a time, a pass per range of keys: two passes for
-    // a million headwords.
+    row(kShapeKey, kShape);
+    // About 128 MiB of (key, posting) pairs at a time, a pass per range of keys: two passes for a million
+    // headwords.
     constexpr std::int64_t kPairsPerPass = std::int64_t(1) << 23;
     const std::int64_t passes =
         std::max<std::int64_t>(1, (rows * std::int64_t(kMostKeys)) / kPairsPerPass + 1);
     const std::uint64_t span = (std::uint64_t(1) << 63) / std::uint64_t(passes);
     struct Pair {
         std::int64_t key;
-        std::uint64_t posting; // position << 8 | capped length: sorts by position
+        // position << 32 | capped length << 24 | letters left out << 16 | the two letters: sorts by position
+        std::uint64_t posting;
     };
     std::vector<Pair> pairs;
     // Enough for a pass however the keys fall (no headword has more than kMostKeys): no copying as it fills.
     pairs.reserve(std::size_t(
         std::min(rows * std::int64_t(kMostKeys), rows * std::int64_t(kMostKeys) / passes + 65536)));
     std::vector<NearPosting> postings;
+    std::string encoded;
     for (std::int64_t pass = 0; pass < passes; ++pass) {
         const auto low = std::int64_t(span * std::uint64_t(pass));
         const auto high = pass + 1 == passes ? INT64_MAX : std::int64_t(span * std::uint64_t(pass + 1)) - 1;
         pairs.clear();
-        std::int64_t keys[kMostKeys];
+        HeldKey keys[kMostKeys];
         for (std::int64_t position = 0; position < rows; ++position) {
             const std::u16string_view form = folded(position);
             const auto length = std::uint64_t(cappedLength(form.size()));
             const std::size_t count = nearKeysInto(form, keys);
-            for (std::size_t k = 0; k < count; ++k)
-                if (keys[k] >= low && keys[k] <= high)
-                    pairs.push_back({keys[k], std::uint64_t(position) << 8 | length});
+            for (std::size_t k = 0; k < count; ++k) {
+                if (keys[k].key < low || keys[k].key > high)
+                    continue;
+                unsigned char letters[2] = {0, 0};
+                const unsigned omitted = keptOmitted(form, keys[k].omitted, letters);
+                pairs.push_back({keys[k].key, std::uint64_t(position) << 32 | length << 24 |
+                                                  std::uint64_t(omitted) << 16 |
+                                                  std::uint64_t(letters[0]) << 8 | letters[1]});
+            }
         }
         std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
             return a.key != b.key ? a.key < b.key : a.posting < b.posting;
@@ -279,9 +371,14 @@ void forEachNearRow(std::int64_t rows, const std::function<std::u16string_view(s
         for (std::size_t i = 0; i < pairs.size();) {
             postings.clear();
             std::size_t j = i;
-            for (; j < pairs.size() && pairs[j].key == pairs[i].key; ++j)
-                postings.push_back({std::int64_t(pairs[j].posting >> 8), int(pairs[j].posting & 0xFF)});
-            const std::string encoded = encodePostings(postings);
+            for (; j < pairs.size() && pairs[j].key == pairs[i].key; ++j) {
+                const std::uint64_t v = pairs[j].posting;
+                NearPosting p{std::int64_t(v >> 32), int((v >> 24) & 0xFF), unsigned((v >> 16) & 0xFF)};
+                p.letters[0] = static_cast<unsigned char>(v >> 8);
+                p.letters[1] = static_cast<unsigned char>(v);
+                postings.push_back(p);
+            }
+            encoded = encodePostings(postings);
             row(pairs[i].key, encoded);
             i = j;
         }
@@ -289,8 +386,12 @@ void forEachNearRow(std::int64_t rows, const std::function<std::u16string_view(s
 }
 
 bool hasNearIndex(Database &db, DictTable table) {
-    return prepares(db, sql("SELECT fold FROM %LIST% LIMIT 0", table)) &&
-           prepares(db, sql("SELECT key, postings FROM %NEAR% LIMIT 0", table));
+    if (!prepares(db, sql("SELECT fold FROM %LIST% LIMIT 0", table)) ||
+        !prepares(db, sql("SELECT key, postings FROM %NEAR% LIMIT 0", table)))
+        return false;
+    Statement q = db.prepare(sql("SELECT postings FROM %NEAR% WHERE key = ?1", table));
+    q.bindInt(1, kShapeKey);
+    return q.step() && q.bytes(0) == kShape;
 }
 
 std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool listCurrent,
@@ -322,8 +423,14 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
     if (!hasNearIndex(db, table))
         return {};
     // Candidates: a key of the beginning in common and a length within the edits; and for a headword
-    // longer than the indexed beginning, a key of the end in common too.
+    // longer than the indexed beginning, a key of the end in common too. A short headword's posting gives
+    // its form with the key's string, so its distance is known here; the others' forms are read.
     const NearQuery keys = nearQueryKeys(folded);
+    struct Measured {
+        std::int64_t position;
+        int edits;
+    };
+    std::vector<Measured> measured;
     std::vector<NearPosting> beginning;
     std::vector<std::int64_t> end;
     {
@@ -335,10 +442,17 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
                     take(p);
             q.reset();
         };
-        for (const std::int64_t key : keys.beginning)
-            read(key, [&](const NearPosting &p) {
-                if (p.length == 255 || lengthFits(std::size_t(p.length)))
-                    beginning.push_back(p);
+        for (std::size_t k = 0; k < keys.beginning.size(); ++k)
+            read(keys.beginning[k], [&](const NearPosting &p) {
+                if (p.length != 255 && !lengthFits(std::size_t(p.length)))
+                    return;
+                if (const std::u16string form = formOf(p, keys.kept[k]); !form.empty()) {
+                    const int edits = editDistance(folded, form, kMaxSuggestionEdits);
+                    if (edits <= kMaxSuggestionEdits)
+                        measured.push_back({p.position, edits});
+                    return;
+                }
+                beginning.push_back(p);
             });
         for (const std::int64_t key : keys.end)
             read(key, [&](const NearPosting &p) { end.push_back(p.position); });
@@ -349,19 +463,68 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
         if (std::size_t(p.length) <= kNearPrefix || std::binary_search(end.begin(), end.end(), p.position))
             positions.push_back(p.position);
     sortUnique(positions);
+
+    // Every candidate read from the list is measured on its own folded key. Those measured on a posting are
+    // read only when offered, and measured again then: a key that two strings share by chance (keys are
+    // hashes) would have put another string's letters around the posting's.
     Statement q = db.prepare(sql("SELECT wrd, code, fold FROM %LIST% WHERE pos = ?1", table));
-    for (const std::int64_t position : positions) {
+    const auto readRow = [&](std::int64_t position) -> std::optional<Candidate> {
         q.bindInt(1, position);
+        std::optional<Candidate> c;
         if (q.step() && !q.isNull(0) && !q.isNull(2)) {
             const std::u16string form = decodeStoredText(q.bytes(2));
             const int edits = lengthFits(form.size()) ? editDistance(folded, form, kMaxSuggestionEdits)
                                                       : kMaxSuggestionEdits + 1;
             if (edits <= kMaxSuggestionEdits)
-                found.push_back({edits, position, {std::string(q.bytes(0)), q.int64(1), edits}});
+                c = Candidate{edits, position, {std::string(q.bytes(0)), q.int64(1), edits}};
         }
         q.reset();
+        return c;
+    };
+    for (const std::int64_t position : positions)
+        if (std::optional<Candidate> c = readRow(position))
+            found.push_back(std::move(*c));
+
+    std::sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
+        return a.position != b.position ? a.position < b.position : a.edits < b.edits;
+    });
+    measured.erase(std::unique(measured.begin(), measured.end(),
+                               [](const Measured &a, const Measured &b) { return a.position == b.position; }),
+                   measured.end());
+    // Those read already are left out (a short headword whose letters were not all kept is one).
+    std::erase_if(measured, [&](const Measured &m) {
+        return std::binary_search(positions.begin(), positions.end(), m.position);
+    });
+    std::sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
+        return a.edits != b.edits ? a.edits < b.edits : a.position < b.position;
+    });
+    // The measured ones in their order, each read once its turn could come: while fewer than `limit`
+    // distinct headwords are certain from what is read so far, or it would come before one of them.
+    std::size_t next = 0;
+    const auto certain = [&] {
+        std::vector<Candidate> sorted = found;
+        return best(std::move(sorted), limit);
+    };
+    for (;;) {
+        std::vector<Suggestion> now = certain();
+        if (next >= measured.size())
+            return now;
+        if (now.size() >= limit) {
+            // The last offered so far: a measured candidate that does not come before it changes nothing.
+            const Candidate *last = nullptr;
+            for (const Candidate &c : found)
+                if (c.suggestion.bytes == now.back().bytes &&
+                    (!last || c.edits < last->edits ||
+                     (c.edits == last->edits && c.position < last->position)))
+                    last = &c;
+            const Measured &m = measured[next];
+            if (last && (m.edits > last->edits || (m.edits == last->edits && m.position > last->position)))
+                return now;
+        }
+        if (std::optional<Candidate> c = readRow(measured[next].position))
+            found.push_back(std::move(*c));
+        ++next;
     }
-    return best(std::move(found), limit);
 }
 
 } // namespace store

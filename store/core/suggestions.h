@@ -7,8 +7,13 @@
 // shorter form; see nearKeys), and for a longer form from its last kNearPrefix letters too, each hashed to
 // a key; the key's row holds the list positions of the headwords that give it. Two texts within two edits
 // always share such a key of their beginnings and, when long, of their ends (a common subsequence long
-// enough), so a suggestion costs a few dozen key lookups and an exact distance for the few headwords that
-// share both, not a pass over the list.
+// enough), so a suggestion costs a few dozen key lookups, not a pass over the list.
+//
+// Short headwords are where that alone is not enough: a string of two or three letters is shared by
+// thousands of them, and reading each one's row to measure its distance is what a lookup would spend its
+// time on. So a headword no longer than kNearPrefix keeps in each of its postings the letters its key's
+// string leaves out, and where they stood: with the string the lookup asked for, that is the whole folded
+// form, and the distance is measured on the spot. Only the few headwords finally offered are read.
 #pragma once
 
 #include "store/core/database.h"
@@ -34,18 +39,25 @@ int editDistance(std::u16string_view a, std::u16string_view b, int max);
 std::vector<std::int64_t> nearKeys(std::u16string_view folded);
 
 // The keys a folded typed text looks up: every key of the beginning, and of the end, that a headword within
-// kMaxSuggestionEdits edits of it can have. Distinct, ascending.
+// kMaxSuggestionEdits edits of it can have. Distinct, ascending; `kept` gives, for each key of the
+// beginning, the string of letters it was made of.
 struct NearQuery {
     std::vector<std::int64_t> beginning;
+    std::vector<std::u16string> kept;
     std::vector<std::int64_t> end;
 };
 NearQuery nearQueryKeys(std::u16string_view folded);
 
 // One key's row: the list positions (ascending) of its headwords and the lengths of their folded forms
-// (capped at 255), so a lookup can pass over headwords whose length alone rules them out.
+// (capped at 255), so a lookup can pass over headwords whose length alone rules them out. For a form of at
+// most kNearPrefix letters also the letters the key's string leaves out: `omitted` has bit i set for letter
+// i of the form, and `letters` holds them in order as the low bytes of U+0400–U+04FF. Zero `omitted` when the
+// form has such a letter outside that block (or for a longer form): its row is read instead.
 struct NearPosting {
     std::int64_t position = 0;
     int length = 0;
+    unsigned omitted = 0;
+    unsigned char letters[2] = {0, 0};
 };
 std::string encodePostings(const std::vector<NearPosting> &postings);
 // Empty for bytes that are not a well-formed row.
@@ -71,7 +83,11 @@ struct Suggestion {
 std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool listCurrent,
                                          std::u16string_view typed, std::size_t limit = kMaxSuggestions);
 
-// Whether the store has the index and the folded keys for the table.
+// The form a short headword's posting stands for, given the string of letters of the key it was found
+// under; empty when the posting does not keep its letters or does not fit the string.
+std::u16string formOf(const NearPosting &posting, std::u16string_view kept);
+
+// Whether the store has the index, in the shape this program reads, and the folded keys for the table.
 bool hasNearIndex(Database &db, DictTable table);
 
 } // namespace store
