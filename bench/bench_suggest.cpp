@@ -7,6 +7,7 @@
 //                                               the headword itself was among the suggestions
 //   sorbek-bench-suggest check DIR [COUNT]      the index's answer against a pass over the whole table for
 //                                               COUNT misspellings of each kind; exits 1 on any difference
+//   sorbek-bench-suggest explain DIR tj-ru|ru-tj TEXT   what the suggestions for TEXT read
 //   sorbek-bench-suggest near DIR               the index's rows, bytes and pages per table, and the time to
 //                                               make its rows again from the word list's folded keys (the
 //                                               builder's work without the writing)
@@ -168,6 +169,58 @@ int checkSuggestions(const std::string &dir, std::size_t perKind) {
     return differences == 0 ? 0 : 1;
 }
 
+// What a suggestion for one typed text reads: keys, postings by kind, and rows of the list left to read.
+int explain(const std::string &dir, const std::string &direction, const std::string &typedUtf8) {
+    store::Database db = openBenchStore(dir);
+    const auto table = direction == "tj-ru" ? store::DictTable::TajikRussian : store::DictTable::RussianTajik;
+    const std::u16string typed = store::foldLetters(store::decodeStoredText(typedUtf8));
+    const store::NearQuery keys = store::nearQueryKeys(typed);
+    store::Statement q = db.prepare(store::sql("SELECT postings FROM %NEAR% WHERE key = ?1", table));
+    std::size_t beginning = 0, fits = 0, shortKept = 0, endPostings = 0, bytes = 0;
+    std::vector<std::int64_t> longOnes, ends;
+    for (std::size_t k = 0; k < keys.beginning.size(); ++k) {
+        q.bindInt(1, keys.beginning[k]);
+        if (q.step()) {
+            bytes += q.bytes(0).size();
+            for (const store::NearPosting &p : store::decodePostings(q.bytes(0))) {
+                ++beginning;
+                if (p.length != 255 && std::abs(p.length - int(typed.size())) > 2)
+                    continue;
+                ++fits;
+                if (!store::formOf(p, keys.kept[k]).empty())
+                    ++shortKept;
+                else if (p.length > int(store::kNearPrefix))
+                    longOnes.push_back(p.position);
+            }
+        }
+        q.reset();
+    }
+    for (const std::int64_t key : keys.end) {
+        q.bindInt(1, key);
+        if (q.step()) {
+            bytes += q.bytes(0).size();
+            for (const store::NearPosting &p : store::decodePostings(q.bytes(0))) {
+                ++endPostings;
+                ends.push_back(p.position);
+            }
+        }
+        q.reset();
+    }
+    std::sort(ends.begin(), ends.end());
+    std::sort(longOnes.begin(), longOnes.end());
+    longOnes.erase(std::unique(longOnes.begin(), longOnes.end()), longOnes.end());
+    const auto read = std::count_if(longOnes.begin(), longOnes.end(), [&](std::int64_t position) {
+        return std::binary_search(ends.begin(), ends.end(), position);
+    });
+    std::printf(
+        "%zu keys of the beginning, %zu of the end, %zu bytes of postings; beginning postings %zu, of a "
+        "length that fits %zu, short with their letters %zu; end postings %zu; long headwords to read "
+        "%lld of %zu\n",
+        keys.beginning.size(), keys.end.size(), bytes, beginning, fits, shortKept, endPostings,
+        static_cast<long long>(read), longOnes.size());
+    return 0;
+}
+
 std::int64_t scalar(store::Database &db, const std::string &statement) {
     store::Statement q = db.prepare(statement);
     return q.step() ? q.int64(0) : -1;
@@ -224,6 +277,8 @@ int main(int argc, char **argv) {
     const std::string dir = argv[2];
     if (command == "time")
         return timeSuggestions(dir, argc > 3 ? std::size_t(std::atoi(argv[3])) : 200);
+    if (command == "explain" && argc > 4)
+        return explain(dir, argv[3], argv[4]);
     if (command == "near")
         return nearCosts(dir);
     if (command == "check")

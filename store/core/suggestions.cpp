@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <optional>
 #include <unordered_set>
 
 namespace store {
@@ -385,13 +384,24 @@ void forEachNearRow(std::int64_t rows, const std::function<std::u16string_view(s
     }
 }
 
-bool hasNearIndex(Database &db, DictTable table) {
+namespace {
+// The index's shape row, stepped onto when the store has the folded keys and an index of this shape; an
+// invalid statement otherwise. While it stays on its row, the statements run after it read in the same
+// read transaction instead of taking and dropping the file's lock for each of the many lookups.
+Statement shapeRow(Database &db, DictTable table) {
     if (!prepares(db, sql("SELECT fold FROM %LIST% LIMIT 0", table)) ||
         !prepares(db, sql("SELECT key, postings FROM %NEAR% LIMIT 0", table)))
-        return false;
+        return {};
     Statement q = db.prepare(sql("SELECT postings FROM %NEAR% WHERE key = ?1", table));
     q.bindInt(1, kShapeKey);
-    return q.step() && q.bytes(0) == kShape;
+    if (q.step() && q.bytes(0) == kShape)
+        return q;
+    return {};
+}
+} // namespace
+
+bool hasNearIndex(Database &db, DictTable table) {
+    return shapeRow(db, table).isValid();
 }
 
 std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool listCurrent,
@@ -420,7 +430,8 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
         return best(std::move(found), limit);
     }
 
-    if (!hasNearIndex(db, table))
+    const Statement held = shapeRow(db, table);
+    if (!held.isValid())
         return {};
     // Candidates: a key of the beginning in common and a length within the edits; and for a headword
     // longer than the indexed beginning, a key of the end in common too. A short headword's posting gives
@@ -428,7 +439,8 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
     const NearQuery keys = nearQueryKeys(folded);
     struct Measured {
         std::int64_t position;
-        int edits;
+        int edits; // exact when a posting gave the form, else a bound
+        bool exact;
     };
     std::vector<Measured> measured;
     std::vector<NearPosting> beginning;
@@ -449,7 +461,7 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
                 if (const std::u16string form = formOf(p, keys.kept[k]); !form.empty()) {
                     const int edits = editDistance(folded, form, kMaxSuggestionEdits);
                     if (edits <= kMaxSuggestionEdits)
-                        measured.push_back({p.position, edits});
+                        measured.push_back({p.position, edits, true});
                     return;
                 }
                 beginning.push_back(p);
@@ -458,73 +470,61 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
             read(key, [&](const NearPosting &p) { end.push_back(p.position); });
     }
     sortUnique(end);
-    std::vector<std::int64_t> positions;
+    // The others are read in turn; until then the difference of lengths is all that is known of them.
     for (const NearPosting &p : beginning)
         if (std::size_t(p.length) <= kNearPrefix || std::binary_search(end.begin(), end.end(), p.position))
-            positions.push_back(p.position);
-    sortUnique(positions);
+            measured.push_back(
+                {p.position, p.length == 255 ? 0 : int(std::abs(p.length - int(folded.size()))), false});
+    // One per headword: its distance when a posting gave its form (the smallest, see below), else the bound.
+    std::sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
+        if (a.position != b.position)
+            return a.position < b.position;
+        if (a.exact != b.exact)
+            return a.exact;
+        return a.edits < b.edits;
+    });
+    measured.erase(std::unique(measured.begin(), measured.end(),
+                               [](const Measured &a, const Measured &b) { return a.position == b.position; }),
+                   measured.end());
+    std::sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
+        return a.edits != b.edits ? a.edits < b.edits : a.position < b.position;
+    });
 
-    // Every candidate read from the list is measured on its own folded key. Those measured on a posting are
-    // read only when offered, and measured again then: a key that two strings share by chance (keys are
-    // hashes) would have put another string's letters around the posting's.
+    // Rows are read in that order, and no further than needed: once `limit` headwords are offered from what
+    // was read, a candidate that cannot come before the last of them (its edits, or their bound, and its
+    // position) changes nothing, nor does any after it. Each row read is measured on its own folded key, a
+    // form from a posting too: a key that two strings share by chance (keys are hashes) would have put
+    // another string's letters around the posting's. Such a form can only seem nearer than the row, since a
+    // headword's own keys give it exactly: its distance stays a bound.
     Statement q = db.prepare(sql("SELECT wrd, code, fold FROM %LIST% WHERE pos = ?1", table));
-    const auto readRow = [&](std::int64_t position) -> std::optional<Candidate> {
+    const auto readRow = [&](std::int64_t position) {
         q.bindInt(1, position);
-        std::optional<Candidate> c;
         if (q.step() && !q.isNull(0) && !q.isNull(2)) {
             const std::u16string form = decodeStoredText(q.bytes(2));
             const int edits = lengthFits(form.size()) ? editDistance(folded, form, kMaxSuggestionEdits)
                                                       : kMaxSuggestionEdits + 1;
             if (edits <= kMaxSuggestionEdits)
-                c = Candidate{edits, position, {std::string(q.bytes(0)), q.int64(1), edits}};
+                found.push_back({edits, position, {std::string(q.bytes(0)), q.int64(1), edits}});
         }
         q.reset();
-        return c;
     };
-    for (const std::int64_t position : positions)
-        if (std::optional<Candidate> c = readRow(position))
-            found.push_back(std::move(*c));
-
-    std::sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
-        return a.position != b.position ? a.position < b.position : a.edits < b.edits;
-    });
-    measured.erase(std::unique(measured.begin(), measured.end(),
-                               [](const Measured &a, const Measured &b) { return a.position == b.position; }),
-                   measured.end());
-    // Those read already are left out (a short headword whose letters were not all kept is one).
-    std::erase_if(measured, [&](const Measured &m) {
-        return std::binary_search(positions.begin(), positions.end(), m.position);
-    });
-    std::sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
-        return a.edits != b.edits ? a.edits < b.edits : a.position < b.position;
-    });
-    // The measured ones in their order, each read once its turn could come: while fewer than `limit`
-    // distinct headwords are certain from what is read so far, or it would come before one of them.
-    std::size_t next = 0;
-    const auto certain = [&] {
-        std::vector<Candidate> sorted = found;
-        return best(std::move(sorted), limit);
-    };
-    for (;;) {
-        std::vector<Suggestion> now = certain();
-        if (next >= measured.size())
-            return now;
-        if (now.size() >= limit) {
-            // The last offered so far: a measured candidate that does not come before it changes nothing.
-            const Candidate *last = nullptr;
-            for (const Candidate &c : found)
-                if (c.suggestion.bytes == now.back().bytes &&
-                    (!last || c.edits < last->edits ||
-                     (c.edits == last->edits && c.position < last->position)))
-                    last = &c;
-            const Measured &m = measured[next];
-            if (last && (m.edits > last->edits || (m.edits == last->edits && m.position > last->position)))
-                return now;
+    for (const Measured &m : measured) {
+        if (found.size() >= limit) {
+            const std::vector<Suggestion> now = best(found, limit);
+            if (now.size() >= limit) {
+                // Where the last offered stands: its smallest edits and position.
+                const Candidate *last = nullptr;
+                for (const Candidate &c : found)
+                    if (c.suggestion.bytes == now.back().bytes &&
+                        (!last || std::pair(c.edits, c.position) < std::pair(last->edits, last->position)))
+                        last = &c;
+                if (std::pair(m.edits, m.position) > std::pair(last->edits, last->position))
+                    break;
+            }
         }
-        if (std::optional<Candidate> c = readRow(measured[next].position))
-            found.push_back(std::move(*c));
-        ++next;
+        readRow(m.position);
     }
+    return best(std::move(found), limit);
 }
 
 } // namespace store
