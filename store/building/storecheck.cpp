@@ -478,7 +478,8 @@ private:
                 return form;
             },
             [&](std::int64_t want, std::string_view postings) {
-                ++keys;
+                // The row that marks the index's shape is checked like the others, not counted as a key.
+                keys += want >= 0 ? 1 : 0;
                 while (more && stored.int64(0) < want) {
                     extra.add(key(stored.int64(0)));
                     more = stored.step();
