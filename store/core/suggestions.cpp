@@ -439,8 +439,7 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
     const NearQuery keys = nearQueryKeys(folded);
     struct Measured {
         std::int64_t position;
-        int edits; // exact when a posting gave the form, else a bound
-        bool exact;
+        int edits; // the distance when a posting gave the form, else the bound the lengths give
     };
     std::vector<Measured> measured;
     std::vector<NearPosting> beginning;
@@ -461,7 +460,7 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
                 if (const std::u16string form = formOf(p, keys.kept[k]); !form.empty()) {
                     const int edits = editDistance(folded, form, kMaxSuggestionEdits);
                     if (edits <= kMaxSuggestionEdits)
-                        measured.push_back({p.position, edits, true});
+                        measured.push_back({p.position, edits});
                     return;
                 }
                 beginning.push_back(p);
@@ -474,14 +473,11 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
     for (const NearPosting &p : beginning)
         if (std::size_t(p.length) <= kNearPrefix || std::binary_search(end.begin(), end.end(), p.position))
             measured.push_back(
-                {p.position, p.length == 255 ? 0 : int(std::abs(p.length - int(folded.size()))), false});
-    // One per headword: its distance when a posting gave its form (the smallest, see below), else the bound.
+                {p.position, p.length == 255 ? 0 : int(std::abs(p.length - int(folded.size())))});
+    // One per headword, the smallest: whether from a form or the lengths, a headword's own keys never give
+    // more than its distance (see below), so the smallest is a bound on it too.
     std::sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
-        if (a.position != b.position)
-            return a.position < b.position;
-        if (a.exact != b.exact)
-            return a.exact;
-        return a.edits < b.edits;
+        return a.position != b.position ? a.position < b.position : a.edits < b.edits;
     });
     measured.erase(std::unique(measured.begin(), measured.end(),
                                [](const Measured &a, const Measured &b) { return a.position == b.position; }),
@@ -494,8 +490,8 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
     // was read, a candidate that cannot come before the last of them (its edits, or their bound, and its
     // position) changes nothing, nor does any after it. Each row read is measured on its own folded key, a
     // form from a posting too: a key that two strings share by chance (keys are hashes) would have put
-    // another string's letters around the posting's. Such a form can only seem nearer than the row, since a
-    // headword's own keys give it exactly: its distance stays a bound.
+    // another string's letters around the posting's. The smallest over its keys is still a bound, as one of
+    // its own keys gives its distance or the lengths' bound.
     Statement q = db.prepare(sql("SELECT wrd, code, fold FROM %LIST% WHERE pos = ?1", table));
     const auto readRow = [&](std::int64_t position) {
         q.bindInt(1, position);
