@@ -91,6 +91,7 @@ private slots:
     void jsonSuggestions_data();
     void jsonSuggestions();
     void storeBuiltBeforeFolding();
+    void nearIndexOfAnotherVersion();
     void usage_data();
     void usage();
     void cannotOpen_data();
@@ -287,6 +288,22 @@ void TestLookupCli::jsonSuggestions() {
     QVERIFY(doc.object().value("suggestions").isArray());
     QCOMPARE(doc.object().value("suggestions").toVariant().toStringList(), suggestions);
     QVERIFY2(r.err.isEmpty(), r.err.constData()); // JSON carries them; stderr stays quiet
+}
+
+void TestLookupCli::nearIndexOfAnotherVersion() {
+    // The folded keys are there but the index of near spellings is not one this program reads: the search
+    // still folds, and stderr says why nothing is suggested rather than nothing at all.
+    StoreFixture fx(kRu, kTj, 1);
+    fx.exec("DELETE FROM acr_wt_ru_near WHERE key < 0");
+    const Run missed = ::lookup(fx, {"хафтв"});
+    QCOMPARE(missed.exitCode, 1);
+    QVERIFY(missed.out.isEmpty());
+    QVERIFY2(
+        missed.err.contains("index of near spellings of acr_wt_ru is missing or of an earlier version") &&
+            !missed.err.contains("did you mean"),
+        missed.err.constData());
+    QCOMPARE(::lookup(fx, {"хафта"}).out, QByteArray("ҳафта\nнеделя\n"));
+    QCOMPARE(::lookup(fx, {"-d", "ru-tj", "вада"}).err, QByteArray("did you mean: вода\n"));
 }
 
 void TestLookupCli::storeBuiltBeforeFolding() {

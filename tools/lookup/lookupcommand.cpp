@@ -359,9 +359,17 @@ int runLookupCommand(std::span<char *const> args) {
                 return !hits.empty();
             })
                                : std::function<bool(std::u16string_view)>());
-        if (hits.empty() && storeFolds)
+        if (hits.empty() && storeFolds) {
             for (const store::Suggestion &s : store::suggestHeadwords(db, table, search.usesWordList(), word))
                 suggestions.push_back(readable(s.bytes));
+            // Else an index this program cannot read would pass for one that knows no near spelling.
+            if (suggestions.empty() && search.usesWordList() && !store::hasNearIndex(db, table))
+                std::fprintf(
+                    stderr,
+                    "sorbek-tool lookup: the index of near spellings of %s is missing or of an earlier "
+                    "version; no words are suggested until the store is built again\n",
+                    store::tableName(table));
+        }
         for (const store::HeadwordHit &hit : hits) {
             FoundEntry entry{readable(hit.bytes), {}, hit.code};
             if (withArticles)
