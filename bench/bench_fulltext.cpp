@@ -1,7 +1,10 @@
 // sorbek-bench-fulltext: the costs of search inside articles on a store made by the builder.
-//   sorbek-bench-fulltext query DIR [ROUNDS]   two-word queries of words taken from the store's own articles:
+//   sorbek-bench-fulltext query DIR [ROUNDS [LIMIT]]
+//                                              two-word queries of words taken from the store's own articles:
 //                                              whole words, their first four letters, frequent words;
-//                                              median, p99 and max per kind, with the entries each matched
+//                                              median, p99 and max per kind (wall and processor), with
+//                                              the entries each matched; LIMIT entries a query (default
+//                                              20, the lookup's default; the window asks for 200)
 //   sorbek-bench-fulltext pages DIR            the store's pages, free pages, and the index's share
 //   sorbek-bench-fulltext import DIR TJRU RUTJ builds a store in DIR/import from the two TSV sources with the
 //                                              real importer and times each stage (reading, word list, index)
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,7 +66,7 @@ std::vector<std::u16string> sampleWords(store::Database &db, store::DictTable ta
     return words;
 }
 
-int query(const std::string &dir, int rounds) {
+int query(const std::string &dir, int rounds, std::size_t limit) {
     store::Database db = openBenchStore(dir);
     for (store::DictTable table : {store::DictTable::TajikRussian, store::DictTable::RussianTajik}) {
         const std::vector<std::u16string> words = sampleWords(db, table, 2 * rounds, 5);
@@ -80,23 +84,36 @@ int query(const std::string &dir, int rounds) {
             kinds["frequent: исм феъл"] = {u"исм феъл"};
         ft::Search search(db, table);
         search.find(u"прогрев", 20); // the first query reads the schema
-        std::printf("%s\n", store::tableName(table));
+        std::printf("%s, at most %zu entries a query\n", store::tableName(table), limit);
         for (const auto &[kind, queries] : kinds) {
-            std::vector<double> ms;
+            std::vector<double> ms, cpuMs;
             std::vector<double> matches;
+            int uncounted = 0;
+            std::u16string slowest;
             for (const std::u16string &q : queries) {
+                const std::clock_t cpuStart = std::clock();
                 const auto start = std::chrono::steady_clock::now();
-                const ft::Result r = search.find(q, 200);
+                const ft::Result r = search.find(q, limit);
                 ms.push_back(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                         .count());
+                cpuMs.push_back(1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+                if (cpuMs.back() >= *std::max_element(cpuMs.begin(), cpuMs.end()))
+                    slowest = q;
                 matches.push_back(double(r.matches));
+                uncounted += r.moreMatches ? 1 : 0;
             }
             std::printf(
                 "  %-30s n=%-4zu median %8.2f ms  p99 %8.2f ms  max %8.2f ms  entries matched: median %.0f "
-                "max %.0f\n",
+                "max %.0f%s\n",
                 kind.c_str(), ms.size(), percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0),
-                percentile(matches, 0.5), percentile(matches, 1.0));
+                percentile(matches, 0.5), percentile(matches, 1.0),
+                uncounted > 0 ? (" (" + std::to_string(uncounted) + " more than that, not counted)").c_str()
+                              : "");
+            // Processor time: on a shared machine the wall clock also counts the time others had the cores.
+            std::printf("  %-30s processor: median %8.2f ms  p99 %8.2f ms  max %8.2f ms (\"%s\")\n", "",
+                        percentile(cpuMs, 0.5), percentile(cpuMs, 0.99), percentile(cpuMs, 1.0),
+                        QString::fromStdU16String(slowest).toUtf8().constData());
         }
     }
     return 0;
@@ -126,28 +143,41 @@ int import(const std::string &dir, const QString &tjRu, const QString &ruTj) {
         std::make_unique<store::TsvSource>(tjRu, store::TsvSource::Options{}));
     options.russianTajikSources.push_back(
         std::make_unique<store::TsvSource>(ruTj, store::TsvSource::Options{}));
-    std::map<int, double> stageSeconds;
+    // Processor time besides the wall clock: on a machine shared with other work the wall clock says more
+    // about the others than about the import.
+    const auto cpuSeconds = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
+    std::map<int, double> stageSeconds, stageCpu;
     int stage = -1;
-    double since = 0;
+    double since = 0, cpuSince = cpuSeconds();
+    const double cpuStart = cpuSince;
     options.progress = [&](const store::ImportProgress &p) {
         if (int(p.stage) != stage) {
-            if (stage >= 0)
+            const double cpu = cpuSeconds();
+            if (stage >= 0) {
                 stageSeconds[stage] += p.seconds - since;
+                stageCpu[stage] += cpu - cpuSince;
+            }
             stage = int(p.stage);
             since = p.seconds;
+            cpuSince = cpu;
         }
     };
     const store::ImportResult result = store::importStore(std::move(options));
     stageSeconds[stage] += result.seconds - since;
+    stageCpu[stage] += cpuSeconds() - cpuSince;
+    const double cpuAll = cpuSeconds() - cpuStart;
     const char *names[] = {"copying", "reading", "word list", "article index"};
-    std::printf("import of %lld + %lld rows: %.2f s in all\n",
+    std::printf("import of %lld + %lld rows: %.2f s in all, processor %.2f s\n",
                 static_cast<long long>(result.tajikRussianRows),
-                static_cast<long long>(result.russianTajikRows), result.seconds);
+                static_cast<long long>(result.russianTajikRows), result.seconds, cpuAll);
     for (const auto &[s, seconds] : stageSeconds)
-        std::printf("  %-14s %8.2f s\n", names[s], seconds);
-    const double index = stageSeconds[int(store::ImportProgress::Stage::Indexing)];
+        std::printf("  %-14s %8.2f s  processor %8.2f s\n", names[s], seconds, stageCpu[s]);
+    const int indexing = int(store::ImportProgress::Stage::Indexing);
+    const double index = stageSeconds[indexing], indexCpu = stageCpu[indexing];
     std::printf("  without the index %.2f s; the index adds %.0f%%\n", result.seconds - index,
                 100.0 * index / std::max(0.001, result.seconds - index));
+    std::printf("  processor time without the index %.2f s; the index adds %.0f%%\n", cpuAll - indexCpu,
+                100.0 * indexCpu / std::max(0.001, cpuAll - indexCpu));
     return 0;
 }
 
@@ -157,7 +187,8 @@ int main(int argc, char **argv) {
     const std::string mode = argc > 2 ? argv[1] : "";
     try {
         if (mode == "query")
-            return query(argv[2], argc > 3 ? std::atoi(argv[3]) : 200);
+            return query(argv[2], argc > 3 ? std::atoi(argv[3]) : 200,
+                         argc > 4 ? std::size_t(std::max(1, std::atoi(argv[4]))) : 20);
         if (mode == "pages")
             return pages(argv[2]);
         if (mode == "import" && argc > 4)
@@ -166,7 +197,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr,
-                 "usage: sorbek-bench-fulltext query DIR [ROUNDS] | pages DIR | import DIR TJRU RUTJ\n");
+    std::fprintf(
+        stderr,
+        "usage: sorbek-bench-fulltext query DIR [ROUNDS [LIMIT]] | pages DIR | import DIR TJRU RUTJ\n");
     return 2;
 }

@@ -13,7 +13,8 @@ bench_build sorbek-tool sorbek-gendict sorbek-bench-fulltext
 bench_prepare "$N"
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 "$BUILD/bench/sorbek-bench-fulltext" pages "$BENCH_DATA"
-"$BUILD/bench/sorbek-bench-fulltext" query "$BENCH_DATA" 200
+"$BUILD/bench/sorbek-bench-fulltext" query "$BENCH_DATA" 200 20
+"$BUILD/bench/sorbek-bench-fulltext" query "$BENCH_DATA" 200 200
 
 command -v sdcv >/dev/null || { echo "fulltext.sh: sdcv is not installed; no side-by-side figures" >&2; exit 0; }
 STARDICT="$BENCH_DATA/stardict"

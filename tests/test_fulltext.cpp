@@ -79,6 +79,32 @@ Run import(StoreFixture &fx, const QStringList &args) {
     return tool(QStringList{"import", "--out", fx.dbfPath(), "--key-file", fx.keyFile()} + args);
 }
 
+// Enough entries holding "вода" for it to be one of the table's frequent words, and for a search to stop
+// counting: codes 1..n-3 hold it on their second line after 0–6 other words, the last three on their
+// first line, the shortest article last.
+Entries manyEntries(int n) {
+    Entries entries;
+    for (int code = 1; code <= n - 3; ++code) {
+        QByteArray article = "начало\\nвода";
+        for (int k = 0; k < (n - 3 - code) % 7; ++k)
+            article += " слово";
+        if (code % 100 == 0)
+            article += " водопад";
+        entries.append({"слово" + QByteArray::number(code), article});
+    }
+    entries.append(qMakePair(QByteArray("третье"), QByteArray("вода раз два")));
+    entries.append(qMakePair(QByteArray("второе"), QByteArray("вода раз")));
+    entries.append(qMakePair(QByteArray("первое"), QByteArray("вода")));
+    return entries;
+}
+
+QList<qint64> codes(const ft::Result &result) {
+    QList<qint64> out;
+    for (const ft::Hit &hit : result.hits)
+        out << hit.code;
+    return out;
+}
+
 // Makes the store one written before articles were indexed.
 void dropIndexes(StoreFixture &fx) {
     for (store::DictTable table : {store::DictTable::TajikRussian, store::DictTable::RussianTajik})
@@ -102,6 +128,10 @@ private slots:
     void verifyFindsIndexOutOfStep();
     void appendAndReplaceKeepIndexInStep();
     void lookupCommand();
+    void manyMatches_data();
+    void manyMatches();
+    void indexLeavesNoFreePages();
+    void storeWithoutFrequentList();
 };
 
 void TestFullText::finds_data() {
@@ -256,7 +286,20 @@ void TestFullText::verifyFindsIndexOutOfStep_data() {
                                << "not indexed";
     QTest::newRow("row removed") << QByteArray("DELETE FROM acr_wt_tj WHERE code = 2") << "no article";
     QTest::newRow("index row removed")
-        << QByteArray("DELETE FROM acr_wt_ru_fts_docsize WHERE docid = 3") << "not indexed";
+        << QByteArray("DELETE FROM acr_wt_ru_fts_docsize WHERE docid % 4294967296 = 3") << "not indexed";
+    QTest::newRow("index row out of rank")
+        << QByteArray(
+               "UPDATE acr_wt_ru_fts_docsize SET docid = docid + 4294967296 WHERE docid % 4294967296 = 3")
+        << "other words";
+    QTest::newRow("index row twice")
+        << QByteArray(
+               "INSERT INTO acr_wt_ru_fts_docsize SELECT docid + 4294967296, size FROM acr_wt_ru_fts_docsize "
+               "WHERE docid % 4294967296 = 3")
+        << "with no article";
+    // The index holds "вода" as a word like any other; listed as frequent, a search would look for it
+    // behind the mark, where it is not.
+    QTest::newRow("word listed as frequent, indexed as not")
+        << QByteArray("INSERT INTO acr_wt_ru_fts_frequent (word) VALUES ('вода')") << "indexed words differ";
 }
 
 void TestFullText::verifyFindsIndexOutOfStep() {
@@ -318,6 +361,83 @@ void TestFullText::lookupCommand() {
     QCOMPARE(lookup(fx, {"--fulltext", "--", "*", "-"}).exitCode, 2);
     QCOMPARE(lookup(fx, {"--fulltext", "--exact", "вода"}).exitCode, 2);
     QCOMPARE(lookup(fx, {"--fulltext", "--limit", "0", "вода"}).exitCode, 2);
+}
+
+void TestFullText::manyMatches_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<qint64>>("expected"); // codes, best first
+    QTest::addColumn<qint64>("matches");
+    QTest::addColumn<bool>("more");
+    constexpr int n = 1103;
+    // The shortest articles on their first line, then the second line's shortest (no word after "вода":
+    // codes 1, 8, 15, …), lowest code first. "нач вода": no line holds both, so the first line, which
+    // holds one, places them all.
+    QTest::newRow("frequent word") << "вода" << 5 << QList<qint64>{n, n - 1, n - 2, 1, 8} << qint64(1000)
+                                   << true;
+    QTest::newRow("prefix of a frequent word")
+        << "вод" << 4 << QList<qint64>{n, n - 1, n - 2, 1} << qint64(1000) << true;
+    QTest::newRow("two frequent words, one a prefix")
+        << "нач ВОДА" << 3 << QList<qint64>{1, 8, 15} << qint64(1000) << true;
+    // Below the limit of counting every match is counted. "водопад" (every hundredth code, one word more)
+    // is no frequent word: ranked by length, 400 and 1100 with two words besides it.
+    QTest::newRow("prefix of a frequent and of a rare word")
+        << "водоп" << 3 << QList<qint64>{400, 1100, 700} << qint64(11) << false;
+    QTest::newRow("a rare word, then a frequent one looked for in its articles")
+        << "водоп нач" << 3 << QList<qint64>{400, 1100, 700} << qint64(11) << false;
+    QTest::newRow("a frequent and a rare word")
+        << "вода раз" << 5 << QList<qint64>{n - 1, n - 2} << qint64(2) << false;
+    QTest::newRow("limit above the count of the best line")
+        << "вода два" << 5 << QList<qint64>{n - 2} << qint64(1) << false;
+}
+
+void TestFullText::manyMatches() {
+    QFETCH(QString, query);
+    QFETCH(int, limit);
+    QFETCH(QList<qint64>, expected);
+    QFETCH(qint64, matches);
+    QFETCH(bool, more);
+    static const StoreFixture fx(manyEntries(1103), kTj);
+    store::SqlDatabase db = fx.openRaw();
+    const ft::Result result =
+        ft::Search(db.core(), store::DictTable::TajikRussian).find(u16(query), size_t(limit));
+    QCOMPARE(codes(result), expected);
+    QCOMPARE(result.matches, matches);
+    QCOMPARE(result.moreMatches, more);
+    // The frequent words really are held apart, so the search above went through them.
+    store::SqlStatement listed = db.prepare("SELECT word FROM acr_wt_ru_fts_frequent ORDER BY word");
+    QStringList frequent;
+    while (listed.step())
+        frequent << QString::fromUtf8(listed.bytes(0));
+    QCOMPARE(frequent, (QStringList{"вода", "начало", "слово"}));
+    QCOMPARE(problemsOf(const_cast<StoreFixture &>(fx)), QStringList());
+}
+
+void TestFullText::indexLeavesNoFreePages() {
+    StoreFixture fx(manyEntries(1103), kTj);
+    store::SqlDatabase db = fx.openRaw();
+    store::SqlStatement free = db.prepare("PRAGMA freelist_count");
+    QVERIFY(free.step());
+    QCOMPARE(free.int64(0), qint64(0));
+}
+
+void TestFullText::storeWithoutFrequentList() {
+    // A store whose index lacks its list of frequent words (as written before the list existed) has no
+    // usable index: it is searched as one without, and the next import writes it whole.
+    StoreFixture fx(kRu, kTj);
+    fx.exec("DROP TABLE acr_wt_ru_fts_frequent");
+    QVERIFY(search(fx, store::DictTable::TajikRussian, "учебник").noIndex);
+    QVERIFY(!search(fx, store::DictTable::RussianTajik, "мактаб").noIndex);
+    const QStringList problems = problemsOf(fx);
+    QVERIFY2(problems.size() == 1 && problems[0].contains("no article index"),
+             qPrintable(problems.join('\n')));
+    const QString extra = fx.dir() + "extra.tsv";
+    StoreFixture::writeTsv(extra, {{"нав", "новый учебник"}});
+    const Run appended = import(fx, {"--tj-ru", extra, "--append"});
+    QVERIFY2(appended.exitCode == 0, appended.err.constData());
+    QCOMPARE(problemsOf(fx), QStringList());
+    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "учебник")),
+             (QStringList{"нав", "дарсӣ", "китоб"}));
 }
 
 QTEST_GUILESS_MAIN(TestFullText)

@@ -71,6 +71,7 @@ private slots:
     void storeWithoutIndex();
     void retitledByTheLanguageSwitch_data();
     void retitledByTheLanguageSwitch();
+    void countStopsAtItsLimit();
 };
 
 void TestFullTextWindow::ctrlFOpensAWindowBesideTheMainWindow() {
@@ -281,6 +282,33 @@ void TestFullTextWindow::retitledByTheLanguageSwitch() {
     QCOMPARE(app.window().N6->text(), menuItem);
     QCOMPARE(w->lbStatus->text(), status);
     QCOMPARE(w->edWords->accessibleName(), accessibleName);
+    QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join('|')));
+}
+
+void TestFullTextWindow::countStopsAtItsLimit() {
+    // More entries hold the word than the search counts: the status says "more than", and the list holds
+    // the best of them, the shortest article first.
+    Entries many;
+    for (int i = 1; i <= 1200; ++i)
+        many.append({"слово" + QByteArray::number(i), "вода" + QByteArray(" и").repeated(1 + i % 5)});
+    many.append(qMakePair(QByteArray("короткое"), QByteArray("вода")));
+    for (int i = 1; i <= 3; ++i)
+        many.append(qMakePair("река" + QByteArray::number(i), QByteArray("река вода")));
+    AppFixture app(many, kTj, 1, {}, kLanguageFiles);
+    TfrmFullText *w = openWindow(app);
+    QVERIFY(w);
+    typeText(w->edWords, QStringLiteral("вода"));
+    QVERIFY(settled(w));
+    QCOMPARE(w->lbStatus->text(), QStringLiteral("Найдено: более 1000"));
+    QCOMPARE(w->lvResults->count(), TfrmFullText::kMaxResults);
+    QCOMPARE(rows(w).mid(0, 3), (QStringList{"короткое", "слово5", "слово10"}));
+    app.window().dxBarButton4->trigger();
+    QCOMPARE(w->lbStatus->text(), QStringLiteral("Found: more than 1000"));
+    // A search that counts them all says how many, and no more than that.
+    w->edWords->setText(QStringLiteral("река"));
+    QVERIFY(settled(w));
+    QCOMPARE(w->lbStatus->text(), QStringLiteral("Found: 3"));
+    QCOMPARE(rows(w), (QStringList{"река1", "река2", "река3"}));
     QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join('|')));
 }
 

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace store {
@@ -90,41 +94,213 @@ struct CodeFinding {
     }
 };
 
+// A table's frequent words (store/core/fulltext.h): those it holds once for every kFrequentShare indexed
+// articles or more often, and never fewer than kFrequentAtLeast times.
+constexpr std::int64_t kFrequentAtLeast = 64;
+constexpr std::int64_t kFrequentShare = 64;
+
+// The articles' index columns, kept until all are read: the engine takes rows in row id order (out of
+// order, it writes out what it holds on every row), and a row's id depends on the article's length.
+class PendingArticles {
+public:
+    void add(std::int64_t code, const fulltext::IndexColumns &columns) {
+        Article article;
+        article.docid = fulltext::indexDocid(code, fulltext::wordCount(columns));
+        article.begin = m_text.size();
+        for (int c = 0; c < fulltext::kColumns; ++c) {
+            article.sizes[size_t(c)] = std::uint32_t(columns[size_t(c)].size());
+            m_text += columns[size_t(c)];
+        }
+        m_articles.push_back(article);
+    }
+    void sortByDocid() {
+        std::sort(m_articles.begin(), m_articles.end(),
+                  [](const Article &a, const Article &b) { return a.docid < b.docid; });
+    }
+    std::size_t size() const { return m_articles.size(); }
+    std::int64_t docid(std::size_t i) const { return m_articles[i].docid; }
+    std::string_view column(std::size_t i, int c) const {
+        const Article &article = m_articles[i];
+        std::size_t at = article.begin;
+        for (int k = 0; k < c; ++k)
+            at += article.sizes[size_t(k)];
+        return std::string_view(m_text).substr(at, article.sizes[size_t(c)]);
+    }
+    // Every word of every column, in any order.
+    template <typename Visit> void forEachWord(Visit visit) const {
+        for (std::size_t i = 0; i < m_articles.size(); ++i)
+            for (int c = 0; c < fulltext::kColumns; ++c)
+                forEachToken(column(i, c), visit);
+    }
+
+private:
+    struct Article {
+        std::int64_t docid = 0;
+        std::size_t begin = 0;
+        std::array<std::uint32_t, fulltext::kColumns> sizes{};
+    };
+    std::vector<Article> m_articles;
+    std::string m_text; // the columns of every article, words separated by blanks within a column
+};
+
+std::uint64_t fnv1a(std::string_view word) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : word) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+// The frequent words of the articles: candidates from a small sketch of approximate counts (never below
+// the true count), then counted exactly. A table of a million articles holds millions of different words,
+// too many to count each exactly in memory.
+std::vector<std::string> frequentWords(const PendingArticles &articles, std::int64_t threshold) {
+    std::uint64_t words = 0;
+    articles.forEachWord([&](std::string_view) { ++words; });
+    const std::size_t width = std::bit_ceil(std::max<std::size_t>(4096, std::size_t(words / 4)));
+    std::vector<std::uint16_t> sketch(2 * width, 0);
+    const auto cells = [&](std::string_view word) {
+        const std::uint64_t h = fnv1a(word);
+        return std::pair<std::size_t, std::size_t>(std::size_t(h) & (width - 1),
+                                                   width + (std::size_t(h >> 32) & (width - 1)));
+    };
+    articles.forEachWord([&](std::string_view word) {
+        const auto [a, b] = cells(word);
+        for (const std::size_t slot : {a, b})
+            if (sketch[slot] != 0xFFFF)
+                ++sketch[slot];
+    });
+    std::unordered_map<std::string_view, std::int64_t> counts;
+    articles.forEachWord([&](std::string_view word) {
+        const auto [a, b] = cells(word);
+        if (std::min(sketch[a], sketch[b]) >= threshold)
+            ++counts[word];
+    });
+    std::vector<std::string> frequent;
+    for (const auto &[word, count] : counts)
+        if (count >= threshold)
+            frequent.emplace_back(word);
+    std::sort(frequent.begin(), frequent.end());
+    return frequent;
+}
+
+// An index column as the index holds it: the frequent words behind their mark.
+void markFrequent(std::string_view column, const std::unordered_set<std::string_view> &frequent,
+                  std::string &out) {
+    out.clear();
+    forEachToken(column, [&](std::string_view word) {
+        if (!out.empty())
+            out += ' ';
+        if (frequent.count(word))
+            out += fulltext::kFrequentMark;
+        out += word;
+    });
+}
+
+std::vector<std::string> readFrequentWords(SqlDatabase &db, DictTable table) {
+    std::vector<std::string> words;
+    SqlStatement q = db.prepare(std::string("SELECT word FROM ") + fulltext::frequentTable(table));
+    while (q.step()) {
+        const QByteArray word = q.bytes(0);
+        words.emplace_back(word.constData(), size_t(word.size()));
+    }
+    return words;
+}
+
 } // namespace
 
 void writeFullTextIndex(SqlDatabase &db, DictTable table,
                         const std::function<void(qint64, qint64)> &progress) {
-    db.exec(fulltext::createIndexSql(table));
     qint64 total = 0;
     {
         SqlStatement count = db.prepare(QByteArray("SELECT count(*) FROM ") + tableName(table));
         if (count.step())
             total = count.int64(0);
     }
-    SqlStatement add = db.prepare(fulltext::insertIndexSql(table));
+    // Reading the articles is half the work, writing the index the other half.
+    const auto report = [&](qint64 done) {
+        if (progress)
+            progress(done, 2 * total);
+    };
 
-    SqlStatement rows = db.prepare(QByteArray("SELECT code, text FROM ") + tableName(table));
-    qint64 done = 0;
-    while (rows.step()) {
-        const QByteArray text = rows.bytes(1);
-        const fulltext::IndexColumns indexed =
-            fulltext::indexColumns(decodeStoredText(std::string_view(text.constData(), size_t(text.size()))));
-        if (std::any_of(indexed.begin(), indexed.end(), [](const std::string &c) { return !c.empty(); })) {
-            add.bind(1, rows.int64(0));
-            for (int c = 0; c < fulltext::kColumns; ++c)
-                add.bindBlob(c + 2, QByteArray::fromStdString(indexed[size_t(c)]));
+    PendingArticles articles;
+    {
+        SqlStatement rows = db.prepare(QByteArray("SELECT code, text FROM ") + tableName(table));
+        qint64 done = 0;
+        while (rows.step()) {
+            const qint64 code = rows.int64(0);
+            if (code < 0 || code > fulltext::kMaxIndexedCode)
+                throw StoreError(1, QStringLiteral("%1: code %2 is beyond what the article index "
+                                                   "can hold")
+                                        .arg(QLatin1String(tableName(table)))
+                                        .arg(code));
+            const QByteArray text = rows.bytes(1);
+            const fulltext::IndexColumns indexed = fulltext::indexColumns(
+                decodeStoredText(std::string_view(text.constData(), size_t(text.size()))));
+            if (std::any_of(indexed.begin(), indexed.end(), [](const std::string &c) { return !c.empty(); }))
+                articles.add(code, indexed);
+            if (++done % kProgressEvery == 0)
+                report(done);
+        }
+    }
+    articles.sortByDocid();
+
+    const std::vector<std::string> frequent =
+        frequentWords(articles, std::max(kFrequentAtLeast, std::int64_t(articles.size()) / kFrequentShare));
+    db.exec(std::string("CREATE TABLE ") + fulltext::frequentTable(table) +
+            " (word TEXT PRIMARY KEY) WITHOUT ROWID");
+    try {
+        Statement add = db.core().prepare(std::string("INSERT INTO ") + fulltext::frequentTable(table) +
+                                          " (word) VALUES (?1)");
+        for (const std::string &word : frequent) {
+            add.bindText(1, word);
             add.step();
             add.reset();
         }
-        if (++done % kProgressEvery == 0 && progress)
-            progress(done, total);
+    } catch (const EngineError &e) {
+        throw StoreError(e);
     }
-    // One segment: a query then reads one run of each word's entries instead of one per merge level.
-    const QByteArray optimize = QByteArray("INSERT INTO ") + fulltext::indexTable(table) + "(" +
-                                fulltext::indexTable(table) + ") VALUES ('optimize')";
-    db.exec(optimize);
-    if (progress)
-        progress(total, total);
+    const std::unordered_set<std::string_view> frequentSet(frequent.begin(), frequent.end());
+
+    // The engine writes an index in runs it merges again and again, and once more into one run at the
+    // end; done in the store, every page would pass through the cipher each time, and the pages of the
+    // runs merged away would stay behind as free pages. So the index is made in memory and its tables are
+    // then copied into the store once, page after page.
+    const std::string scratch = "sorbek_building_fts";
+    db.exec("DROP TABLE IF EXISTS temp." + scratch);
+    db.exec(fulltext::createIndexSql(table, "temp." + scratch));
+    try {
+        Statement add = db.core().prepare(fulltext::insertIndexSql("temp." + scratch));
+        std::array<std::string, fulltext::kColumns> marked;
+        for (std::size_t i = 0; i < articles.size(); ++i) {
+            add.bindInt(1, articles.docid(i));
+            for (int c = 0; c < fulltext::kColumns; ++c) {
+                markFrequent(articles.column(i, c), frequentSet, marked[size_t(c)]);
+                add.bindText(c + 2, marked[size_t(c)]);
+            }
+            add.step();
+            add.reset();
+            if ((i + 1) % kProgressEvery == 0)
+                report(total + qint64(i + 1) * total / std::max<qint64>(1, qint64(articles.size())));
+        }
+        // One run: a query then reads one list for each word instead of one per run.
+        db.exec("INSERT INTO temp." + scratch + " (" + scratch + ") VALUES ('optimize')");
+
+        const std::string index = fulltext::indexTable(table);
+        db.exec(fulltext::createIndexSql(table));
+        for (const char *part : {"_segments", "_segdir", "_docsize", "_stat"})
+            db.exec("INSERT INTO main." + index + part + " SELECT * FROM temp." + scratch + part +
+                    " ORDER BY 1");
+    } catch (const EngineError &e) {
+        db.exec("DROP TABLE IF EXISTS temp." + scratch);
+        throw StoreError(e);
+    } catch (...) {
+        db.exec("DROP TABLE IF EXISTS temp." + scratch);
+        throw;
+    }
+    db.exec("DROP TABLE temp." + scratch);
+    report(2 * total);
 }
 
 bool isFullTextObject(const QString &name) {
@@ -147,12 +323,16 @@ void checkFullTextIndex(SqlDatabase &db, DictTable table, QStringList &lines, QS
         return;
     }
 
-    // What the articles give: each row's column sizes, and the checksums of its words.
+    // What the articles give: each row's column sizes, and the checksums of its words as the index holds
+    // them (frequent words marked, by the index's own list of them).
+    const std::vector<std::string> frequentList = readFrequentWords(db, table);
+    const std::unordered_set<std::string_view> frequent(frequentList.begin(), frequentList.end());
     std::map<qint64, Sizes> expected;
     std::uint64_t occurrenceSum = 0, documentSum = 0;
     {
         SqlStatement rows = db.prepare(QByteArray("SELECT code, text FROM ") + tableName(table));
         std::vector<std::uint64_t> distinct;
+        std::string marked;
         while (rows.step()) {
             const QByteArray text = rows.bytes(1);
             const fulltext::IndexColumns indexed = fulltext::indexColumns(
@@ -160,7 +340,8 @@ void checkFullTextIndex(SqlDatabase &db, DictTable table, QStringList &lines, QS
             Sizes sizes{};
             for (int c = 0; c < fulltext::kColumns; ++c) {
                 distinct.clear();
-                forEachToken(indexed[size_t(c)], [&](std::string_view word) {
+                markFrequent(indexed[size_t(c)], frequent, marked);
+                forEachToken(marked, [&](std::string_view word) {
                     const auto [a, b] = wordHashes(word, c);
                     occurrenceSum += a;
                     distinct.push_back(b);
@@ -176,25 +357,46 @@ void checkFullTextIndex(SqlDatabase &db, DictTable table, QStringList &lines, QS
         }
     }
 
-    // What the index holds: the column sizes of each of its rows.
+    // What the index holds: the column sizes of each of its rows, by the code in the row id.
+    struct Indexed {
+        qint64 code;
+        qint64 docid;
+        std::vector<qint64> sizes;
+    };
+    std::vector<Indexed> indexedRows;
+    {
+        SqlStatement sizes = db.prepare("SELECT docid, size FROM " + index + "_docsize");
+        while (sizes.step()) {
+            const QByteArray blob = sizes.bytes(1);
+            const qint64 docid = sizes.int64(0);
+            indexedRows.push_back({fulltext::codeOfDocid(docid), docid,
+                                   readVarints(std::string_view(blob.constData(), size_t(blob.size())))});
+        }
+    }
+    std::sort(indexedRows.begin(), indexedRows.end(),
+              [](const Indexed &a, const Indexed &b) { return a.code < b.code; });
     CodeFinding missing, extra, differing;
     {
-        SqlStatement sizes = db.prepare("SELECT docid, size FROM " + index + "_docsize ORDER BY docid");
         auto want = expected.begin();
-        while (sizes.step()) {
-            const qint64 code = sizes.int64(0);
-            while (want != expected.end() && want->first < code)
-                missing.add((want++)->first);
-            if (want == expected.end() || want->first != code) {
-                extra.add(code);
+        for (std::size_t i = 0; i < indexedRows.size(); ++i) {
+            const Indexed &have = indexedRows[i];
+            // A second row for one code has no article of its own.
+            if (i > 0 && indexedRows[i - 1].code == have.code) {
+                extra.add(have.code);
                 continue;
             }
-            const QByteArray blob = sizes.bytes(1);
-            const std::vector<qint64> have =
-                readVarints(std::string_view(blob.constData(), size_t(blob.size())));
-            if (have.size() != want->second.size() ||
-                !std::equal(have.begin(), have.end(), want->second.begin()))
-                differing.add(code);
+            while (want != expected.end() && want->first < have.code)
+                missing.add((want++)->first);
+            if (want == expected.end() || want->first != have.code) {
+                extra.add(have.code);
+                continue;
+            }
+            // The row's id places it by the article's length: a wrong one puts it out of its rank.
+            const qint64 words = std::accumulate(want->second.begin(), want->second.end(), qint64(0));
+            if (have.docid != fulltext::indexDocid(have.code, words) ||
+                have.sizes.size() != want->second.size() ||
+                !std::equal(have.sizes.begin(), have.sizes.end(), want->second.begin()))
+                differing.add(have.code);
             ++want;
         }
         while (want != expected.end())

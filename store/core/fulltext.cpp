@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace store::fulltext {
 
@@ -79,12 +80,6 @@ std::uint32_t readUint32(const unsigned char *at) {
     return value;
 }
 
-struct Candidate {
-    std::int64_t code;
-    int line;            // 0 … kLineColumns: the first column holding all the words, else any
-    std::int64_t tokens; // words in the whole article
-};
-
 } // namespace
 
 namespace {
@@ -96,17 +91,24 @@ std::string columnList() {
 }
 } // namespace
 
-std::string createIndexSql(DictTable table) {
-    return std::string("CREATE VIRTUAL TABLE ") + indexTable(table) + " USING fts4(content=\"\", " +
-           columnList() + ")";
+std::string createIndexSql(DictTable table, std::string_view name) {
+    return "CREATE VIRTUAL TABLE " + std::string(name.empty() ? indexTable(table) : name) +
+           " USING fts4(content=\"\", " + columnList() + ")";
 }
 
-std::string insertIndexSql(DictTable table) {
+std::string insertIndexSql(std::string_view name) {
     std::string values = "?1";
     for (int c = 0; c < kColumns; ++c)
         values += ", ?" + std::to_string(c + 2);
-    return std::string("INSERT INTO ") + indexTable(table) + " (docid, " + columnList() + ") VALUES (" +
-           values + ")";
+    return "INSERT INTO " + std::string(name) + " (docid, " + columnList() + ") VALUES (" + values + ")";
+}
+
+std::int64_t wordCount(const IndexColumns &columns) {
+    std::int64_t words = 0;
+    for (const std::string &column : columns)
+        if (!column.empty())
+            words += std::int64_t(std::count(column.begin(), column.end(), ' ')) + 1;
+    return words;
 }
 
 bool isWordUnit(char16_t unit) {
@@ -174,14 +176,20 @@ std::vector<std::u16string> queryWords(std::u16string_view query) {
     return wordsOf(searchForm(query));
 }
 
-std::string matchExpression(const std::vector<std::u16string> &words) {
+std::string matchExpression(const std::vector<std::u16string> &words,
+                            const std::vector<std::string> &frequent) {
     // A word holds no quote, blank, star or other ASCII sign (they all part words), so quoting cannot be
-    // broken out of, and a quoted OR, NEAR or NOT is a word to look for, not an operator.
+    // broken out of, and a quoted OR, NEAR or NOT is a word to look for, not an operator. OR binds closer
+    // than the blank between words, so each word's alternatives stay together.
     std::string expression;
     for (const std::u16string &word : words) {
         if (!expression.empty())
             expression += ' ';
-        expression += '"' + text::utf16ToUtf8(word) + "*\"";
+        const std::string prefix = text::utf16ToUtf8(word);
+        expression += '"' + prefix + "*\"";
+        for (auto it = std::lower_bound(frequent.begin(), frequent.end(), prefix);
+             it != frequent.end() && it->starts_with(prefix); ++it)
+            expression += " OR \"" + std::string(kFrequentMark) + *it + '"';
     }
     return expression;
 }
@@ -217,11 +225,124 @@ Search::Search(Database &db, DictTable table) : m_db(&db), m_table(table) {}
 
 bool Search::hasIndex() {
     if (m_hasIndex < 0) {
-        Statement q = m_db->prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        Statement q =
+            m_db->prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?1, ?2)");
         q.bindText(1, indexTable(m_table));
-        m_hasIndex = q.step() ? 1 : 0;
+        q.bindText(2, frequentTable(m_table));
+        m_hasIndex = q.step() && q.int64(0) == 2 ? 1 : 0;
     }
     return m_hasIndex == 1;
+}
+
+const std::vector<std::string> &Search::frequentWords() {
+    if (!m_frequentRead) {
+        Statement q =
+            m_db->prepare(std::string("SELECT word FROM ") + frequentTable(m_table) + " ORDER BY word");
+        while (q.step())
+            m_frequent.emplace_back(q.bytes(0));
+        m_frequentRead = true;
+    }
+    return m_frequent;
+}
+
+namespace {
+
+// The line an entry ranks by, from the columns holding each word: the first holding all of them, else the
+// first holding any (kLineColumns for the rest of the article).
+int rankedLine(const std::vector<std::uint32_t> &columnsOfWord) {
+    std::uint32_t all = (1u << kColumns) - 1, any = 0;
+    for (const std::uint32_t columns : columnsOfWord) {
+        all &= columns;
+        any |= columns;
+    }
+    const std::uint32_t bits = all != 0 ? all : any;
+    for (int c = 0; c < kColumns; ++c)
+        if (bits & (1u << c))
+            return c;
+    return kLineColumns;
+}
+
+} // namespace
+
+// An entry of the table, read by its code, as the list shows it.
+std::optional<Hit> Search::readHit(std::int64_t code, const std::vector<std::u16string> &words,
+                                   std::u16string *article) {
+    if (!m_row.isValid())
+        m_row = m_db->prepare(sql("SELECT wrd, text FROM %TABLE% WHERE code = ?1", m_table));
+    m_row.bindInt(1, code);
+    if (!m_row.step()) {
+        m_row.reset();
+        return std::nullopt; // indexed, but the row is gone: an index out of step, which the check reports
+    }
+    Hit hit;
+    hit.code = code;
+    hit.headword = decodeStoredText(characterValue(m_row.bytes(0)));
+    std::u16string text = decodeStoredText(m_row.bytes(1));
+    m_row.reset();
+    const std::vector<std::u16string_view> lines = articleLines(text);
+    hit.lineIndex = matchingLine(lines, words);
+    if (hit.lineIndex >= 0) {
+        // Shown without the indent or blanks around it (a tab sets off an example in many articles).
+        hit.line = std::u16string(text::trimmed(lines[std::size_t(hit.lineIndex)]));
+        hit.emphasis = matchedWords(hit.line, words);
+    }
+    if (article)
+        *article = std::move(text);
+    return hit;
+}
+
+// When one word is found in few entries, those entries' articles are read and the other words looked for in
+// them, as the index would find them: a word that begins thousands of others (a short prefix) or a frequent
+// word is then never looked up in the index, whose list for it the engine would read whole or far along.
+bool Search::findAmongFew(const std::vector<std::u16string> &words, std::size_t limit, Result &result) {
+    std::size_t probe = 0;
+    for (std::size_t w = 1; w < words.size(); ++w)
+        if (words[w].size() > words[probe].size())
+            probe = w;
+    const std::string name = indexTable(m_table);
+    Statement q =
+        m_db->prepare("SELECT docid FROM " + name + " WHERE " + name + " MATCH ?1 ORDER BY docid LIMIT ?2");
+    q.bindText(1, matchExpression({words[probe]}, frequentWords()));
+    q.bindInt(2, std::int64_t(kFewEntries) + 1);
+    std::vector<std::int64_t> docids;
+    while (q.step())
+        docids.push_back(q.int64(0));
+    if (docids.size() > kFewEntries)
+        return false;
+
+    struct Found {
+        int line;
+        std::int64_t docid;
+        Hit hit;
+    };
+    std::vector<Found> found;
+    std::vector<std::uint32_t> columnsOfWord(words.size());
+    std::u16string article;
+    for (const std::int64_t docid : docids) {
+        std::optional<Hit> hit = readHit(codeOfDocid(docid), words, &article);
+        if (!hit)
+            continue;
+        std::fill(columnsOfWord.begin(), columnsOfWord.end(), 0u);
+        const std::vector<std::u16string_view> lines = articleLines(article);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::uint32_t column = 1u << std::min<std::size_t>(i, kLineColumns);
+            forEachWord(lines[i], [&](std::size_t, std::size_t, const std::u16string &folded) {
+                for (std::size_t w = 0; w < words.size(); ++w)
+                    if (folded.starts_with(words[w]))
+                        columnsOfWord[w] |= column;
+            });
+        }
+        if (std::find(columnsOfWord.begin(), columnsOfWord.end(), 0u) != columnsOfWord.end())
+            continue;
+        found.push_back({rankedLine(columnsOfWord), docid, std::move(*hit)});
+    }
+    result.matches = std::int64_t(found.size());
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return a.line != b.line ? a.line < b.line : a.docid < b.docid;
+    });
+    for (std::size_t i = 0; i < found.size() && i < limit; ++i)
+        result.hits.push_back(std::move(found[i].hit));
+    return true;
 }
 
 Result Search::find(std::u16string_view query, std::size_t limit) {
@@ -231,73 +352,58 @@ Result Search::find(std::u16string_view query, std::size_t limit) {
         return result;
     }
     const std::vector<std::u16string> words = queryWords(query);
-    if (words.empty())
+    if (words.empty() || limit == 0)
+        return result;
+    if (words.size() > 1 && findAmongFew(words, limit, result))
         return result;
 
-    // 'b': for each word, a bit per column holding it; 'l': each column's length in words.
-    Statement q =
-        m_db->prepare(std::string("SELECT docid, matchinfo(") + indexTable(m_table) + ", 'bl') FROM " +
-                      indexTable(m_table) + " WHERE " + indexTable(m_table) + " MATCH ?1");
-    q.bindText(1, matchExpression(words));
-    std::vector<Candidate> candidates;
+    // Which word each phrase of the expression stands for: the word's prefix, then its frequent words.
+    const std::vector<std::string> &frequent = frequentWords();
+    std::vector<std::size_t> wordOfPhrase;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        wordOfPhrase.push_back(w);
+        const std::string prefix = text::utf16ToUtf8(words[w]);
+        for (auto it = std::lower_bound(frequent.begin(), frequent.end(), prefix);
+             it != frequent.end() && it->starts_with(prefix); ++it)
+            wordOfPhrase.push_back(w);
+    }
+
+    // 'b': for each phrase, a bit per column holding it. Rows come in row id order: within each line the
+    // best come first.
+    const std::string name = indexTable(m_table);
+    Statement q = m_db->prepare("SELECT docid, matchinfo(" + name + ", 'b') FROM " + name + " WHERE " + name +
+                                " MATCH ?1 ORDER BY docid");
+    q.bindText(1, matchExpression(words, frequent));
+    std::array<std::vector<std::int64_t>, kColumns> byLine; // row ids, the first `limit` of each line
+    std::vector<std::uint32_t> columnsOfWord(words.size());
     while (q.step()) {
         const std::string_view info = q.bytes(1);
-        const std::size_t expected = (words.size() + kColumns) * sizeof(std::uint32_t);
-        if (info.size() < expected)
+        if (info.size() < wordOfPhrase.size() * sizeof(std::uint32_t))
             continue;
         const auto *at = reinterpret_cast<const unsigned char *>(info.data());
-        std::uint32_t all = (1u << kColumns) - 1, any = 0;
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            const std::uint32_t columns = readUint32(at + w * 4);
-            all &= columns;
-            any |= columns;
-        }
-        const std::uint32_t bits = all != 0 ? all : any;
-        int line = kLineColumns;
-        for (int c = 0; c < kColumns; ++c)
-            if (bits & (1u << c)) {
-                line = c;
+        std::fill(columnsOfWord.begin(), columnsOfWord.end(), 0u);
+        for (std::size_t p = 0; p < wordOfPhrase.size(); ++p)
+            columnsOfWord[wordOfPhrase[p]] |= readUint32(at + p * 4);
+        const int line = rankedLine(columnsOfWord);
+        if (result.matches == kCountLimit) {
+            result.moreMatches = true;
+            // The first line's best are in hand, so no later row can take a place.
+            if (byLine[0].size() >= limit)
                 break;
-            }
-        std::int64_t tokens = 0;
-        for (int c = 0; c < kColumns; ++c)
-            tokens += readUint32(at + (words.size() + std::size_t(c)) * 4);
-        candidates.push_back({q.int64(0), line, tokens});
+        } else {
+            ++result.matches;
+        }
+        if (byLine[std::size_t(line)].size() < limit)
+            byLine[std::size_t(line)].push_back(q.int64(0));
     }
-    result.matches = std::int64_t(candidates.size());
-    const auto better = [](const Candidate &a, const Candidate &b) {
-        if (a.line != b.line)
-            return a.line < b.line;
-        if (a.tokens != b.tokens)
-            return a.tokens < b.tokens;
-        return a.code < b.code;
-    };
-    const std::size_t kept = std::min(limit, candidates.size());
-    std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(kept), candidates.end(),
-                      better);
-    candidates.resize(kept);
 
-    Statement row = m_db->prepare(sql("SELECT wrd, text FROM %TABLE% WHERE code = ?1", m_table));
-    for (const Candidate &candidate : candidates) {
-        row.bindInt(1, candidate.code);
-        if (!row.step()) {
-            row.reset();
-            continue; // indexed, but the row is gone: an index out of step, which the check reports
+    for (const std::vector<std::int64_t> &docids : byLine)
+        for (const std::int64_t docid : docids) {
+            if (result.hits.size() >= limit)
+                break;
+            if (std::optional<Hit> hit = readHit(codeOfDocid(docid), words, nullptr))
+                result.hits.push_back(std::move(*hit));
         }
-        Hit hit;
-        hit.code = candidate.code;
-        hit.headword = decodeStoredText(characterValue(row.bytes(0)));
-        const std::u16string article = decodeStoredText(row.bytes(1));
-        row.reset();
-        const std::vector<std::u16string_view> lines = articleLines(article);
-        hit.lineIndex = matchingLine(lines, words);
-        if (hit.lineIndex >= 0) {
-            // Shown without the indent or blanks around it (a tab sets off an example in many articles).
-            hit.line = std::u16string(text::trimmed(lines[std::size_t(hit.lineIndex)]));
-            hit.emphasis = matchedWords(hit.line, words);
-        }
-        result.hits.push_back(std::move(hit));
-    }
     return result;
 }
 

@@ -155,6 +155,7 @@ void TfrmFullText::showOutcome(const FullTextWorker::Outcome &outcome) {
     m_shownGeneration = outcome.generation;
     lvResults->clear();
     m_found = 0;
+    m_foundMore = false;
     if (!outcome.error.empty()) {
         m_failure = QString::fromStdString(outcome.error);
         m_shown = Shown::Failed;
@@ -172,6 +173,7 @@ void TfrmFullText::showOutcome(const FullTextWorker::Outcome &outcome) {
             lvResults->addItem(item);
         }
         m_found = outcome.result.matches;
+        m_foundMore = outcome.result.moreMatches;
         m_shown = outcome.result.hits.empty() ? Shown::NoMatch : Shown::Found;
         if (lvResults->count() > 0)
             lvResults->setCurrentRow(0);
@@ -186,7 +188,7 @@ void TfrmFullText::refreshStatus() {
         lbStatus->clear();
         break;
     case Shown::Found:
-        lbStatus->setText(m_foundText.arg(m_found));
+        lbStatus->setText((m_foundMore ? m_foundMoreText : m_foundText).arg(m_found));
         break;
     case Shown::NoMatch:
         lbStatus->setText(m_nothingText);

@@ -24,6 +24,7 @@ class TfrmFullText : public QWidget {
     Q_CLASSINFO("LanguageKey", "TfrmFullText")
     // Status texts; %1 stands for a number.
     Q_PROPERTY(QString FoundText MEMBER m_foundText)
+    Q_PROPERTY(QString FoundMoreText MEMBER m_foundMoreText)
     Q_PROPERTY(QString NothingText MEMBER m_nothingText)
     Q_PROPERTY(QString NoIndexText MEMBER m_noIndexText)
     Q_PROPERTY(QString FailedText MEMBER m_failedText)
@@ -71,12 +72,14 @@ private:
     void showOutcome(const FullTextWorker::Outcome &outcome);
     Host m_host;
     QString m_foundText = QStringLiteral("Найдено: %1");
+    QString m_foundMoreText = QStringLiteral("Найдено: более %1"); // the search stopped counting
     QString m_nothingText = QStringLiteral("Ничего не найдено");
     QString m_noIndexText = QStringLiteral(
         "В словаре нет указателя статей: он создан до поиска в статьях. Импортируйте его заново.");
     QString m_failedText = QStringLiteral("Поиск не удался: %1");
     enum class Shown { Nothing, Found, NoMatch, NoIndex, Failed } m_shown = Shown::Nothing;
     qint64 m_found = 0;
+    bool m_foundMore = false;
     QString m_failure;
     std::uint64_t m_generation = 0;           // of the newest search asked for
     std::uint64_t m_shownGeneration = 0;      // of the search the list shows
