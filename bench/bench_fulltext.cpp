@@ -130,6 +130,23 @@ int pages(const std::string &dir) {
     std::printf(
         "pages %lld, free %lld, page size %lld\n", static_cast<long long>(pragma(db, "PRAGMA page_count")),
         static_cast<long long>(pragma(db, "PRAGMA freelist_count")), static_cast<long long>(pageSize));
+    // What the article indexes hold (the bytes of their rows, without the pages' own overhead), and the
+    // store without them.
+    const std::int64_t storeBytes = pragma(db, "PRAGMA page_count") * pageSize;
+    std::int64_t indexBytes = 0;
+    for (store::DictTable table : {store::DictTable::TajikRussian, store::DictTable::RussianTajik}) {
+        const std::string name = ft::indexTable(table);
+        for (const std::string &sql :
+             {"SELECT sum(length(block)) + 8 * count(*) FROM " + name + "_segments",
+              "SELECT sum(length(root)) + 40 * count(*) FROM " + name + "_segdir",
+              "SELECT sum(length(size)) + 8 * count(*) FROM " + name + "_docsize",
+              std::string("SELECT sum(length(word)) FROM ") + ft::frequentTable(table)})
+            indexBytes += std::max<std::int64_t>(0, pragma(db, sql.c_str()));
+    }
+    std::printf("store %.1f MB, of it the article indexes about %.1f MB: without them about %.1f MB (the "
+                "indexes add %.0f%%)\n",
+                double(storeBytes) / 1e6, double(indexBytes) / 1e6, double(storeBytes - indexBytes) / 1e6,
+                100.0 * double(indexBytes) / double(std::max<std::int64_t>(1, storeBytes - indexBytes)));
     return 0;
 }
 
