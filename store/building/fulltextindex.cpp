@@ -248,6 +248,9 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table,
 
     const std::vector<std::string> frequent =
         frequentWords(articles, std::max(kFrequentAtLeast, std::int64_t(articles.size()) / kFrequentShare));
+    // Whatever index the table had goes: the one written here is the whole of it.
+    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::indexTable(table));
+    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::frequentTable(table));
     db.exec(std::string("CREATE TABLE ") + fulltext::frequentTable(table) +
             " (word TEXT PRIMARY KEY) WITHOUT ROWID");
     try {

@@ -14,7 +14,8 @@ namespace store {
 
 class SqlDatabase;
 
-// Creates the table's index and fills it from the table's articles; throws StoreError. `progress` hears
+// Creates the table's index and fills it from the table's articles, in place of any index it had; throws
+// StoreError. `progress` hears
 // (rows done, rows in all) now and then.
 void writeFullTextIndex(SqlDatabase &db, DictTable table,
                         const std::function<void(qint64 done, qint64 total)> &progress = {});
