@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Launch to viewable window under a virtual X server (Xvfb), the program on a store of N entries per table
+# side by side with a bare Qt 6 window holding a 30-row list (the toolkit's own floor): each run launches
+# both in turn on the same server, timed by sorbek-launch-viewable from fork until the main window is mapped.
+# One untimed pair first, then RUNS timed pairs; prints the median of each, their difference and their ratio.
+#   usage: bench/firstwindow.sh N [RUNS]       (default RUNS=11)
+#   SORBEK_BENCH_PROGRAM  the program to time (default: the build's app/sorbek)
+# Needs Xvfb (package xvfb) and libxcb's headers for the launcher (package libxcb1-dev).
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+N="${1:?usage: bench/firstwindow.sh N [RUNS]}"
+RUNS="${2:-11}"
+PROGRAM="${SORBEK_BENCH_PROGRAM:-$BUILD/app/sorbek}"
+
+bench_build sorbek sorbek-tool sorbek-gendict sorbek-bench-barewindow sorbek-launch-viewable
+bench_prepare "$N"
+LAUNCH="$BUILD/bench/sorbek-launch-viewable"
+BARE="$BUILD/bench/sorbek-bench-barewindow"
+for f in "$LAUNCH" "$BARE"; do
+  [ -x "$f" ] || { echo "firstwindow.sh: $f is missing (is libxcb1-dev installed?)" >&2; exit 1; }
+done
+command -v Xvfb >/dev/null || { echo "firstwindow.sh: Xvfb is not installed (package xvfb)" >&2; exit 1; }
+
+# The program reads dezodadi.ini from its own directory: a copy of it, its language files and a settings file
+# naming the benchmark store, as startup.sh does.
+PROGDIR="$(mktemp -d "${TMPDIR:-/tmp}/sorbek-firstwindow.XXXXXX")"
+XPID=
+cleanup() {
+  [ -n "$XPID" ] && kill "$XPID" 2>/dev/null && wait "$XPID" 2>/dev/null
+  rm -rf "$PROGDIR"
+}
+trap cleanup EXIT
+cp "$PROGRAM" "$PROGDIR/sorbek"
+shopt -s nullglob
+langs=("$(dirname "$PROGRAM")"/*.txt)
+((${#langs[@]})) || langs=("$BUILD/data/ENU.txt" "$BUILD/data/RUS.txt")
+cp "${langs[@]}" "$PROGDIR/"
+printf '[PATHES]\nDBF_PATH=%s/DBase/\n[STORE]\nKEY_FILE=%s/sorbek.key\n' "$BENCH_DATA" "$BENCH_DATA" \
+  >"$PROGDIR/dezodadi.ini"
+
+# A server of its own; it writes the display number it chose once it accepts clients.
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$PROGDIR/display" 2>"$PROGDIR/xvfb.log" &
+XPID=$!
+for ((i = 0; i < 100; i++)); do
+  [ -s "$PROGDIR/display" ] && break
+  sleep 0.1
+done
+[ -s "$PROGDIR/display" ] || { cat "$PROGDIR/xvfb.log" >&2; echo "firstwindow.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$PROGDIR/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+time_one() { # program -> prints the milliseconds
+  local out
+  out="$("$LAUNCH" --timeout 120 "$1" 2>"$PROGDIR/launch.err")" || {
+    cat "$PROGDIR/launch.err" >&2
+    echo "firstwindow.sh: no window from $1" >&2
+    exit 1
+  }
+  awk '$1 == "viewable-ms" { print $2 }' <<<"$out"
+}
+
+time_one "$BARE" >/dev/null
+time_one "$PROGDIR/sorbek" >/dev/null
+: >"$PROGDIR/bare"
+: >"$PROGDIR/program"
+for ((i = 0; i < RUNS; i++)); do
+  time_one "$BARE" >>"$PROGDIR/bare"
+  time_one "$PROGDIR/sorbek" >>"$PROGDIR/program"
+done
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+bare_ms="$(median "$PROGDIR/bare")"
+program_ms="$(median "$PROGDIR/program")"
+echo "first window N=$N per table, $RUNS runs: bare Qt window ms  $(bench_spread <"$PROGDIR/bare")"
+echo "first window N=$N per table, $RUNS runs: program ms  $(bench_spread <"$PROGDIR/program")"
+awk -v p="$program_ms" -v b="$bare_ms" \
+  'BEGIN { printf "first window N='"$N"' per table: program - bare  %.1f ms, program / bare  %.2f\n", p - b, p / b }'
