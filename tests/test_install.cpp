@@ -4,6 +4,7 @@
 // finding its store, key and language files beside its real path.
 #include "lang/translationtable.h"
 #include "settings/installation.h"
+#include "tests/support/process.h"
 #include "tests/support/storefixture.h"
 
 #include <QDir>
@@ -17,26 +18,6 @@
 
 namespace {
 constexpr const char *kPrefix = "/opt/sorbek";
-
-struct Run {
-    int exitCode = -1; // -1: crashed or did not finish in time
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env,
-        int timeoutMs = 120000) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, p.readAllStandardOutput(), "did not finish: " + p.readAllStandardError()};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
 
 // Nothing from the caller's environment that would point the tool or the program elsewhere; no PATH, so
 // that neither can find a helper or a library of the build tree by searching.
@@ -87,12 +68,12 @@ void TestInstall::layout_data() {
     QTest::newRow("the program's link") << bin + "sorbek" << true;
     QTest::newRow("the tool") << bin + "sorbek-tool" << true;
     QTest::newRow("the tool's helper beside it") << bin + "sorbek-tool-store" << true;
-    QTest::newRow("manual page") << QStringLiteral(SORBEK_INSTALL_MANDIR) + "/man1/sorbek-tool.1" << false;
+    QTest::newRow("manual page") << QStringLiteral(SORBEK_INSTALL_MANDIR) + "/man1/sorbek-tool.1.gz" << false;
     QTest::newRow("desktop entry") << data + "applications/sorbek.desktop" << false;
     QTest::newRow("icon") << data + "icons/hicolor/scalable/apps/sorbek.svg" << false;
     QTest::newRow("AppStream metainfo") << data + "metainfo/tj.sorbek.Sorbek.metainfo.xml" << false;
     QTest::newRow("program's manual page")
-        << QStringLiteral(SORBEK_INSTALL_MANDIR) + "/man1/sorbek.1" << false;
+        << QStringLiteral(SORBEK_INSTALL_MANDIR) + "/man1/sorbek.1.gz" << false;
     // Where each user's first store is made from, and where the program finds them from its folder.
     // (the program's folder is lib/sorbek under the prefix)
     const QString samples = QString::fromStdString(sampleSourcesDirectory("/lib/sorbek/")).mid(1);

@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/sqlite.h"
+#include "tests/support/fileidentity.h"
 #include "tests/support/storefixture.h"
 #include "ui/common/messages.h"
 #include "ui/main/frmmain.h"
@@ -31,24 +32,6 @@ namespace {
 
 const Entries kTjRu = {{"китоб", "книга"}, {"об", "вода"}, {"салом", "привет"}};
 const Entries kRuTj = {{"вода", "об"}, {"книга", "китоб"}};
-
-mode_t modeOf(const QString &path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
-}
-
-struct Identity {
-    ino_t inode = 0;
-    qint64 mtimeNs = -1;
-    bool operator==(const Identity &) const = default;
-};
-
-Identity identityOf(const QString &path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return {info.st_ino, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-}
 
 // Everything under a folder, hidden files included, as relative paths.
 QStringList contentsOf(const QString &dir) {
