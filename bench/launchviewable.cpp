@@ -2,7 +2,9 @@
 // the root window for windows being mapped, then forks and executes the program, and stops the clock at the
 // first MapNotify of a window that belongs to the child (by _NET_WM_PID) and is a top-level window of its own
 // (no WM_TRANSIENT_FOR, not override-redirect: not a tool window, menu or tooltip). Without a window manager
-// a mapped top-level window is viewable at once. Prints "viewable-ms <ms>" and ends the child.
+// a mapped top-level window is viewable at once. Prints "viewable-ms <ms>", and "viewable-cpu-ms <ms>", the
+// processor time the child's threads had used by then (the kernel's scheduler statistics, to the nanosecond),
+// which a busy machine hardly moves; then ends the child.
 //   usage: sorbek-launch-viewable [--timeout SECONDS] PROGRAM [ARGS...]   (DISPLAY names the server)
 #include <xcb/xcb.h>
 
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <poll.h>
 #include <string>
@@ -50,6 +54,25 @@ bool isTransient(xcb_connection_t *c, xcb_window_t w) {
     Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
         c, xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr));
     return r && r->type != XCB_ATOM_NONE && xcb_get_property_value_length(r.get()) > 0;
+}
+
+// Processor time of all the process's threads so far, from /proc/PID/task/*/schedstat (first field: ns on
+// the processor); negative when it cannot be read.
+double cpuMs(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(tasks.c_str()), closedir);
+    if (!dir)
+        return -1;
+    double ns = 0;
+    while (const dirent *entry = readdir(dir.get())) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        double onCpu = 0;
+        if (stat >> onCpu)
+            ns += onCpu;
+    }
+    return ns / 1e6;
 }
 
 void endChild(pid_t child) {
@@ -120,7 +143,8 @@ int main(int argc, char *argv[]) {
             if (map->override_redirect || windowPid(c, map->window, pidAtom) != long(child) ||
                 isTransient(c, map->window))
                 continue;
-            std::printf("viewable-ms %.2f\n", at - started);
+            const double cpu = cpuMs(child);
+            std::printf("viewable-ms %.2f\nviewable-cpu-ms %.2f\n", at - started, cpu);
             std::fflush(stdout);
             endChild(child);
             return 0;
