@@ -25,4 +25,16 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.sorbek.tj")
 # The serif the articles are shown in first (P052; see ui/common/fonts.cpp). A font is no library, so
 # shlibdeps cannot see it, and the program falls back to DejaVu (fontconfig's own) without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-urw-base35")
+# What a Debian package carries besides the program: the licence in the machine-readable format, and the
+# changelog (whose top entry names this version; the package test checks that), both as Debian places them.
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/packaging/changelog
+  COMMAND ${SORBEK_GZIP} -n9 -f ${PROJECT_BINARY_DIR}/packaging/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(sorbek-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# Control files with the modes dpkg expects, whatever the umask of the build.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

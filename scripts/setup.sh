@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-urw-base35 fonts-dejavu-core
   xvfb xauth
   clang-14 libclang-rt-14-dev clang-format-14
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
 )
 
 missing=()

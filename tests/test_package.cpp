@@ -8,6 +8,8 @@
 #include "settings/settings.h"
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/sqlite.h"
+#include "tests/support/fileidentity.h"
+#include "tests/support/process.h"
 #include "ui/common/messages.h"
 #include "ui/main/frmmain.h"
 
@@ -18,54 +20,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
-
-namespace {
-
-struct Run {
-    int exitCode = -1; // -1: could not start, crashed or did not finish in time
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env = {},
-        int timeoutMs = 300000) {
-    QProcess p;
-    if (!env.isEmpty())
-        p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForStarted()) {
-        return {-1, {}, "cannot start " + program.toUtf8() + ": " + p.errorString().toUtf8()};
-    }
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, p.readAllStandardOutput(), "did not finish: " + p.readAllStandardError()};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
-struct Identity {
-    ino_t inode = 0;
-    qint64 mtimeNs = -1;
-    bool operator==(const Identity &) const = default;
-};
-
-Identity identityOf(const QString &path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return {info.st_ino, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-}
-
-mode_t modeOf(const QString &path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
-}
-
-} // namespace
 
 class TestPackage : public QObject {
     Q_OBJECT
@@ -81,6 +35,9 @@ private slots:
     void validators_data();
     void validators();
     void manualPages();
+    void changelogNamesThisVersion();
+    void copyrightIsMachineReadable();
+    void lintianFindsNothing();
     void installedTreeMakesEachUserTheirOwnStore();
 
 private:
@@ -158,8 +115,10 @@ void TestPackage::contents_data() {
     QTest::newRow("desktop entry") << "usr/share/applications/sorbek.desktop" << false;
     QTest::newRow("icon") << "usr/share/icons/hicolor/scalable/apps/sorbek.svg" << false;
     QTest::newRow("AppStream metainfo") << "usr/share/metainfo/tj.sorbek.Sorbek.metainfo.xml" << false;
-    QTest::newRow("manual page of the program") << "usr/share/man/man1/sorbek.1" << false;
-    QTest::newRow("manual page of the tool") << "usr/share/man/man1/sorbek-tool.1" << false;
+    QTest::newRow("manual page of the program") << "usr/share/man/man1/sorbek.1.gz" << false;
+    QTest::newRow("manual page of the tool") << "usr/share/man/man1/sorbek-tool.1.gz" << false;
+    QTest::newRow("copyright") << "usr/share/doc/sorbek/copyright" << false;
+    QTest::newRow("changelog") << "usr/share/doc/sorbek/changelog.gz" << false;
 }
 
 void TestPackage::contents() {
@@ -238,14 +197,53 @@ void TestPackage::validators() {
 }
 
 void TestPackage::manualPages() {
-    for (const char *page : {"sorbek.1", "sorbek-tool.1"}) {
-        QFile file(installed(QStringLiteral("usr/share/man/man1/") + page));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
+    for (const char *page : {"sorbek.1.gz", "sorbek-tool.1.gz"}) {
+        const Run unpacked =
+            run(tool("gzip"), {"-dc", installed(QStringLiteral("usr/share/man/man1/") + page)});
+        QVERIFY2(unpacked.exitCode == 0, unpacked.err);
+        const QByteArray &text = unpacked.out;
         QVERIFY2(text.startsWith(".TH SORBEK"), page);
         QVERIFY2(text.contains("\"sorbek " SORBEK_VERSION "\""), page); // the version filled in
         QVERIFY2(!text.contains("@PROJECT_VERSION@"), page);
     }
+}
+
+void TestPackage::changelogNamesThisVersion() {
+    const Run unpacked = run(tool("gzip"), {"-dc", installed("usr/share/doc/sorbek/changelog.gz")});
+    QVERIFY2(unpacked.exitCode == 0, unpacked.err);
+    // The top entry is the version being packaged: "sorbek (1.0.0.2) stable; urgency=medium".
+    const QByteArray top = unpacked.out.left(unpacked.out.indexOf('\n'));
+    QVERIFY2(top.startsWith("sorbek (" SORBEK_VERSION ") "), top);
+}
+
+void TestPackage::copyrightIsMachineReadable() {
+    QFile file(installed("usr/share/doc/sorbek/copyright"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    QVERIFY(text.contains("\nFiles: *\n"));
+    // The program's licence stays what the metainfo file says it is.
+    QVERIFY(text.contains("\nLicense: LicenseRef-proprietary\n"));
+}
+
+void TestPackage::lintianFindsNothing() {
+    const QString lintian = tool("lintian");
+    if (lintian.isEmpty())
+        QFAIL("lintian is not installed (scripts/setup.sh installs it)");
+    // Tags this package carries on purpose, each for its reason:
+    const QStringList tolerated = {};
+    // It reports what it finds (judged below); its exit status then says only whether it ran at all.
+    const Run checked = run(lintian, {"--no-tag-display-limit", "--fail-on", "none", m_deb});
+    QVERIFY2(checked.exitCode == 0, checked.out + checked.err);
+    QStringList faults;
+    // "E: sorbek: tag-name [extra]" and "W: ..."; anything else (notes, overrides) is not a finding.
+    for (const QString &line : QString::fromUtf8(checked.out + checked.err).split('\n', Qt::SkipEmptyParts)) {
+        const QRegularExpression finding(QStringLiteral("^([EW]): sorbek[^:]*: (\\S+)"));
+        const QRegularExpressionMatch match = finding.match(line);
+        if (match.hasMatch() && !tolerated.contains(match.captured(2)))
+            faults << line;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 QProcessEnvironment TestPackage::userEnvironment() const {
