@@ -9,11 +9,11 @@ set(CPACK_PACKAGE_CONTACT "Sorbek developers <developer@sorbek.tj>")
 set(CPACK_PACKAGE_VENDOR "Sorbek")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tajik-Russian and Russian-Tajik dictionary")
 set(CPACK_PACKAGE_DESCRIPTION
-    "A desktop dictionary for Qt 6: type a word, the list jumps to it, Enter shows the article.\n\
-Each user's dictionary is kept in an encrypted SQLCipher store, made from the\n\
-sample dictionaries on the first start. sorbek-tool looks words up from scripts\n\
-and builds, imports (TSV, StarDict tabfile, ABBYY Lingvo DSL), exports and\n\
-checks stores.")
+    "A desktop dictionary for Qt 6: type a word, the list jumps to it, Enter\n\
+shows the article. Each user's dictionary is kept in an encrypted SQLCipher\n\
+store, made from the sample dictionaries on the first start. sorbek-tool looks\n\
+words up from scripts and builds, imports (TSV, StarDict tabfile, ABBYY Lingvo\n\
+DSL), exports and checks stores.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Only what the install rules name; the build's own paths (RPATH into the build tree) are not kept.
 set(CPACK_STRIP_FILES ON)

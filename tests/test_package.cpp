@@ -117,6 +117,7 @@ void TestPackage::contents_data() {
     QTest::newRow("AppStream metainfo") << "usr/share/metainfo/tj.sorbek.Sorbek.metainfo.xml" << false;
     QTest::newRow("manual page of the program") << "usr/share/man/man1/sorbek.1.gz" << false;
     QTest::newRow("manual page of the tool") << "usr/share/man/man1/sorbek-tool.1.gz" << false;
+    QTest::newRow("manual page of the tool's helper") << "usr/share/man/man1/sorbek-tool-store.1.gz" << false;
     QTest::newRow("copyright") << "usr/share/doc/sorbek/copyright" << false;
     QTest::newRow("changelog") << "usr/share/doc/sorbek/changelog.gz" << false;
 }
@@ -231,16 +232,21 @@ void TestPackage::lintianFindsNothing() {
     if (lintian.isEmpty())
         QFAIL("lintian is not installed (scripts/setup.sh installs it)");
     // Tags this package carries on purpose, each for its reason:
-    const QStringList tolerated = {};
+    const QStringList tolerated = {
+        // sorbek-tool is linked statically on purpose: a lookup that maps no libraries and applies no
+        // relocations starts several times sooner, and scripts call it in loops (tools/CMakeLists.txt).
+        QStringLiteral("statically-linked-binary [usr/bin/sorbek-tool]"),
+    };
     // It reports what it finds (judged below); its exit status then says only whether it ran at all.
-    const Run checked = run(lintian, {"--no-tag-display-limit", "--fail-on", "none", m_deb});
+    const Run checked = run(lintian, {"--tag-display-limit", "0", "--fail-on", "none", m_deb});
     QVERIFY2(checked.exitCode == 0, checked.out + checked.err);
     QStringList faults;
     // "E: sorbek: tag-name [extra]" and "W: ..."; anything else (notes, overrides) is not a finding.
     for (const QString &line : QString::fromUtf8(checked.out + checked.err).split('\n', Qt::SkipEmptyParts)) {
-        const QRegularExpression finding(QStringLiteral("^([EW]): sorbek[^:]*: (\\S+)"));
+        const QRegularExpression finding(QStringLiteral("^([EW]): sorbek[^:]*: (\\S+)(.*)$"));
         const QRegularExpressionMatch match = finding.match(line);
-        if (match.hasMatch() && !tolerated.contains(match.captured(2)))
+        if (match.hasMatch() &&
+            !tolerated.contains(match.captured(2) + match.captured(3).trimmed().prepend(' ')))
             faults << line;
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
