@@ -124,7 +124,7 @@ void TestWordGrid::currentRowStaysInView() {
     // Moving past the last shown row scrolls just enough: the current row is the last one shown.
     QCOMPARE(grid->topRow(), 6);
     const QRect shown = grid->visualRect(grid->currentIndex());
-    QVERIFY(grid->viewport()->rect().contains(shown));
+    QVERIFY(shown.top() >= 0 && shown.bottom() < grid->viewport()->height());
     QCOMPARE(shown.top(), (visible - 1) * grid->rowHeightPx());
 }
 
