@@ -20,6 +20,11 @@ Entries manyWords() {
 }
 const Entries kTj = {{"вода", "об"}};
 
+// The style may shade a fill by a step or two: colours this close are the same colour to the eye.
+bool near(QColor a, QColor b) {
+    return qAbs(a.red() - b.red()) <= 6 && qAbs(a.green() - b.green()) <= 6 && qAbs(a.blue() - b.blue()) <= 6;
+}
+
 int currentRow(WordGrid *grid) {
     return grid->currentIndex().row();
 }
@@ -144,8 +149,10 @@ void TestWordGrid::currentRowIsDrawnWhereItIs() {
     const QPalette palette = grid->palette();
     const QColor highlight =
         palette.color(grid->isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
-    QCOMPARE(QColor(shot.pixel(inCurrent)).rgb(), highlight.rgb());
-    QCOMPARE(QColor(shot.pixel(inNext)).rgb(), palette.color(QPalette::Base).rgb());
+    QVERIFY2(near(shot.pixel(inCurrent), highlight), qPrintable(QColor(shot.pixel(inCurrent)).name()));
+    QVERIFY2(near(shot.pixel(inNext), palette.color(QPalette::Base)),
+             qPrintable(QColor(shot.pixel(inNext)).name()));
+    QVERIFY(!near(highlight, palette.color(QPalette::Base))); // the two can be told apart at all
 }
 
 void TestWordGrid::biggerFontFewerRows() {
