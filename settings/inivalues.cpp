@@ -15,8 +15,10 @@ constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
 
 std::u16string slot(std::u16string_view section, std::u16string_view key) {
     std::u16string name = text::toCaseFolded(text::trimmed(section));
+    const std::u16string folded = text::toCaseFolded(text::trimmed(key));
+    name.reserve(name.size() + 1 + folded.size());
     name += u'\n';
-    name += text::toCaseFolded(text::trimmed(key));
+    name += folded;
     return name;
 }
 

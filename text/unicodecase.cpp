@@ -107,6 +107,15 @@ std::pair<char32_t, std::size_t> codePointAt(std::u16string_view s, std::size_t 
 // first code point that changes the string is copied as it is; from there on every code point is
 // converted, and a lone surrogate, read as U+FFFD, is written as U+FFFD.
 std::u16string convertCase(std::u16string_view s, const CaseTables &tables) {
+    // ASCII text (setting names, most keys) changes only in A-Z, in both tables: no table search and no
+    // surrogates to look for. Settings lookups fold their names on every call.
+    if (std::all_of(s.begin(), s.end(), [](char16_t unit) { return unit < 0x80; })) {
+        std::u16string out(s);
+        for (char16_t &unit : out)
+            if (unit >= u'A' && unit <= u'Z')
+                unit = static_cast<char16_t>(unit + 0x20);
+        return out;
+    }
     std::size_t end = s.size();
     while (end > 0 && isHighSurrogate(s[end - 1]))
         --end;
