@@ -34,6 +34,8 @@ Scratch &scratch() {
         Scratch made;
         made.db = store::SqlDatabase::open(QStringLiteral(":memory:"), store::SqlDatabase::Mode::CreateNew);
         store::createSchema(made.db);
+        // Nothing written here is ever rolled back, so no page needs a copy kept.
+        made.db.exec("PRAGMA journal_mode = OFF");
         made.empty = made.db.prepare("DELETE FROM acr_wt_tj");
         made.insert = made.db.prepare("INSERT INTO acr_wt_tj (wrd, text, code) VALUES (?, ?, ?)");
         return made;
@@ -79,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const std::vector<Row> rows = readRows(data, size);
     Scratch &s = scratch();
+    s.db.exec("BEGIN"); // one write per run, not one per row
     s.empty.step();
     s.empty.reset();
     store::SqlStatement &insert = s.insert;
@@ -95,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         carriable = carriable && store::headwordProblem(rows[i].headword).isEmpty() &&
                     !rows[i].article.value_or(QByteArray()).contains('\0');
     }
+    s.db.exec("COMMIT");
 
     s.output.clear();
     try {

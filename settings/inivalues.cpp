@@ -14,11 +14,13 @@ namespace {
 constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
 
 std::u16string slot(std::u16string_view section, std::u16string_view key) {
-    std::u16string name = text::toCaseFolded(text::trimmed(section));
-    const std::u16string folded = text::toCaseFolded(text::trimmed(key));
-    name.reserve(name.size() + 1 + folded.size());
+    section = text::trimmed(section);
+    key = text::trimmed(key);
+    std::u16string name;
+    name.reserve(section.size() + 1 + key.size());
+    text::appendCaseFolded(name, section);
     name += u'\n';
-    name += folded;
+    text::appendCaseFolded(name, key);
     return name;
 }
 
