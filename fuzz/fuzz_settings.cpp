@@ -5,13 +5,23 @@
 #include "settings/inifile.h"
 #include "settings/settings.h"
 
+#include <QStringList>
+
 namespace {
 
 const QString kProgramDirectory = QStringLiteral("/opt/sorbek/");
 
-QString valueOf(const IniFile &ini, const char *section, const char *key) {
-    return ini.value(QLatin1String(section), QLatin1String(key));
-}
+// The names looked up, made once: the run's time goes to the reader, not to making names.
+const QStringList kSections{QStringLiteral("PATHES"), QStringLiteral("STORE"), QStringLiteral("WEBSEARCH"),
+                            QStringLiteral("ABOUT"), QString()};
+const QStringList kKeys{QStringLiteral("DBF_PATH"), QStringLiteral("KEY_FILE"), QStringLiteral("HOST"),
+                        QStringLiteral("CX"),       QStringLiteral("SITE"),     QString()};
+const QString kPathes = kSections[0];
+const QString kStore = kSections[1];
+const QString kDbfPath = kKeys[0];
+const QString kKeyFile = kKeys[1];
+const QString kPathesOtherwise = QStringLiteral("pathes");
+const QString kDbfPathOtherwise = QStringLiteral(" dbf_path ");
 
 // A relative path setting is taken from the settings file's directory.
 QString asPlaced(const QString &value) {
@@ -28,15 +38,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
     const IniFile ini = IniFile::parse(content);
-    fuzz::check(valueOf(ini, "PATHES", "DBF_PATH") ==
-                    ini.value(QStringLiteral("pathes"), QStringLiteral(" dbf_path ")),
+    fuzz::check(ini.value(kPathes, kDbfPath) == ini.value(kPathesOtherwise, kDbfPathOtherwise),
                 "names match without regard to case and blanks");
-    for (const char *section : {"PATHES", "STORE", "WEBSEARCH", "ABOUT", ""}) {
-        for (const char *key : {"DBF_PATH", "KEY_FILE", "HOST", "CX", "SITE", ""}) {
-            fuzz::check(ini.contains(QLatin1String(section), QLatin1String(key)) ||
-                            valueOf(ini, section, key).isEmpty(),
+    for (const QString &section : kSections) {
+        for (const QString &key : kKeys)
+            fuzz::check(ini.contains(section, key) || ini.value(section, key).isEmpty(),
                         "an absent key has no value");
-        }
     }
 
     const AppSettings settings = AppSettings::parse(kProgramDirectory, content);
@@ -46,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                  settings.supportEmail(), settings.developerEmail()})
         fuzz::check(!value.isEmpty(), "a setting is never empty");
     // The file read through the facade and the bytes parsed directly agree.
-    const QString dbfPath = valueOf(ini, "PATHES", "DBF_PATH");
+    const QString dbfPath = ini.value(kPathes, kDbfPath);
     fuzz::check(dbfPath.isEmpty() || settings.dbfPath() == asPlaced(dbfPath),
                 "the facade reads what the parser reads");
-    const QString keyFile = valueOf(ini, "STORE", "KEY_FILE");
+    const QString keyFile = ini.value(kStore, kKeyFile);
     fuzz::check(keyFile.isEmpty() || settings.keyFilePath() == asPlaced(keyFile),
                 "the facade reads what the parser reads");
     return 0;

@@ -20,9 +20,12 @@ struct Row {
     std::optional<QByteArray> article;
 };
 
-// The table lives in a store in memory, and the export goes to memory: no file is written per run.
+// The table lives in a store in memory, made once and emptied per run, and the export goes to memory: no
+// file is written and no store made per run. The statements are prepared once too.
 struct Scratch {
     store::SqlDatabase db;
+    store::SqlStatement empty;
+    store::SqlStatement insert;
     QByteArray output;
 };
 
@@ -31,6 +34,10 @@ Scratch &scratch() {
         Scratch made;
         made.db = store::SqlDatabase::open(QStringLiteral(":memory:"), store::SqlDatabase::Mode::CreateNew);
         store::createSchema(made.db);
+        // Nothing written here is ever rolled back, so no page needs a copy kept.
+        made.db.exec("PRAGMA journal_mode = OFF");
+        made.empty = made.db.prepare("DELETE FROM acr_wt_tj");
+        made.insert = made.db.prepare("INSERT INTO acr_wt_tj (wrd, text, code) VALUES (?, ?, ?)");
         return made;
     }();
     return s;
@@ -74,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const std::vector<Row> rows = readRows(data, size);
     Scratch &s = scratch();
-    s.db.exec("DELETE FROM acr_wt_tj");
-    store::SqlStatement insert = s.db.prepare("INSERT INTO acr_wt_tj (wrd, text, code) VALUES (?, ?, ?)");
+    s.db.exec("BEGIN"); // one write per run, not one per row
+    s.empty.step();
+    s.empty.reset();
+    store::SqlStatement &insert = s.insert;
     bool carriable = true;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         insert.bindBlob(1, rows[i].headword);
@@ -89,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         carriable = carriable && store::headwordProblem(rows[i].headword).isEmpty() &&
                     !rows[i].article.value_or(QByteArray()).contains('\0');
     }
+    s.db.exec("COMMIT");
 
     s.output.clear();
     try {

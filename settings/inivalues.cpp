@@ -14,9 +14,13 @@ namespace {
 constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
 
 std::u16string slot(std::u16string_view section, std::u16string_view key) {
-    std::u16string name = text::toCaseFolded(text::trimmed(section));
+    section = text::trimmed(section);
+    key = text::trimmed(key);
+    std::u16string name;
+    name.reserve(section.size() + 1 + key.size());
+    text::appendCaseFolded(name, section);
     name += u'\n';
-    name += text::toCaseFolded(text::trimmed(key));
+    text::appendCaseFolded(name, key);
     return name;
 }
 

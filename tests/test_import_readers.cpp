@@ -9,6 +9,7 @@
 #include "store/building/tsvsource.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,7 @@ private slots:
     void tagsFixtureHasAnExpectationForEveryEntry();
     void headwordForms_data();
     void headwordForms();
+    void headwordFormsUpToTheLimit();
     void malformedDsl_data();
     void malformedDsl();
     void dslEncodings_data();
@@ -171,6 +173,23 @@ void TestImportReaders::headwordForms_data() {
     QTest::newRow("too many combinations")
         << "(a)(b)(c)(d)(e)(f)(g)(h)(i)"
         << QStringList{"error: more than 256 headwords from the optional parts of one line"};
+    QTest::newRow("one part with too many combinations inside")
+        << "((a)(b)(c)(d)(e)(f)(g)(h))"
+        << QStringList{"error: more than 256 headwords from the optional parts of one line"};
+    QTest::newRow("two parts each within the limit, together beyond it")
+        << "x((a)(b)(c)(d)(e)(f)(g))((a)(b)(c)(d)(e)(f)(g))"
+        << QStringList{"error: more than 256 headwords from the optional parts of one line"};
+}
+
+void TestImportReaders::headwordFormsUpToTheLimit() {
+    // 2^8 combinations, one of them empty: every one of the 256 allowed is made.
+    const QStringList forms = store::dsl::expandHeadword({QStringLiteral("(a)(b)(c)(d)(e)(f)(g)(h)"), 1});
+    QCOMPARE(forms.size(), 255);
+    QCOMPARE(QSet<QString>(forms.begin(), forms.end()).size(), 255);
+    QVERIFY(forms.contains(QStringLiteral("abcdefgh")));
+    QVERIFY(forms.contains(QStringLiteral("h")));
+    // Nested parts count the same way: 2^7 inside, and the form without them.
+    QCOMPARE(store::dsl::expandHeadword({QStringLiteral("x((a)(b)(c)(d)(e)(f)(g))"), 1}).size(), 128);
 }
 
 void TestImportReaders::headwordForms() {

@@ -463,6 +463,18 @@ void TestText::caseRandomStrings() {
         QVERIFY2(toQt(text::toCaseFolded(units)) == QString(s).toCaseFolded(),
                  qPrintable(QStringLiteral("toCaseFolded of a temporary, ") + input));
         QVERIFY2(toQt(text::trimmed(units)) == s.trimmed(), qPrintable(QStringLiteral("trimmed, ") + input));
+        // Appending leaves what is already there alone; text of ASCII alone takes a way of its own.
+        QString ascii = s;
+        for (QChar &c : ascii)
+            c = QChar(char16_t(c.unicode() & 0x7F));
+        for (const QString &sample : {s, ascii}) {
+            std::u16string appended = u"Key\n";
+            text::appendCaseFolded(appended, toStd(sample));
+            QVERIFY2(toQt(appended) == QStringLiteral("Key\n") + sample.toCaseFolded(),
+                     qPrintable(QStringLiteral("appendCaseFolded, ") + unitsHex(sample)));
+            QVERIFY2(toQt(text::toLower(toStd(sample))) == sample.toLower(),
+                     qPrintable(QStringLiteral("toLower, ") + unitsHex(sample)));
+        }
         QVERIFY2(fromStd(text::utf16ToUtf8(units)) == s.toUtf8(),
                  qPrintable(QStringLiteral("utf16ToUtf8, ") + input));
     }

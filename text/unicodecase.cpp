@@ -105,8 +105,18 @@ std::pair<char32_t, std::size_t> codePointAt(std::u16string_view s, std::size_t 
 
 // Qt's way, lone surrogates included: high surrogates at the very end are never looked at; up to the
 // first code point that changes the string is copied as it is; from there on every code point is
-// converted, and a lone surrogate, read as U+FFFD, is written as U+FFFD.
-std::u16string convertCase(std::u16string_view s, const CaseTables &tables) {
+// converted, and a lone surrogate, read as U+FFFD, is written as U+FFFD. Appends to `out`.
+void appendConverted(std::u16string &out, std::u16string_view s, const CaseTables &tables) {
+    // ASCII text (setting names, most keys) changes only in A-Z, in both tables: no table search and no
+    // surrogates to look for. Settings lookups fold their names on every call.
+    if (std::all_of(s.begin(), s.end(), [](char16_t unit) { return unit < 0x80; })) {
+        const std::size_t at = out.size();
+        out.append(s);
+        for (std::size_t k = at; k < out.size(); ++k)
+            if (out[k] >= u'A' && out[k] <= u'Z')
+                out[k] = static_cast<char16_t>(out[k] + 0x20);
+        return;
+    }
     std::size_t end = s.size();
     while (end > 0 && isHighSurrogate(s[end - 1]))
         --end;
@@ -118,29 +128,36 @@ std::u16string convertCase(std::u16string_view s, const CaseTables &tables) {
             break;
         i += length;
     }
-    std::u16string out(s.substr(0, i));
+    out.append(s.substr(0, i));
     if (i == body.size()) {
         out.append(s.substr(i));
-        return out;
+        return;
     }
-    out.reserve(s.size() + 8);
+    out.reserve(out.size() + (s.size() - i) + 8);
     while (i < body.size()) {
         const auto [codePoint, length] = codePointAt(body, i);
         tables.append(out, codePoint);
         i += length;
     }
     out.append(s.substr(end));
-    return out;
 }
 
 } // namespace
 
 std::u16string toLower(std::u16string_view s) {
-    return convertCase(s, CaseTables{kLowerRuns, kLowerSpecials});
+    std::u16string out;
+    appendConverted(out, s, CaseTables{kLowerRuns, kLowerSpecials});
+    return out;
 }
 
 std::u16string toCaseFolded(std::u16string_view s) {
-    return convertCase(s, CaseTables{kFoldedRuns, kFoldedSpecials});
+    std::u16string out;
+    appendCaseFolded(out, s);
+    return out;
+}
+
+void appendCaseFolded(std::u16string &out, std::u16string_view s) {
+    appendConverted(out, s, CaseTables{kFoldedRuns, kFoldedSpecials});
 }
 
 bool isSpace(char32_t codePoint) {

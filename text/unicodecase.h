@@ -16,6 +16,8 @@ std::u16string toLower(std::u16string_view s);
 // As QString::toCaseFolded, with the same rule for lone surrogates (simple folding: no code point
 // becomes more than one).
 std::u16string toCaseFolded(std::u16string_view s);
+// The same, appended to `out` (one allocation for a name built of several parts).
+void appendCaseFolded(std::u16string &out, std::u16string_view s);
 
 // As QChar::isSpace(char32_t); false beyond U+10FFFF.
 bool isSpace(char32_t codePoint);

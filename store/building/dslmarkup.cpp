@@ -70,15 +70,18 @@ QStringList expandPart(const QString &s, qsizetype &pos, bool nested, qint64 lin
         } else if (c == u'(') {
             ++pos;
             const QStringList inner = expandPart(s, pos, true, line);
+            // Counted before they are made: two parts of the limit's size in a row would otherwise build
+            // tens of thousands of forms only to refuse them.
+            if (forms.size() * (inner.size() + 1) > kMaxVariants)
+                throw DslError(line,
+                               QStringLiteral("more than %1 headwords from the optional parts of one line")
+                                   .arg(kMaxVariants));
             QStringList combined;
+            combined.reserve(forms.size() * (inner.size() + 1));
             for (const QString &form : forms)
                 for (const QString &part : inner)
                     combined << form + part;
             combined << forms;
-            if (combined.size() > kMaxVariants)
-                throw DslError(line,
-                               QStringLiteral("more than %1 headwords from the optional parts of one line")
-                                   .arg(kMaxVariants));
             forms = combined;
         } else if (c == u')') {
             if (!nested)
