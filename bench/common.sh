@@ -66,3 +66,27 @@ bench_spread() {
     m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
     printf "min %s  median %s  max %s", v[1], m, v[NR] }'
 }
+
+# The Tajik–Russian entries of the prepared store in StarDict form, for the side-by-side runs with sdcv;
+# made once per store. Sets STARDICT to the data directory sdcv is given (-2).
+bench_stardict() {
+  STARDICT="$BENCH_DATA/stardict"
+  if [ ! -f "$STARDICT/dic/tjru/tjru.ifo" ]; then
+    echo "converting tj-ru.tsv to StarDict form ..." >&2
+    python3 "$ROOT/bench/tsv2stardict.py" "$BENCH_DATA/tj-ru.tsv" "$STARDICT/dic/tjru" tjru
+  fi
+}
+
+# The program reads dezodadi.ini from its own directory (the real path, so a symlink would not do): copies
+# PROGRAM into DIR with its language files and a settings file naming the prepared store.
+bench_program_copy() {
+  local program="$1" dir="$2"
+  cp "$program" "$dir/sorbek"
+  local langs
+  shopt -s nullglob
+  langs=("$(dirname "$program")"/*.txt)
+  ((${#langs[@]})) || langs=("$BUILD/data/ENU.txt" "$BUILD/data/RUS.txt")
+  cp "${langs[@]}" "$dir/"
+  printf '[PATHES]\nDBF_PATH=%s/DBase/\n[STORE]\nKEY_FILE=%s/sorbek.key\n' "$BENCH_DATA" "$BENCH_DATA" \
+    >"$dir/dezodadi.ini"
+}

@@ -23,8 +23,6 @@ for f in "$LAUNCH" "$BARE"; do
 done
 command -v Xvfb >/dev/null || { echo "firstwindow.sh: Xvfb is not installed (package xvfb)" >&2; exit 1; }
 
-# The program reads dezodadi.ini from its own directory: a copy of it, its language files and a settings file
-# naming the benchmark store, as startup.sh does.
 PROGDIR="$(mktemp -d "${TMPDIR:-/tmp}/sorbek-firstwindow.XXXXXX")"
 XPID=
 cleanup() {
@@ -32,13 +30,7 @@ cleanup() {
   rm -rf "$PROGDIR"
 }
 trap cleanup EXIT
-cp "$PROGRAM" "$PROGDIR/sorbek"
-shopt -s nullglob
-langs=("$(dirname "$PROGRAM")"/*.txt)
-((${#langs[@]})) || langs=("$BUILD/data/ENU.txt" "$BUILD/data/RUS.txt")
-cp "${langs[@]}" "$PROGDIR/"
-printf '[PATHES]\nDBF_PATH=%s/DBase/\n[STORE]\nKEY_FILE=%s/sorbek.key\n' "$BENCH_DATA" "$BENCH_DATA" \
-  >"$PROGDIR/dezodadi.ini"
+bench_program_copy "$PROGRAM" "$PROGDIR"
 
 # A server of its own; it writes the display number it chose once it accepts clients.
 Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$PROGDIR/display" 2>"$PROGDIR/xvfb.log" &

@@ -17,11 +17,7 @@ echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 "$BUILD/bench/sorbek-bench-fulltext" query "$BENCH_DATA" 200 200
 
 command -v sdcv >/dev/null || { echo "fulltext.sh: sdcv is not installed; no side-by-side figures" >&2; exit 0; }
-STARDICT="$BENCH_DATA/stardict"
-if [ ! -f "$STARDICT/dic/tjru/tjru.ifo" ]; then
-  echo "converting tj-ru.tsv to StarDict form ..." >&2
-  python3 "$ROOT/bench/tsv2stardict.py" "$BENCH_DATA/tj-ru.tsv" "$STARDICT/dic/tjru" tjru
-fi
+bench_stardict
 # Five words of at least six letters from the last sense of articles spread over the source.
 mapfile -t WORDS < <(awk -F'\t' -v n="$N" 'NR % int(n / 5) == 2 { k = split($2, w, /[ ,;.]+/); print w[k] }' \
                      "$BENCH_DATA/tj-ru.tsv" | head -n 5)

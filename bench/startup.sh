@@ -13,17 +13,9 @@ PROGRAM="${SORBEK_BENCH_PROGRAM:-$BUILD/app/sorbek}"
 bench_build sorbek sorbek-tool sorbek-gendict
 bench_prepare "$N"
 
-# The program reads dezodadi.ini from its own directory (the real path, so a symlink would not do): a copy of
-# it, its language files and a settings file naming the benchmark store.
 PROGDIR="$(mktemp -d "${TMPDIR:-/tmp}/sorbek-startup.XXXXXX")"
 trap 'rm -rf "$PROGDIR"' EXIT
-cp "$PROGRAM" "$PROGDIR/sorbek"
-shopt -s nullglob
-langs=("$(dirname "$PROGRAM")"/*.txt)
-((${#langs[@]})) || langs=("$BUILD/data/ENU.txt" "$BUILD/data/RUS.txt")
-cp "${langs[@]}" "$PROGDIR/"
-printf '[PATHES]\nDBF_PATH=%s/DBase/\n[STORE]\nKEY_FILE=%s/sorbek.key\n' "$BENCH_DATA" "$BENCH_DATA" \
-  >"$PROGDIR/dezodadi.ini"
+bench_program_copy "$PROGRAM" "$PROGDIR"
 
 run_once() {
   # The launch time goes in the variable itself so the probe can measure finer than the kernel's clock tick.

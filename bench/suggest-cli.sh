@@ -18,11 +18,7 @@ command -v sdcv >/dev/null || { echo "suggest-cli.sh: sdcv is not installed (apt
 
 bench_build sorbek-tool sorbek-gendict
 bench_prepare "$N"
-STARDICT="$BENCH_DATA/stardict"
-if [ ! -f "$STARDICT/dic/tjru/tjru.ifo" ]; then
-  echo "converting tj-ru.tsv to StarDict form ..." >&2
-  python3 "$ROOT/bench/tsv2stardict.py" "$BENCH_DATA/tj-ru.tsv" "$STARDICT/dic/tjru" tjru
-fi
+bench_stardict
 
 TOOL="$BUILD/tools/sorbek-tool"
 # Eight one-word headwords of the kind's length, in letters (awk would count bytes), spread over the source;
