@@ -9,6 +9,7 @@
 //   sorbek-bench-fulltext import DIR TJRU RUTJ builds a store in DIR/import from the two TSV sources with the
 //                                              real importer and times each stage (reading, word list, index)
 // DIR holds DBase/sorbek.ADD and sorbek.key, as bench/common.sh prepares them.
+#include "bench/benchstore.h"
 #include "store/building/storebuilder.h"
 #include "store/building/tsvsource.h"
 #include "store/core/database.h"
@@ -27,24 +28,12 @@
 #include <string>
 #include <vector>
 
+using bench::openBenchStore;
+using bench::percentile;
+
 namespace {
 
 namespace ft = store::fulltext;
-
-store::Database openBenchStore(const std::string &dir) {
-    std::string error;
-    std::optional<std::string> password = store::readSecretLine(dir + "/sorbek.key", &error);
-    if (!password) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(2);
-    }
-    return store::openStore(dir + "/DBase/sorbek.ADD", *password, store::Database::Mode::ReadOnly);
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
-}
 
 // Words of at least `minLetters` letters from every `step`-th article of the table, deterministic.
 std::vector<std::u16string> sampleWords(store::Database &db, store::DictTable table, int count,

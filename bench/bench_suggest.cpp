@@ -12,6 +12,7 @@
 //                                               make its rows again from the word list's folded keys (the
 //                                               builder's work without the writing)
 // DIR holds DBase/sorbek.ADD and sorbek.key, as bench/common.sh prepares them. Both tables are used.
+#include "bench/benchstore.h"
 #include "store/core/database.h"
 #include "store/core/letterfold.h"
 #include "store/core/secretfile.h"
@@ -27,17 +28,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+using bench::openBenchStore;
+using bench::percentile;
 
-store::Database openBenchStore(const std::string &dir) {
-    std::string error;
-    std::optional<std::string> password = store::readSecretLine(dir + "/sorbek.key", &error);
-    if (!password) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(2);
-    }
-    return store::openStore(dir + "/DBase/sorbek.ADD", *password, store::Database::Mode::ReadOnly);
-}
+namespace {
 
 // This thread's processor time in milliseconds: on a machine shared with other work, the wall time of a
 // few milliseconds includes whole slices spent waiting for a core; the two side by side tell them apart.
@@ -45,11 +39,6 @@ double threadMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
 struct Typo {

@@ -111,6 +111,18 @@ void dropIndexes(StoreFixture &fx) {
         fx.exec(QByteArray("DROP TABLE ") + ft::indexTable(table));
 }
 
+// An --append import into a store with no usable index writes the index whole: verify finds nothing and
+// the new entry is found beside the old ones.
+void appendingReindexes(StoreFixture &fx) {
+    const QString extra = fx.dir() + "extra.tsv";
+    StoreFixture::writeTsv(extra, {{"нав", "новый учебник"}});
+    const Run appended = import(fx, {"--tj-ru", extra, "--append"});
+    QVERIFY2(appended.exitCode == 0, appended.err.constData());
+    QCOMPARE(problemsOf(fx), QStringList());
+    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "учебник")),
+             (QStringList{"нав", "дарсӣ", "китоб"}));
+}
+
 } // namespace
 
 class TestFullText : public QObject {
@@ -262,13 +274,7 @@ void TestFullText::storeWithoutIndex() {
     QCOMPARE(lookup(fx, {"китоб"}).exitCode, 0);
     QCOMPARE(problemsOf(fx).size(), 2);
     // Importing again into the old store gives it its index.
-    const QString extra = fx.dir() + "extra.tsv";
-    StoreFixture::writeTsv(extra, {{"нав", "новый учебник"}});
-    const Run appended = import(fx, {"--tj-ru", extra, "--append"});
-    QVERIFY2(appended.exitCode == 0, appended.err.constData());
-    QCOMPARE(problemsOf(fx), QStringList());
-    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "учебник")),
-             (QStringList{"нав", "дарсӣ", "китоб"}));
+    appendingReindexes(fx);
 }
 
 void TestFullText::verifyFindsIndexOutOfStep_data() {
@@ -431,13 +437,7 @@ void TestFullText::storeWithoutFrequentList() {
     const QStringList problems = problemsOf(fx);
     QVERIFY2(problems.size() == 1 && problems[0].contains("no article index"),
              qPrintable(problems.join('\n')));
-    const QString extra = fx.dir() + "extra.tsv";
-    StoreFixture::writeTsv(extra, {{"нав", "новый учебник"}});
-    const Run appended = import(fx, {"--tj-ru", extra, "--append"});
-    QVERIFY2(appended.exitCode == 0, appended.err.constData());
-    QCOMPARE(problemsOf(fx), QStringList());
-    QCOMPARE(headwords(search(fx, store::DictTable::TajikRussian, "учебник")),
-             (QStringList{"нав", "дарсӣ", "китоб"}));
+    appendingReindexes(fx);
 }
 
 QTEST_GUILESS_MAIN(TestFullText)
