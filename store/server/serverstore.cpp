@@ -358,8 +358,11 @@ TableImportResult importTable(PgConnection &db, DictTable table,
     db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_fts_next", table));
 
     // The swap: readers wait on the old tables' locks for these few statements and then see the new ones.
+    // The locks are taken in the order a reader's statements take them (the list or the index before the
+    // table), so that no reader holding one while waiting for the next can deadlock with the swap.
     db.execScript("BEGIN");
-    db.execScript(tableSql(kDropGeneration, table) + tableSql(kRenameNext, table));
+    db.execScript(tableSql("LOCK TABLE %T%_list, %T%_fts, %T% IN ACCESS EXCLUSIVE MODE;", table) +
+                  tableSql(kDropGeneration, table) + tableSql(kRenameNext, table));
     db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, $2) "
             "ON CONFLICT (name) DO UPDATE SET rows = EXCLUDED.rows",
             {tableName(table), std::int64_t(keys.size())});
