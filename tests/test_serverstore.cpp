@@ -165,10 +165,10 @@ void TestServerStore::initTestCase() {
                     "CREATE ROLE noentry NOLOGIN PASSWORD 'n-secret' IN ROLE sorbek_reader;"
                     "CREATE ROLE blocked1 LOGIN PASSWORD 'b-secret' IN ROLE sorbek_reader;"
                     "CREATE ROLE crowded LOGIN PASSWORD 'c-secret' CONNECTION LIMIT 0 IN ROLE sorbek_reader;"
-                    "INSERT INTO users VALUES ('blocked1', true), ('reader1', false);"
-                    "CREATE DATABASE emptydb;")
+                    "INSERT INTO users VALUES ('blocked1', true), ('reader1', false);")
              .isNull(),
         qPrintable(m_server->failure()));
+    QVERIFY2(!m_server->psql("CREATE DATABASE emptydb").isNull(), qPrintable(m_server->failure()));
     m_passfile = m_server->writePasswordFile("pgpass", {"*:*:*:reader1:r1-secret", "*:*:*:reader2:r2-secret",
                                                         "*:*:*:editor1:e1-secret", "*:*:*:noentry:n-secret",
                                                         "*:*:*:blocked1:b-secret", "*:*:*:crowded:c-secret"});
@@ -435,7 +435,7 @@ void TestServerStore::eachUserHasOwnLanguage() {
     QVERIFY(refused);
     QCOMPARE(srv::savedLanguage(second), std::optional<int>(0));
     srv::PgConnection editorDb = srv::PgConnection::connect(editor());
-    QCOMPARE(srv::savedLanguage(editorDb), std::nullopt);
+    QVERIFY(!srv::savedLanguage(editorDb).has_value());
 }
 
 void TestServerStore::failedImportKeepsOldTable() {
@@ -597,8 +597,8 @@ void TestServerStore::serverRestartedUnderReader() {
     };
     QCOMPARE(lookUp(), std::optional<size_t>(1));
     QVERIFY(m_server->stop());
-    QCOMPARE(lookUp(), std::nullopt);
-    QCOMPARE(lookUp(), std::nullopt);
+    QVERIFY(!lookUp().has_value());
+    QVERIFY(!lookUp().has_value());
     QCOMPARE(outages, 1); // told once, not at every lookup
     QVERIFY(!told.isEmpty());
     QVERIFY(m_server->start());
@@ -606,7 +606,7 @@ void TestServerStore::serverRestartedUnderReader() {
     QVERIFY(!session.isDown());
     // A second outage is told again.
     QVERIFY(m_server->stop());
-    QCOMPARE(lookUp(), std::nullopt);
+    QVERIFY(!lookUp().has_value());
     QCOMPARE(outages, 2);
     QVERIFY(m_server->start());
     QCOMPARE(lookUp(), std::optional<size_t>(1));

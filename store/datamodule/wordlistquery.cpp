@@ -229,7 +229,7 @@ QStringList WordListQuery::suggestions(const QString &typed) const {
     return words;
 }
 
-std::vector<HeadwordHit> WordListQuery::search(std::string_view key, Match match, bool folded) const {
+std::vector<HeadwordHit> WordListQuery::search(std::string_view key, Match match, bool folded) {
     if (!m_serverSearch)
         return folded ? m_search->findFolded(key, match, 1) : m_search->find(key, match, 1);
     // While the server is away a search finds nothing (the outage was told once).

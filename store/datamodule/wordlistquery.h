@@ -74,7 +74,7 @@ private:
     bool moveTo(const std::function<std::optional<qint64>()> &search);
     void ensureList();
     // A word-list search run in the file or on the server, by where the connection is.
-    std::vector<HeadwordHit> search(std::string_view key, Match match, bool folded) const;
+    std::vector<HeadwordHit> search(std::string_view key, Match match, bool folded);
 
     DictTable m_table;
     StoreConnection *m_connection;
@@ -86,7 +86,8 @@ private:
 
     mutable SqlStatement m_blockQuery;
     std::optional<WordListSearch> m_search;
-    std::optional<server::ServerSearch> m_serverSearch; // the store on a server: the same searches there
+    mutable std::optional<server::ServerSearch>
+        m_serverSearch; // the store on a server: the same searches there
     mutable std::unordered_map<qint64, Block> m_blocks;
     mutable std::list<qint64> m_ages; // most recently used block first
 };
