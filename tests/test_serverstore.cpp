@@ -267,23 +267,24 @@ void TestServerStore::sameAnswersAsFileStore_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("exact");
     QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("hits"); // what the file store gives, so that no row compares two empty answers
 
-    QTest::newRow("prefix of several") << false << "ки" << false << 10;
-    QTest::newRow("whole word before its extensions") << false << "китоб" << false << 10;
-    QTest::newRow("exact of a repeated headword") << false << "об" << true << 10;
-    QTest::newRow("capital finds lower case") << false << "КИТОБ" << false << 3;
-    QTest::newRow("capital stored as such") << false << "Ёр" << true << 5;
-    QTest::newRow("mixed scripts match nothing") << false << "кalam" << false << 5;
-    QTest::newRow("folding finds Tajik letter") << false << "калам" << false << 5;
-    QTest::newRow("folding yo") << false << "ер" << true << 5;
-    QTest::newRow("trailing blanks dropped") << false << "кит   " << true << 5;
-    QTest::newRow("leading blank counts") << false << " кит" << false << 5;
-    QTest::newRow("no match") << false << "zzz" << false << 5;
-    QTest::newRow("empty prefix lists from the top") << false << "" << false << 4;
-    QTest::newRow("limit one") << false << "д" << false << 1;
-    QTest::newRow("other direction") << true << "вод" << false << 10;
-    QTest::newRow("other direction folding") << true << "елка" << true << 10;
-    QTest::newRow("key beyond the field") << false << QString(100, QChar(0x043A)) << false << 5;
+    QTest::newRow("prefix of several") << false << "ки" << false << 10 << 3;
+    QTest::newRow("whole word before its extensions") << false << "китоб" << false << 10 << 2;
+    QTest::newRow("exact of a repeated headword") << false << "об" << true << 10 << 2;
+    QTest::newRow("capital finds lower case") << false << "КИТОБ" << false << 3 << 2;
+    QTest::newRow("capital stored as such") << false << "Ёр" << true << 5 << 1;
+    QTest::newRow("mixed scripts match nothing") << false << "кalam" << false << 5 << 0;
+    QTest::newRow("folding finds Tajik letter") << false << "калам" << false << 5 << 1;
+    QTest::newRow("folding yo") << false << "ер" << true << 5 << 2;
+    QTest::newRow("trailing blanks dropped") << false << "кит   " << true << 5 << 1;
+    QTest::newRow("leading blank counts") << false << " кит" << false << 5 << 0;
+    QTest::newRow("no match") << false << "zzz" << false << 5 << 0;
+    QTest::newRow("empty prefix lists from the top") << false << "" << false << 4 << 4;
+    QTest::newRow("limit one") << false << "д" << false << 1 << 1;
+    QTest::newRow("other direction") << true << "вод" << false << 10 << 1;
+    QTest::newRow("other direction folding") << true << "елка" << true << 10 << 1;
+    QTest::newRow("key beyond the field") << false << QString(100, QChar(0x043A)) << false << 5 << 0;
 }
 
 void TestServerStore::sameAnswersAsFileStore() {
@@ -291,6 +292,7 @@ void TestServerStore::sameAnswersAsFileStore() {
     QFETCH(QString, typed);
     QFETCH(bool, exact);
     QFETCH(int, limit);
+    QFETCH(int, hits);
     const store::DictTable table = ruTj ? store::DictTable::RussianTajik : store::DictTable::TajikRussian;
     const store::Match match = exact ? store::Match::Exact : store::Match::Prefix;
     const auto key = [](std::u16string_view t) {
@@ -322,6 +324,7 @@ void TestServerStore::sameAnswersAsFileStore() {
             return !(serverHits = serverSearch.findFolded(key(f), match, limit)).empty();
         });
 
+    QCOMPARE(int(fileHits.size()), hits);
     QCOMPARE(serverFound, fileFound);
     const QStringList fromFile = describe(fileHits, [&](std::int64_t c) { return fileSearch.article(c); });
     const QStringList fromServer =
@@ -342,19 +345,20 @@ void TestServerStore::sameFullTextAsFileStore_data() {
     QTest::addColumn<bool>("ruTj");
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("hits"); // what the file store gives
 
-    QTest::newRow("one word in several articles") << false << "учебник" << 10;
-    QTest::newRow("word prefix") << false << "вод" << 10;
-    QTest::newRow("two words, all required") << false << "книга письмо" << 10;
-    QTest::newRow("words on different lines") << false << "река вода" << 10;
-    QTest::newRow("folded query") << false << "чавоб" << 10;
-    QTest::newRow("capital and yo") << false << "ЕЛКА" << 10;
-    QTest::newRow("stress mark ignored") << false << "карандаш" << 10;
-    QTest::newRow("limit cuts the ranked list") << false << "вод" << 2;
-    QTest::newRow("signs only part words") << false << "«қалам»" << 10;
-    QTest::newRow("nothing") << false << "самолёт" << 10;
-    QTest::newRow("other direction") << true << "об" << 10;
-    QTest::newRow("quote cannot escape") << false << "'вод' | !" << 10;
+    QTest::newRow("one word in several articles") << false << "учебник" << 10 << 2;
+    QTest::newRow("word prefix") << false << "вод" << 10 << 4;
+    QTest::newRow("two words, all required") << false << "книга письмо" << 10 << 1;
+    QTest::newRow("words on different lines") << false << "река вода" << 10 << 1;
+    QTest::newRow("folded query") << false << "чавоб" << 10 << 1;
+    QTest::newRow("capital and yo") << false << "ЕЛКА" << 10 << 1;
+    QTest::newRow("stress mark ignored") << false << "карандаш" << 10 << 1;
+    QTest::newRow("limit cuts the ranked list") << false << "вод" << 2 << 2;
+    QTest::newRow("signs only part words") << false << "«қалам»" << 10 << 1;
+    QTest::newRow("nothing") << false << "самолёт" << 10 << 0;
+    QTest::newRow("other direction") << true << "об" << 10 << 2;
+    QTest::newRow("quote cannot escape") << false << "'вод' | !" << 10 << 4;
 }
 
 void TestServerStore::sameFullTextAsFileStore() {
@@ -366,6 +370,8 @@ void TestServerStore::sameFullTextAsFileStore() {
     const store::fulltext::Result fromFile =
         store::fulltext::Search(file.core(), table).find(u16(query), size_t(limit));
     srv::PgConnection db = srv::openServerStore(reader());
+    QFETCH(int, hits);
+    QCOMPARE(int(fromFile.hits.size()), hits);
     const store::fulltext::Result fromServer =
         srv::ServerSearch(db, table).findInArticles(u16(query), size_t(limit));
     QCOMPARE(describe(fromServer), describe(fromFile));

@@ -119,8 +119,11 @@ void PgConnection::reconnect() {
             throw EngineError(code, "The data dictionary " + describeTarget(m_conninfo) + " does not exist");
         throw EngineError(code != 0 ? code : 1, message);
     }
-    // Messages in the server's fixed English keep the connect codes above recognisable later on as well.
     PQsetClientEncoding(m_conn.get(), "UTF8");
+    // The server's notices ("table ... does not exist, skipping") are for people at a console, not for the
+    // program's output or its users.
+    PQsetNoticeProcessor(
+        m_conn.get(), [](void *, const char *) {}, nullptr);
 }
 
 bool PgConnection::isHealthy() const {
@@ -166,8 +169,13 @@ PgResult PgConnection::checked(PgResult result) const {
     const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN)
         return result;
-    if (raw && PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) && PQstatus(m_conn.get()) == CONNECTION_OK)
-        throw EngineError(1, trimmedMessage(PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY)));
+    if (raw && PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) && PQstatus(m_conn.get()) == CONNECTION_OK) {
+        const std::string message = trimmedMessage(PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY));
+        // A server shutting down (57P..) or a broken connection (08...) is the server going away too.
+        const char *state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+        const std::string_view code = state ? state : "";
+        throw EngineError(code.starts_with("57P") || code.starts_with("08") ? kStoreBusy : 1, message);
+    }
     fail("the statement failed");
 }
 
