@@ -61,6 +61,13 @@ Program::~Program() {
 bool Program::runStartupSequence() {
     Tfrmmain *main = m_main.get();
     m_setup.DbfPath = m_settings.dbfPath();
+    if (m_settings.usesServer()) {
+        // The store on a server: no file, no key; the login is the user's own (libpq's ~/.pgpass).
+        if (!store::ConnectServerStore(*m_dm->AdsCn, m_settings.serverConninfo(),
+                                       [main](const QString &text) { messages::showMessage(text, main); }))
+            return false;
+        return openAfterConnect();
+    }
     // A user of an installed program starts with a store of their own, made here the first time; without
     // it there is nothing to connect to, so a failure ends start-up as a failed connection does.
     if (const std::optional<userstore::Plan> plan = userstore::planFor(m_settings)) {
@@ -83,6 +90,11 @@ bool Program::runStartupSequence() {
     store::wipeSecret(*password);
     if (!connected)
         return false;
+    return openAfterConnect();
+}
+
+bool Program::openAfterConnect() {
+    Tfrmmain *main = m_main.get();
     try {
         m_dm->openDatasets();
     } catch (const std::exception &e) {

@@ -54,6 +54,8 @@ private:
     // that order; false when the store could not be made, its key file read or the store connected. Messages
     // go to the main window.
     bool runStartupSequence();
+    // After a connection: the datasets, then the saved language (start-up steps 4 to 8).
+    bool openAfterConnect();
     void openDictionaries();
     // After the dictionaries window's import renamed a new store into place: useCurrentStoreOrTell.
     void reopenStore();

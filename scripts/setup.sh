@@ -11,6 +11,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libsqlcipher-dev libssl-dev
+  postgresql libpq-dev
   fonts-urw-base35 fonts-dejavu-core
   xvfb xauth
   clang-14 libclang-rt-14-dev clang-format-14

@@ -45,6 +45,10 @@ SettingKey keyOf(InstallationSettings::Setting setting) {
         return {"ABOUT", "DEVELOPER_EMAIL", "developer@sorbek.tj"};
     case S::Fold:
         return {"SEARCH", "FOLD", "1"};
+    case S::Engine:
+        return {"STORE", "ENGINE", "sqlcipher"};
+    case S::Conninfo:
+        return {"STORE", "CONNINFO", ""};
     }
     return {"", "", ""};
 }
@@ -206,6 +210,18 @@ bool InstallationSettings::foldsLetters() const {
     return bytes(Setting::Fold) != "0";
 }
 
+bool InstallationSettings::usesServer() const {
+    std::string engine = bytes(Setting::Engine);
+    for (char &c : engine)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return engine == "postgresql";
+}
+
+std::string InstallationSettings::serverConninfo() const {
+    return usesServer() ? bytes(Setting::Conninfo) : std::string();
+}
+
 std::string InstallationSettings::storePath() const {
     return bytes(Setting::DbfPath) + store::kStoreFileName;
 }
@@ -299,6 +315,19 @@ std::string programDirectory(const std::string &toolDirectory) {
 
 std::string sampleSourcesDirectory(const std::string &programDirectory) {
     return withSeparator(cleanPath(programDirectory + SORBEK_SAMPLES_FROM_PROGRAM));
+}
+
+bool isServerStoreLocation(std::string_view location) {
+    return location.starts_with("postgresql://") || location.starts_with("postgres://") ||
+           location.starts_with("service=") || location.starts_with("host=") ||
+           location.starts_with("dbname=");
+}
+
+bool lookupUsesServer(const std::string &storeOption, const std::string &toolDirectory) {
+    const std::string store = !storeOption.empty() ? storeOption : environment("SORBEK_STORE");
+    if (!store.empty())
+        return isServerStoreLocation(store);
+    return InstallationSettings::load(programDirectory(toolDirectory)).usesServer();
 }
 
 std::string runningToolDirectory() {

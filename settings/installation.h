@@ -58,6 +58,8 @@ public:
         SupportEmail,  // [ABOUT] SUPPORT_EMAIL
         DeveloperEmail, // [ABOUT] DEVELOPER_EMAIL
         Fold,           // [SEARCH] FOLD: 0 turns letter folding off
+        Engine,         // [STORE] ENGINE: "postgresql" keeps the store on a server; else the file store
+        Conninfo,       // [STORE] CONNINFO: the server's libpq connection string or service=NAME
     };
 
     // programDirectory: the program's own directory, ending with a separator (bytes of the file system's
@@ -79,6 +81,12 @@ public:
     // Whether the search folds letters when the text as typed and in lower case find nothing ([SEARCH] FOLD,
     // on unless it is 0).
     bool foldsLetters() const;
+
+    // Whether the store is on a PostgreSQL server ([STORE] ENGINE=postgresql, in any letter case).
+    bool usesServer() const;
+    // The server's connection settings as CONNINFO gives them (empty for the file store). A password must
+    // not be kept here; the server layer drops one (it comes from ~/.pgpass or PGPASSFILE).
+    std::string serverConninfo() const;
 
     // The store file: DBF_PATH with the store file's name appended, no separator inserted.
     std::string storePath() const;
@@ -110,6 +118,14 @@ struct StoreLocation {
 // directory of the running tool's real path.
 StoreLocation resolveStoreLocation(const std::string &storeOption, const std::string &keyFileOption,
                                    const std::string &toolDirectory);
+
+// Whether a store location names a PostgreSQL server rather than a directory: a postgresql:// or
+// postgres:// URI, or a libpq key=value string that begins with service=, host= or dbname=.
+bool isServerStoreLocation(std::string_view location);
+
+// Whether a lookup with this --store option (empty when not given) reads a server store: the option, else
+// SORBEK_STORE, else the installation's [STORE] ENGINE.
+bool lookupUsesServer(const std::string &storeOption, const std::string &toolDirectory);
 
 // The directory of the running executable's real path (no trailing separator).
 std::string runningToolDirectory();

@@ -31,6 +31,10 @@ public:
     // [SEARCH] FOLD: the search box's third step, by folded letters, is on unless it is 0.
     bool foldsLetters() const { return m_settings.foldsLetters(); }
 
+    // [STORE] ENGINE=postgresql: the store is on a server, reached with [STORE] CONNINFO.
+    bool usesServer() const { return m_settings.usesServer(); }
+    QString serverConninfo() const { return QString::fromStdString(m_settings.serverConninfo()); }
+
     const QString &exeDir() const { return m_exeDir; }
 
     // True when this is a per-user installation (see DataPlaces) that keeps the store where it belongs, so

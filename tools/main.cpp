@@ -11,6 +11,7 @@
 #include <exception>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -19,13 +20,15 @@ struct Command {
     const char *summary;
 };
 
-// One line per subcommand; all but lookup run in sorbek-tool-store.
+// One line per subcommand; all but lookup run in sorbek-tool-store, and so does a lookup in a store on a
+// server (this program links no database client but the file store's engine).
 const Command kCommands[] = {
     {"build", "build a store from the two TSV sources"},
     {"lookup", "print the article(s) for a word, as text or JSON"},
     {"verify", "check a store and report its problems"},
     {"import", "read TSV, StarDict tabfile or Lingvo DSL sources into a store"},
     {"export", "write a table of a store out as a TSV source"},
+    {"pg-roles", "print the SQL that sets up the roles of a store on a PostgreSQL server"},
 };
 
 constexpr const char *kStoreCommandsProgram = "sorbek-tool-store";
@@ -45,12 +48,29 @@ int runStoreCommands(char *argv[]) {
     std::fprintf(stderr, "sorbek-tool: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     return 126;
 }
+// The value of --store / -s among the arguments, empty when none is given.
+std::string storeOption(int argc, char *argv[]) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--")
+            break;
+        if ((a == "--store" || a == "-s") && i + 1 < argc)
+            return argv[i + 1];
+        if (a.starts_with("--store="))
+            return std::string(a.substr(8));
+        if (a.starts_with("-s") && a.size() > 2 && a[1] == 's')
+            return std::string(a.substr(2));
+    }
+    return {};
+}
 } // namespace
 
 int main(int argc, char *argv[]) {
     store::protectProcessSecrets();
     const std::string command = argc > 1 ? argv[1] : "";
     try {
+        if (command == "lookup" && lookupUsesServer(storeOption(argc, argv), runningToolDirectory()))
+            return runStoreCommands(argv);
         if (command == "lookup")
             return lookup::runLookupCommand(std::span<char *const>(argv + 2, size_t(argc - 2)));
     } catch (const std::exception &e) {

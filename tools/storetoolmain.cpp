@@ -4,6 +4,7 @@
 #include "tools/buildcommand.h"
 #include "tools/exportcommand.h"
 #include "tools/importcommand.h"
+#include "tools/servercommands.h"
 #include "tools/verifycommand.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,14 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("sorbek-tool"));
     const QStringList args = QCoreApplication::arguments();
     const QString command = args.value(1);
+    const QStringList rest = args.mid(0, 1) + args.mid(2);
+    // A store on a server: sorbek-tool sends a lookup here only for one.
+    if (command == QLatin1String("lookup"))
+        return runServerLookupCommand(rest);
+    if (command == QLatin1String("pg-roles"))
+        return runPgRolesCommand(rest);
+    if ((command == QLatin1String("import") || command == QLatin1String("build")) && namesServerStore(rest))
+        return runServerImportCommand(rest);
     for (const Command &c : kCommands)
         if (command == QLatin1String(c.name))
             return c.run(args.mid(0, 1) + args.mid(2));

@@ -4,6 +4,7 @@
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/storeconnection.h"
+#include "store/server/pgconnection.h"
 
 #include <QFileInfo>
 
@@ -85,6 +86,21 @@ bool ConnectStore(StoreConnection &connection, const QString &dbfPath, const QBy
         return true;
     } catch (const StoreError &e) {
         showMessage(connectFailureMessage(e, path));
+        return false;
+    }
+}
+
+bool ConnectServerStore(StoreConnection &connection, const QString &conninfo,
+                        const std::function<void(const QString &)> &showMessage) {
+    connection.disconnectStore();
+    const std::string safe = server::withoutPassword(conninfo.toStdString());
+    connection.setServer(QString::fromStdString(safe));
+    connection.setConnectPath(QString::fromStdString(server::describeTarget(safe)));
+    try {
+        connection.connectStore();
+        return true;
+    } catch (const StoreError &e) {
+        showMessage(connectFailureMessage(e, connection.connectPath()));
         return false;
     }
 }

@@ -35,4 +35,10 @@ std::optional<QByteArray> readStorePassword(const QString &dbfPath, const QStrin
 bool ConnectStore(StoreConnection &connection, const QString &dbfPath, const QByteArray &password,
                   const std::function<void(const QString &)> &showMessage);
 
+// The same for the store on a server: its libpq connection string (a password in it is dropped; libpq
+// takes it from ~/.pgpass). A missing database is named as "<database> on <host>" where the file store
+// names its path.
+bool ConnectServerStore(StoreConnection &connection, const QString &conninfo,
+                        const std::function<void(const QString &)> &showMessage);
+
 } // namespace store

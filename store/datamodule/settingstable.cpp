@@ -4,6 +4,7 @@
 #include "store/datamodule/writerlock.h"
 
 #include "store/datamodule/storeconnection.h"
+#include "store/server/serverstore.h"
 
 namespace store {
 
@@ -35,6 +36,19 @@ void SettingsTable::open() {
     if (m_open)
         return;
     clearFields();
+    if (m_connection->isServer()) {
+        // On a server each login role has its own settings row; the program reads and writes its Lang.
+        addField(kLangColumn, kLangColumn, Field::Kind::Integer);
+        m_open = true;
+        try {
+            first();
+        } catch (const StoreError &e) {
+            close();
+            fail(e);
+        }
+        emit reset();
+        return;
+    }
     try {
         SqlStatement columns = m_connection->database().prepare("PRAGMA table_info(Setups)");
         while (columns.step()) {
@@ -68,6 +82,16 @@ void SettingsTable::first() {
         return;
     m_rowid.reset();
     m_values.clear();
+    if (m_connection->isServer()) {
+        const std::optional<std::optional<int>> lang =
+            m_connection->onServer([](server::PgConnection &db) { return server::savedLanguage(db); });
+        if (lang && *lang) {
+            m_rowid = 0; // the role's own row
+            m_values.insert(kLangColumn, QVariant(qint64(**lang)));
+        }
+        emit currentChanged();
+        return;
+    }
     SqlStatement q = m_connection->database().prepare("SELECT rowid, * FROM Setups ORDER BY rowid LIMIT 1");
     if (q.step()) {
         m_rowid = q.int64(0);
@@ -109,6 +133,23 @@ void SettingsTable::setLang(qint64 value) {
 void SettingsTable::post() {
     if (!m_editing)
         return;
+    if (m_connection->isServer()) {
+        const QVariant value = m_pending.value(kLangColumn);
+        m_editing = false;
+        m_pending.clear();
+        if (value.isValid()) {
+            try {
+                m_connection->onServer([&](server::PgConnection &db) {
+                    server::saveLanguage(db, int(value.toLongLong()));
+                    return true;
+                });
+            } catch (const StoreError &e) {
+                fail(e);
+            }
+        }
+        first();
+        return;
+    }
     SqlDatabase &db = m_connection->database();
     try {
         // The tools' writers (an import replaces the whole file) take the same lock; a save made while one

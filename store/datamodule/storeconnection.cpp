@@ -1,8 +1,10 @@
 #include "store/datamodule/storeconnection.h"
 
+#include "store/datamodule/connectstore.h"
 #include "store/datamodule/dataset.h"
 #include "store/datamodule/keyfile.h"
 #include "store/datamodule/schema.h"
+#include "store/server/serverstore.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -19,6 +21,18 @@ StoreConnection::StoreConnection(QObject *parent) : QObject(parent) {
 StoreConnection::~StoreConnection() = default;
 
 void StoreConnection::connectStore() {
+    if (isServer()) {
+        server::PgConnection opened;
+        try {
+            opened = server::openServerStore(m_conninfo.toStdString());
+        } catch (const EngineError &e) {
+            throw StoreError(e);
+        }
+        disconnectStore();
+        m_server = std::move(opened);
+        m_serverDown = false;
+        return;
+    }
     // The password is needed for this one call; it does not stay in this object afterwards.
     QByteArray password = std::exchange(m_password, QByteArray());
     const auto forget = qScopeGuard([&] { wipeSecret(password); });
@@ -37,12 +51,17 @@ void StoreConnection::connectStore() {
     m_db = std::move(opened);
 }
 
+QString StoreConnection::outageText() {
+    return connectFailureMessage(StoreError(kStoreBusy, QString()), QString());
+}
+
 void StoreConnection::disconnectStore() {
-    if (!m_db.isOpen())
+    if (!m_db.isOpen() && !m_server.isOpen())
         return;
     for (Dataset *d : m_datasets)
         d->close();
     m_db.close();
+    m_server = server::PgConnection();
 }
 
 } // namespace store

@@ -42,6 +42,17 @@ void WordListQuery::open() {
     if (m_open)
         return;
     try {
+        if (m_connection->isServer()) {
+            // The server keeps its lists current itself (an import writes them with the table).
+            m_serverSearch.emplace(m_connection->server(), m_table);
+            m_rowCount =
+                m_connection->onServer([this](server::PgConnection &) { return m_serverSearch->rowCount(); })
+                    .value_or(0);
+            m_open = true;
+            m_current = m_rowCount > 0 ? 0 : -1;
+            emit reset();
+            return;
+        }
         ensureList();
         SqlDatabase &db = m_connection->database();
         m_blockQuery = db.prepare(sql("SELECT wrd, code FROM %LIST% WHERE pos >= ?1 AND pos < ?2", m_table));
@@ -61,6 +72,7 @@ void WordListQuery::open() {
 void WordListQuery::close() {
     m_blockQuery = SqlStatement();
     m_search.reset();
+    m_serverSearch.reset();
     m_blocks.clear();
     m_ages.clear();
     const bool wasOpen = m_open;
@@ -95,21 +107,38 @@ const WordListQuery::Row *WordListQuery::row(qint64 index) const {
         Block block;
         const qint64 start = blockNo * kBlockRows;
         block.rows.reserve(size_t(kBlockRows));
-        try {
-            m_blockQuery.bind(1, start).bind(2, start + kBlockRows);
-            while (m_blockQuery.step()) {
-                Row r;
-                if (!m_blockQuery.isNull(0))
-                    r.text = readCharacterField(m_blockQuery.bytes(0));
-                if (!m_blockQuery.isNull(1))
-                    r.code = m_blockQuery.int64(1);
-                block.rows.push_back(std::move(r));
+        if (m_serverSearch) {
+            std::optional<std::vector<HeadwordHit>> hits;
+            try {
+                // Rows are read while painting, where no message may be shown: the search that follows tells.
+                hits = m_connection->onServer(
+                    [&](server::PgConnection &) { return m_serverSearch->rowsAt(start, kBlockRows); },
+                    StoreConnection::Outage::Quiet);
+            } catch (const StoreError &e) {
+                fail(e);
             }
-            m_blockQuery.reset();
-        } catch (const StoreError &e) {
-            m_blockQuery.reset();
-            fail(e);
-        }
+            // A block the server could not give is not kept: it is asked for again once the server is back.
+            if (!hits)
+                return nullptr;
+            for (const HeadwordHit &hit : *hits)
+                block.rows.push_back({readCharacterField(QByteArray::fromStdString(hit.bytes)),
+                                      std::optional<qint64>(hit.code)});
+        } else
+            try {
+                m_blockQuery.bind(1, start).bind(2, start + kBlockRows);
+                while (m_blockQuery.step()) {
+                    Row r;
+                    if (!m_blockQuery.isNull(0))
+                        r.text = readCharacterField(m_blockQuery.bytes(0));
+                    if (!m_blockQuery.isNull(1))
+                        r.code = m_blockQuery.int64(1);
+                    block.rows.push_back(std::move(r));
+                }
+                m_blockQuery.reset();
+            } catch (const StoreError &e) {
+                m_blockQuery.reset();
+                fail(e);
+            }
         if (m_blocks.size() >= kMaxBlocks) {
             m_blocks.erase(m_ages.back());
             m_ages.pop_back();
@@ -155,7 +184,7 @@ bool WordListQuery::locatePrefix(const QByteArray &key) {
     }
     return moveTo([&]() -> std::optional<qint64> {
         const std::vector<HeadwordHit> hits =
-            m_search->find(std::string_view(key.constData(), size_t(key.size())), Match::Prefix, 1);
+            search(std::string_view(key.constData(), size_t(key.size())), Match::Prefix, false);
         return hits.empty() ? std::nullopt : std::optional(hits.front().position);
     });
 }
@@ -163,6 +192,12 @@ bool WordListQuery::locatePrefix(const QByteArray &key) {
 bool WordListQuery::locateCode(qint64 code) {
     if (!m_open)
         return false;
+    if (m_serverSearch)
+        return moveTo([&] {
+            return m_connection
+                ->onServer([&](server::PgConnection &) { return m_serverSearch->positionOfCode(code); })
+                .value_or(std::nullopt);
+        });
     return moveTo([&] { return m_search->positionOfCode(code); });
 }
 
@@ -170,15 +205,16 @@ bool WordListQuery::locateFolded(const QByteArray &foldedKey) {
     if (!m_open || m_rowCount == 0)
         return false;
     return moveTo([&]() -> std::optional<qint64> {
-        const std::vector<HeadwordHit> hits = m_search->findFolded(
-            std::string_view(foldedKey.constData(), size_t(foldedKey.size())), Match::Prefix, 1);
+        const std::vector<HeadwordHit> hits =
+            search(std::string_view(foldedKey.constData(), size_t(foldedKey.size())), Match::Prefix, true);
         return hits.empty() ? std::nullopt : std::optional(hits.front().position);
     });
 }
 
 QStringList WordListQuery::suggestions(const QString &typed) const {
     QStringList words;
-    if (!m_open)
+    // The server has no index of near spellings (yet): no suggestions there.
+    if (!m_open || m_serverSearch)
         return words;
     try {
         // The list was made current when the query opened, in the store or privately.
@@ -193,12 +229,25 @@ QStringList WordListQuery::suggestions(const QString &typed) const {
     return words;
 }
 
+std::vector<HeadwordHit> WordListQuery::search(std::string_view key, Match match, bool folded) {
+    if (!m_serverSearch)
+        return folded ? m_search->findFolded(key, match, 1) : m_search->find(key, match, 1);
+    // While the server is away a search finds nothing (the outage was told once).
+    return m_connection
+        ->onServer([&](server::PgConnection &) {
+            return folded ? m_serverSearch->findFolded(key, match, 1) : m_serverSearch->find(key, match, 1);
+        })
+        .value_or(std::vector<HeadwordHit>());
+}
+
 bool WordListQuery::moveTo(const std::function<std::optional<qint64>()> &search) {
     std::optional<qint64> found;
     try {
         found = search();
     } catch (const EngineError &e) {
         fail(StoreError(e));
+    } catch (const StoreError &e) {
+        fail(e);
     }
     if (!found)
         return false;

@@ -7,6 +7,7 @@
 #include "store/datamodule/dataset.h"
 #include "store/datamodule/schema.h"
 #include "store/datamodule/sqlite.h"
+#include "store/server/serversearch.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -72,6 +73,8 @@ private:
     // Makes the row the search gives current; false and no change when it gives none.
     bool moveTo(const std::function<std::optional<qint64>()> &search);
     void ensureList();
+    // A word-list search run in the file or on the server, by where the connection is.
+    std::vector<HeadwordHit> search(std::string_view key, Match match, bool folded);
 
     DictTable m_table;
     StoreConnection *m_connection;
@@ -83,6 +86,8 @@ private:
 
     mutable SqlStatement m_blockQuery;
     std::optional<WordListSearch> m_search;
+    mutable std::optional<server::ServerSearch>
+        m_serverSearch; // the store on a server: the same searches there
     mutable std::unordered_map<qint64, Block> m_blocks;
     mutable std::list<qint64> m_ages; // most recently used block first
 };

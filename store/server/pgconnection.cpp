@@ -1,0 +1,274 @@
+#include "store/server/pgconnection.h"
+
+#include "store/core/storecodes.h"
+
+#include <libpq-fe.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace store::server {
+
+namespace {
+
+bool contains(const std::string &text, const char *part) {
+    return text.find(part) != std::string::npos;
+}
+
+// libpq hands no SQLSTATE over for a failed connection, only the server's (or its own) message; these are
+// the texts of the server and of libpq for the failures the connect codes name. A server that reports in
+// another language falls through to its own text, which is still shown.
+int connectFailureCode(pg_conn *conn, const std::string &message) {
+    if (contains(message, "does not exist") && contains(message, "database \""))
+        return kStoreNotFound;
+    if (contains(message, "is not permitted to log in"))
+        return kUserBlocked;
+    if (contains(message, "authentication failed") || contains(message, "no password supplied") ||
+        (contains(message, "role \"") && contains(message, "does not exist")) ||
+        (conn && PQconnectionNeedsPassword(conn)))
+        return kBadLogin;
+    if (contains(message, "too many clients") || contains(message, "too many connections") ||
+        contains(message, "Connection refused") || contains(message, "No such file or directory") ||
+        contains(message, "could not connect") || contains(message, "could not translate host name") ||
+        contains(message, "timeout expired") || contains(message, "the database system is starting up") ||
+        contains(message, "the database system is shutting down") || contains(message, "No route to host") ||
+        contains(message, "Network is unreachable"))
+        return kStoreBusy;
+    return 0;
+}
+
+std::string trimmedMessage(const char *message) {
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The value of one key of a conninfo, or of the URI, as libpq reads it.
+std::string conninfoValue(const std::string &conninfo, const char *key) {
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.c_str(), &error);
+    if (error)
+        PQfreemem(error);
+    std::string value;
+    if (options) {
+        for (PQconninfoOption *o = options; o->keyword; ++o)
+            if (std::strcmp(o->keyword, key) == 0 && o->val)
+                value = o->val;
+        PQconninfoFree(options);
+    }
+    return value;
+}
+
+} // namespace
+
+void PgResult::Clearer::operator()(pg_result *result) const {
+    PQclear(result);
+}
+
+int PgResult::rows() const {
+    return m_result ? PQntuples(m_result.get()) : 0;
+}
+int PgResult::columns() const {
+    return m_result ? PQnfields(m_result.get()) : 0;
+}
+bool PgResult::isNull(int row, int column) const {
+    return PQgetisnull(m_result.get(), row, column) != 0;
+}
+std::string_view PgResult::bytes(int row, int column) const {
+    if (isNull(row, column))
+        return {};
+    return {PQgetvalue(m_result.get(), row, column), size_t(PQgetlength(m_result.get(), row, column))};
+}
+std::int64_t PgResult::int64(int row, int column) const {
+    const std::string_view value = bytes(row, column);
+    if (value.empty())
+        return 0;
+    if (PQfformat(m_result.get(), column) == 0)
+        return std::stoll(std::string(value));
+    std::int64_t number = 0;
+    for (const char byte : value)
+        number = (number << 8) | static_cast<unsigned char>(byte);
+    // Sign-extend a 2- or 4-byte value.
+    if (value.size() < 8 && (static_cast<unsigned char>(value[0]) & 0x80))
+        number -= std::int64_t(1) << (8 * value.size());
+    return number;
+}
+
+void PgConnection::Finisher::operator()(pg_conn *conn) const {
+    PQfinish(conn);
+}
+
+PgConnection PgConnection::connect(const std::string &conninfo) {
+    PgConnection connection;
+    connection.m_conninfo = conninfo;
+    connection.reconnect();
+    return connection;
+}
+
+void PgConnection::reconnect() {
+    m_conn.reset(PQconnectdb(m_conninfo.c_str()));
+    if (!m_conn)
+        throw EngineError(kStoreBusy, "out of memory while connecting");
+    if (PQstatus(m_conn.get()) != CONNECTION_OK) {
+        const std::string message = trimmedMessage(PQerrorMessage(m_conn.get()));
+        const int code = connectFailureCode(m_conn.get(), message);
+        m_conn.reset();
+        // As the file store says it, with the database and host in place of the file's path.
+        if (code == kStoreNotFound)
+            throw EngineError(code, "The data dictionary " + describeTarget(m_conninfo) + " does not exist");
+        throw EngineError(code != 0 ? code : 1, message);
+    }
+    PQsetClientEncoding(m_conn.get(), "UTF8");
+    // The server's notices ("table ... does not exist, skipping") are for people at a console, not for the
+    // program's output or its users.
+    PQsetNoticeProcessor(
+        m_conn.get(), [](void *, const char *) {}, nullptr);
+}
+
+bool PgConnection::isHealthy() const {
+    return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK;
+}
+
+void PgConnection::fail(const std::string &what) const {
+    const std::string message = trimmedMessage(PQerrorMessage(m_conn.get()));
+    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+        throw EngineError(kStoreBusy, message.empty() ? "the server closed the connection" : message);
+    throw EngineError(1, message.empty() ? what : message);
+}
+
+PgResult PgConnection::exec(std::string_view sql, std::initializer_list<PgParam> params, bool textResults) {
+    return exec(sql, std::vector<PgParam>(params), textResults);
+}
+
+PgResult PgConnection::exec(std::string_view sql, const std::vector<PgParam> &params, bool textResults) {
+    if (!m_conn)
+        throw EngineError(kStoreBusy, "not connected to the server");
+    std::vector<const char *> values;
+    std::vector<int> lengths, formats;
+    for (const PgParam &p : params) {
+        // libpq reads a null pointer as SQL null; an empty value is still a value.
+        values.push_back(p.value.data() ? p.value.data() : "");
+        lengths.push_back(int(p.value.size()));
+        formats.push_back(p.binary ? 1 : 0);
+    }
+    const std::string text(sql);
+    PgResult result(PQexecParams(m_conn.get(), text.c_str(), int(params.size()), nullptr, values.data(),
+                                 lengths.data(), formats.data(), textResults ? 0 : 1));
+    return checked(std::move(result));
+}
+
+void PgConnection::execScript(const std::string &sql) {
+    if (!m_conn)
+        throw EngineError(kStoreBusy, "not connected to the server");
+    checked(PgResult(PQexec(m_conn.get(), sql.c_str())));
+}
+
+PgResult PgConnection::checked(PgResult result) const {
+    const pg_result *raw = result.raw();
+    const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN)
+        return result;
+    if (raw && PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) && PQstatus(m_conn.get()) == CONNECTION_OK) {
+        const std::string message = trimmedMessage(PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY));
+        // A server shutting down (57P..) or a broken connection (08...) is the server going away too.
+        const char *state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+        const std::string_view code = state ? state : "";
+        throw EngineError(code.starts_with("57P") || code.starts_with("08") ? kStoreBusy : 1, message);
+    }
+    fail("the statement failed");
+}
+
+void PgConnection::copyBegin(const std::string &copySql) {
+    checked(PgResult(PQexec(m_conn.get(), copySql.c_str())));
+}
+
+void PgConnection::copyData(std::string_view chunk) {
+    if (PQputCopyData(m_conn.get(), chunk.data(), int(chunk.size())) != 1)
+        fail("sending rows failed");
+}
+
+void PgConnection::copyEnd() {
+    if (PQputCopyEnd(m_conn.get(), nullptr) != 1)
+        fail("ending the copy failed");
+    while (pg_result *raw = PQgetResult(m_conn.get()))
+        checked(PgResult(raw));
+}
+
+std::string PgConnection::databaseName() const {
+    return m_conn ? PQdb(m_conn.get()) : "";
+}
+std::string PgConnection::hostName() const {
+    return m_conn ? PQhost(m_conn.get()) : "";
+}
+
+std::string withoutPassword(const std::string &conninfo) {
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.c_str(), &error);
+    if (error)
+        PQfreemem(error);
+    if (!options)
+        return "(a connection string libpq cannot read)";
+    std::string shown;
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (!o->val || std::strcmp(o->keyword, "password") == 0)
+            continue;
+        if (!shown.empty())
+            shown += ' ';
+        shown += std::string(o->keyword) + '=';
+        std::string quoted;
+        for (const char c : std::string(o->val)) {
+            if (c == '\'' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        shown += quoted.find_first_of(" '\\") == std::string::npos && !quoted.empty() ? quoted
+                                                                                      : "'" + quoted + "'";
+    }
+    PQconninfoFree(options);
+    return shown;
+}
+
+std::string describeTarget(const std::string &conninfo) {
+    std::string database = conninfoValue(conninfo, "dbname");
+    std::string host = conninfoValue(conninfo, "host");
+    const std::string service = conninfoValue(conninfo, "service");
+    if (database.empty())
+        database = service.empty() ? "(the default database)" : "(of service " + service + ")";
+    if (host.empty())
+        host = "the local socket";
+    return database + " on " + host;
+}
+
+void appendCopyBytea(std::string &line, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    line += "\\\\x";
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        line += kHex[b >> 4];
+        line += kHex[b & 15];
+    }
+}
+
+void appendCopyText(std::string &line, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+} // namespace store::server

@@ -1,0 +1,378 @@
+#include "store/server/serverstore.h"
+
+#include "store/core/fulltext.h"
+#include "store/core/letterfold.h"
+#include "store/core/storecodes.h"
+#include "store/core/storedtext.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace store::server {
+
+namespace {
+
+// Sending rows in chunks of this size keeps memory flat and the socket busy.
+constexpr size_t kCopyChunk = 1 << 20;
+
+// A table's statements with %T% replaced by its name (only our fixed names ever reach SQL text), and
+// %S% by the suffix of the generation being built ("" for the live one).
+std::string tableSql(std::string_view pattern, DictTable table, std::string_view suffix = {}) {
+    std::string out;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.substr(i, 3) == "%T%") {
+            out += tableName(table);
+            i += 2;
+        } else if (pattern.substr(i, 3) == "%S%") {
+            out += suffix;
+            i += 2;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+// The rows, the word list by rank (its rows are the headwords as read, at rank pos in byte order, then
+// code; fold their folded form, null when it folds to nothing) and the article index (the folded words of
+// the first lines, one column each, the rest in the last; tokens how many words in all, for ranking).
+constexpr const char *kTableSchema = R"SQL(
+CREATE TABLE %T%%S% (code integer NOT NULL, wrd bytea, text bytea);
+CREATE TABLE %T%_list%S% (pos bigint NOT NULL, wrd bytea, code integer NOT NULL, fold bytea);
+CREATE TABLE %T%_fts%S% (code integer NOT NULL, c0 tsvector NOT NULL, c1 tsvector NOT NULL,
+  c2 tsvector NOT NULL, c3 tsvector NOT NULL, tokens integer NOT NULL);
+)SQL";
+
+// Built after the rows are in: one sorted pass each, much faster than keeping them up to date row by row.
+constexpr const char *kTableIndexes = R"SQL(
+ALTER TABLE %T%%S% ADD CONSTRAINT %T%%S%_pkey PRIMARY KEY (code);
+ALTER TABLE %T%_list%S% ADD CONSTRAINT %T%_list%S%_pkey PRIMARY KEY (pos);
+CREATE INDEX %T%_list%S%_wrd ON %T%_list%S% (wrd, pos);
+CREATE INDEX %T%_list%S%_fold ON %T%_list%S% (fold, pos);
+CREATE INDEX %T%_list%S%_code ON %T%_list%S% (code, pos);
+ALTER TABLE %T%_fts%S% ADD CONSTRAINT %T%_fts%S%_pkey PRIMARY KEY (code);
+CREATE INDEX %T%_fts%S%_words ON %T%_fts%S% USING gin ((c0 || c1 || c2 || c3));
+)SQL";
+
+constexpr const char *kDropGeneration = R"SQL(
+DROP TABLE IF EXISTS %T%%S%;
+DROP TABLE IF EXISTS %T%_list%S%;
+DROP TABLE IF EXISTS %T%_fts%S%;
+)SQL";
+
+// The new generation takes the live one's names: tables, then their indexes and keys.
+constexpr const char *kRenameNext = R"SQL(
+ALTER TABLE %T%_next RENAME TO %T%;
+ALTER TABLE %T%_list_next RENAME TO %T%_list;
+ALTER TABLE %T%_fts_next RENAME TO %T%_fts;
+ALTER INDEX %T%_next_pkey RENAME TO %T%_pkey;
+ALTER INDEX %T%_list_next_pkey RENAME TO %T%_list_pkey;
+ALTER INDEX %T%_list_next_wrd RENAME TO %T%_list_wrd;
+ALTER INDEX %T%_list_next_fold RENAME TO %T%_list_fold;
+ALTER INDEX %T%_list_next_code RENAME TO %T%_list_code;
+ALTER INDEX %T%_fts_next_pkey RENAME TO %T%_fts_pkey;
+ALTER INDEX %T%_fts_next_words RENAME TO %T%_fts_words;
+DO $$ BEGIN
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'sorbek_reader') THEN
+    GRANT SELECT ON %T%, %T%_list, %T%_fts TO sorbek_reader;
+  END IF;
+END $$;
+)SQL";
+
+// Settings and users. Each login role has its own settings row, which only it may see and change.
+constexpr const char *kCommonSchema = R"SQL(
+DO $$ BEGIN
+  IF to_regclass('setups') IS NULL THEN
+    CREATE TABLE setups (role name PRIMARY KEY DEFAULT current_user, lang integer);
+    ALTER TABLE setups ENABLE ROW LEVEL SECURITY;
+    CREATE POLICY own_row ON setups USING (role = current_user) WITH CHECK (role = current_user);
+  END IF;
+END $$;
+CREATE TABLE IF NOT EXISTS users (name name PRIMARY KEY, blocked boolean NOT NULL DEFAULT false);
+CREATE TABLE IF NOT EXISTS sorbek_lists (name text PRIMARY KEY, rows bigint NOT NULL);
+)SQL";
+
+// Which of the editor's transactions holds the right to import into this database.
+constexpr std::int64_t kImportLockKey = 0x736f7262656bLL; // "sorbek"
+
+bool tableExists(PgConnection &db, const char *name) {
+    return db.exec("SELECT to_regclass($1) IS NOT NULL", {name}, true).bytes(0, 0) == "t";
+}
+
+// A tsvector literal of folded words (as fulltext::indexColumns gives them, separated by blanks), written as
+// a COPY text value. Each word is one lexeme, quoted, so nothing in it is read as tsvector syntax; a word
+// longer than a lexeme may be is left out.
+void appendWordsVector(std::string &line, std::string_view words) {
+    std::string literal;
+    size_t at = 0;
+    while (at < words.size()) {
+        const size_t end = std::min(words.find(' ', at), words.size());
+        const std::string_view word = words.substr(at, end - at);
+        at = end + 1;
+        if (word.empty() || word.size() >= 2046)
+            continue;
+        if (!literal.empty())
+            literal += ' ';
+        literal += '\'';
+        for (const char c : word) {
+            if (c == '\'' || c == '\\')
+                literal += c == '\'' ? '\'' : '\\';
+            literal += c;
+        }
+        literal += '\'';
+    }
+    appendCopyText(line, literal);
+}
+
+std::int64_t wordCount(std::string_view words) {
+    return words.empty() ? 0 : std::int64_t(std::count(words.begin(), words.end(), ' ') + 1);
+}
+
+// Streams lines into one COPY, a chunk at a time.
+class CopyStream {
+public:
+    CopyStream(PgConnection &db, const std::string &copySql) : m_db(db) { m_db.copyBegin(copySql); }
+    std::string &line() { return m_buffer; }
+    void endLine() {
+        m_buffer += '\n';
+        if (m_buffer.size() >= kCopyChunk)
+            flush();
+    }
+    void finish() {
+        flush();
+        m_db.copyEnd();
+    }
+
+private:
+    void flush() {
+        if (!m_buffer.empty())
+            m_db.copyData(m_buffer);
+        m_buffer.clear();
+    }
+    PgConnection &m_db;
+    std::string m_buffer;
+};
+
+struct ListKey {
+    std::string bytes; // as read: trailing blanks dropped, cut at a zero byte
+    std::int32_t code;
+};
+
+} // namespace
+
+std::string rolesSql(const std::string &databaseName) {
+    std::string quotedDb = "\"";
+    for (const char c : databaseName) {
+        if (c == '"')
+            quotedDb += '"';
+        quotedDb += c;
+    }
+    quotedDb += '"';
+    return "-- Group roles of the dictionary: readers look words up and keep their own settings row, "
+           "editors\n"
+           "-- import. Run once as the database's owner or a superuser.\n"
+           "CREATE ROLE sorbek_reader NOLOGIN;\n"
+           "CREATE ROLE sorbek_editor NOLOGIN IN ROLE sorbek_reader;\n"
+           "GRANT CONNECT ON DATABASE " +
+           quotedDb +
+           " TO sorbek_reader;\n"
+           "GRANT USAGE ON SCHEMA public TO sorbek_reader;\n"
+           "GRANT CREATE ON SCHEMA public TO sorbek_editor;\n"
+           "-- The settings and users tables (sorbek-tool import makes them with the dictionary).\n"
+           "CREATE TABLE IF NOT EXISTS setups (role name PRIMARY KEY DEFAULT current_user, lang integer);\n"
+           "CREATE TABLE IF NOT EXISTS users (name name PRIMARY KEY, blocked boolean NOT NULL DEFAULT "
+           "false);\n"
+           "CREATE TABLE IF NOT EXISTS sorbek_lists (name text PRIMARY KEY, rows bigint NOT NULL);\n"
+           "ALTER TABLE setups ENABLE ROW LEVEL SECURITY;\n"
+           "CREATE POLICY own_row ON setups USING (role = current_user) WITH CHECK (role = current_user);\n"
+           "GRANT SELECT ON users, sorbek_lists TO sorbek_reader;\n"
+           "GRANT SELECT, INSERT, UPDATE ON setups TO sorbek_reader;\n"
+           "GRANT INSERT, UPDATE, DELETE ON users, sorbek_lists TO sorbek_editor;\n"
+           "-- The dictionary tables are the editor's: let it own them, so that an import may replace them.\n"
+           "ALTER TABLE users OWNER TO sorbek_editor;\n"
+           "ALTER TABLE sorbek_lists OWNER TO sorbek_editor;\n"
+           "-- Each person then gets a login role of their own, for example:\n"
+           "--   CREATE ROLE anna LOGIN IN ROLE sorbek_reader;   -- then \\password anna in psql\n"
+           "--   CREATE ROLE editor1 LOGIN IN ROLE sorbek_editor;\n"
+           "-- and keeps the password in ~/.pgpass, never in dezodadi.ini. To block someone for the\n"
+           "-- dictionary alone: INSERT INTO users VALUES ('anna', true); to stop the login altogether:\n"
+           "--   ALTER ROLE anna NOLOGIN;\n";
+}
+
+void ensureSchema(PgConnection &db) {
+    db.execScript(kCommonSchema);
+    for (const DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik}) {
+        if (!tableExists(db, tableName(table))) {
+            db.execScript(tableSql(kTableSchema, table) + tableSql(kTableIndexes, table));
+            db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, 0) ON CONFLICT DO NOTHING",
+                    {tableName(table)});
+        }
+    }
+}
+
+PgConnection openServerStore(const std::string &conninfo) {
+    PgConnection db = PgConnection::connect(conninfo);
+    if (!tableExists(db, "acr_wt_ru") || !tableExists(db, "acr_wt_tj"))
+        throw EngineError(kStoreNotFound,
+                          "The data dictionary " + describeTarget(conninfo) + " does not exist");
+    if (tableExists(db, "users")) {
+        const PgResult blocked = db.exec("SELECT blocked FROM users WHERE name = current_user", {}, true);
+        if (blocked.rows() > 0 && blocked.bytes(0, 0) == "t") {
+            const PgResult role = db.exec("SELECT quote_ident(current_user)", {}, true);
+            throw EngineError(kUserBlocked, "User " + std::string(role.bytes(0, 0)) + " is blocked");
+        }
+    }
+    return db;
+}
+
+std::optional<int> savedLanguage(PgConnection &db) {
+    const PgResult row = db.exec("SELECT lang FROM setups WHERE role = current_user", {}, true);
+    if (row.rows() == 0 || row.isNull(0, 0))
+        return std::nullopt;
+    return int(row.int64(0, 0));
+}
+
+void saveLanguage(PgConnection &db, int lang) {
+    db.exec("INSERT INTO setups (role, lang) VALUES (current_user, $1) "
+            "ON CONFLICT (role) DO UPDATE SET lang = EXCLUDED.lang",
+            {std::int64_t(lang)});
+}
+
+TableImportResult importTable(PgConnection &db, DictTable table,
+                              const std::function<bool(ServerEntry &)> &next, bool allowDuplicates) {
+    const auto started = std::chrono::steady_clock::now();
+    // The dictionary's tables belong to the editors' group, so that any editor may replace them.
+    db.execScript("DO $$ BEGIN IF pg_has_role(current_user, 'sorbek_editor', 'MEMBER') THEN "
+                  "SET ROLE sorbek_editor; END IF; "
+                  "EXCEPTION WHEN undefined_object THEN NULL; END $$");
+    ensureSchema(db);
+    // One importer at a time per database; the lock ends with the session if this one dies.
+    db.exec("SELECT pg_advisory_lock($1)", {kImportLockKey});
+    struct Unlock {
+        PgConnection &db;
+        ~Unlock() {
+            try {
+                db.execScript("ROLLBACK");
+                db.exec("SELECT pg_advisory_unlock_all()");
+            } catch (const EngineError &) {
+                // A lost connection has released the lock already.
+            }
+        }
+    } unlock{db};
+
+    db.execScript(tableSql(kDropGeneration, table, "_next"));
+    db.execScript(tableSql(kTableSchema, table, "_next"));
+    struct DropUnfinished {
+        PgConnection &db;
+        DictTable table;
+        bool done = false;
+        ~DropUnfinished() {
+            if (done)
+                return;
+            try {
+                db.execScript("ROLLBACK");
+                db.execScript(tableSql(kDropGeneration, table, "_next"));
+            } catch (const EngineError &) {
+            }
+        }
+    } dropUnfinished{db, table};
+
+    // The rows and the article index go out together, on a connection each: a connection carries one COPY
+    // at a time. The second connection is the same role's, to the same database.
+    PgConnection indexDb = PgConnection::connect(db.conninfo());
+    indexDb.execScript("SET ROLE " +
+                       std::string(db.exec("SELECT quote_ident(current_user)", {}, true).bytes(0, 0)));
+    std::vector<ListKey> keys;
+    {
+        CopyStream rows(db, tableSql("COPY %T%_next (code, wrd, text) FROM STDIN", table));
+        CopyStream index(indexDb,
+                         tableSql("COPY %T%_fts_next (code, c0, c1, c2, c3, tokens) FROM STDIN", table));
+        ServerEntry entry;
+        std::int32_t code = 0;
+        while (next(entry)) {
+            ++code;
+            std::string &line = rows.line();
+            line += std::to_string(code);
+            line += '\t';
+            appendCopyBytea(line, entry.headword);
+            line += '\t';
+            if (entry.article.empty())
+                line += "\\N";
+            else
+                appendCopyBytea(line, entry.article);
+            rows.endLine();
+
+            const fulltext::IndexColumns columns = fulltext::indexColumns(decodeStoredText(entry.article));
+            std::string &indexLine = index.line();
+            indexLine += std::to_string(code);
+            std::int64_t tokens = 0;
+            for (const std::string &words : columns) {
+                indexLine += '\t';
+                appendWordsVector(indexLine, words);
+                tokens += wordCount(words);
+            }
+            indexLine += '\t';
+            indexLine += std::to_string(tokens);
+            index.endLine();
+
+            keys.push_back({std::string(characterValue(entry.headword)), code});
+        }
+        rows.finish();
+        index.finish();
+    }
+
+    std::sort(keys.begin(), keys.end(), [](const ListKey &a, const ListKey &b) {
+        if (const int c = a.bytes.compare(b.bytes); c != 0)
+            return c < 0;
+        return a.code < b.code;
+    });
+    if (!allowDuplicates)
+        for (size_t i = 1; i < keys.size(); ++i)
+            if (keys[i].bytes == keys[i - 1].bytes)
+                throw EngineError(1, "the headword \"" + keys[i].bytes + "\" occurs more than once in " +
+                                         tableName(table) + " (rows " + std::to_string(keys[i - 1].code) +
+                                         " and " + std::to_string(keys[i].code) + ")");
+    {
+        CopyStream list(db, tableSql("COPY %T%_list_next (pos, wrd, code, fold) FROM STDIN", table));
+        std::int64_t pos = 0;
+        for (const ListKey &key : keys) {
+            std::string &line = list.line();
+            line += std::to_string(pos++);
+            line += '\t';
+            appendCopyBytea(line, key.bytes);
+            line += '\t';
+            line += std::to_string(key.code);
+            line += '\t';
+            const std::string folded = foldStoredHeadword(key.bytes);
+            if (folded.empty())
+                line += "\\N";
+            else
+                appendCopyBytea(line, folded);
+            list.endLine();
+        }
+        list.finish();
+    }
+    db.execScript(tableSql(kTableIndexes, table, "_next"));
+    db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_fts_next", table));
+
+    // The swap: readers wait on the old tables' locks for these few statements and then see the new ones.
+    // The locks are taken in the order a reader's statements take them (the list or the index before the
+    // table), so that no reader holding one while waiting for the next can deadlock with the swap.
+    db.execScript("BEGIN");
+    db.execScript(tableSql("LOCK TABLE %T%_list, %T%_fts, %T% IN ACCESS EXCLUSIVE MODE;", table) +
+                  tableSql(kDropGeneration, table) + tableSql(kRenameNext, table));
+    db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, $2) "
+            "ON CONFLICT (name) DO UPDATE SET rows = EXCLUDED.rows",
+            {tableName(table), std::int64_t(keys.size())});
+    db.execScript("COMMIT");
+    dropUnfinished.done = true;
+
+    TableImportResult result;
+    result.rows = std::int64_t(keys.size());
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+}
+
+} // namespace store::server

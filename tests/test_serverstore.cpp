@@ -1,0 +1,622 @@
+// The store on a PostgreSQL server, against a private server started for this test: the four connect codes
+// and their causes, the roles (readers read and keep their own settings row, editors import), one table of
+// searches that must answer exactly as the file store built from the same sources does, a server stopped and
+// started again under a reader, an import swapped in while lookups run, and the tool on the server.
+#include "store/building/sourceformat.h"
+#include "store/core/database.h"
+#include "store/core/fulltext.h"
+#include "store/core/searchbox.h"
+#include "store/core/storecodes.h"
+#include "store/core/storedtext.h"
+#include "store/core/wordlistsearch.h"
+#include "store/server/serverimport.h"
+#include "store/server/serversearch.h"
+#include "store/server/serversession.h"
+#include "store/server/serverstore.h"
+#include "tests/support/pgserver.h"
+#include "tests/support/storefixture.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+namespace srv = store::server;
+
+// acr_wt_ru (tj-ru): codes 1..n in this order. Capitals, Tajik letters, a headword with trailing blanks,
+// repeated headwords, words that fold together, and articles for the search inside them.
+const Entries kRu = {
+    {"китоб", "сущ.\\n1. книга\\n2. письмо\\n\\tкитоби дарсӣ — учебник"}, // 1
+    {"дарсӣ", "учебный\\nкитоби дарсӣ — учебник"},                        // 2
+    {"ҷавоб", "ответ\\nҷавоб додан — отвечать"},                          // 3
+    {"мактаб", "школа"},                                                  // 4
+    {"арча", "ель, Ёлка"},                                                // 5
+    {"дарё", "река\\nбольшая вода"},                                      // 6
+    {"обҳо", "вода, воды, водная гладь морей и рек"},                     // 7
+    {"об", "вода"},                                                       // 8
+    {"қалам", "каранда́ш «Қалам»"},                                        // 9
+    {"Тоҷикистон", "Таджикистан"},                                        // 10
+    {"китобхона", "библиотека"},                                          // 11
+    {"чавоб", "(ошибочное написание)"},                                   // 12
+    {"кит  ", "кит (с пробелами)"},                                       // 13
+    {"об", "вода (второе значение)"},                                     // 14
+    {"ёр", "друг"},                                                       // 15
+    {"Ёр", "Друг (с заглавной)"},                                         // 16
+};
+const Entries kTj = {{"учебник", "китоби дарсӣ"},
+                     {"вода", "об\\nоби нушокӣ"},
+                     {"школа", "мактаб"},
+                     {"Вода", "Об"},
+                     {"ёлка", "арча"}};
+
+std::u16string u16(const QString &s) {
+    return std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+}
+
+// Imports the fixture's TSV sources into the server, read by the same reader the builder uses.
+void importFixture(srv::PgConnection &db, const StoreFixture &fx, bool ruOnly = false) {
+    for (const auto &[table, file] : {std::pair{store::DictTable::TajikRussian, QStringLiteral("ru.tsv")},
+                                      std::pair{store::DictTable::RussianTajik, QStringLiteral("tj.tsv")}}) {
+        if (ruOnly && table == store::DictTable::RussianTajik)
+            continue;
+        std::vector<std::unique_ptr<store::EntrySource>> sources;
+        sources.push_back(store::makeEntrySource(store::SourceFormat::Tsv, fx.dir() + file, false));
+        srv::importSources(db, table, std::move(sources), true);
+    }
+}
+
+// What one search gives, written out so that two engines' answers compare as text.
+QStringList describe(const std::vector<store::HeadwordHit> &hits,
+                     const std::function<std::optional<std::string>(std::int64_t)> &article) {
+    QStringList out;
+    for (const store::HeadwordHit &hit : hits)
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(QString::fromUtf8(hit.bytes.data(), qsizetype(hit.bytes.size())))
+                   .arg(hit.code)
+                   .arg(hit.position)
+                   .arg(QString::fromStdString(article(hit.code).value_or("<none>")));
+    return out;
+}
+
+QStringList describe(const store::fulltext::Result &result) {
+    QStringList out{QString::number(result.matches)};
+    for (const store::fulltext::Hit &hit : result.hits) {
+        QString emphasis;
+        for (const store::fulltext::Span &s : hit.emphasis)
+            emphasis += QStringLiteral("(%1,%2)").arg(s.begin).arg(s.length);
+        out << QStringLiteral("%1|%2|%3|%4|%5")
+                   .arg(hit.code)
+                   .arg(QString::fromStdU16String(hit.headword))
+                   .arg(hit.lineIndex)
+                   .arg(QString::fromStdU16String(hit.line), emphasis);
+    }
+    return out;
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run tool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SORBEK_TOOL), args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+} // namespace
+
+class TestServerStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void connectCodes_data();
+    void connectCodes();
+    void passwordNeverShown();
+    void sameAnswersAsFileStore_data();
+    void sameAnswersAsFileStore();
+    void sameFullTextAsFileStore_data();
+    void sameFullTextAsFileStore();
+    void wordListByRank();
+    void readersAndEditors();
+    void eachUserHasOwnLanguage();
+    void failedImportKeepsOldTable();
+    void duplicatesRefused();
+    void importSwappedUnderLookups();
+    void toolOnServer();
+    void serverRestartedUnderReader();
+
+private:
+    std::string conninfo(const QString &role, const QString &passfile = {}, const QString &db = "sorbek") {
+        QString info = m_server->conninfo(db, role);
+        if (!passfile.isEmpty())
+            info += QStringLiteral(" passfile=") + passfile;
+        return info.toStdString();
+    }
+    std::string reader() { return conninfo("reader1", m_passfile); }
+    std::string editor() { return conninfo("editor1", m_passfile); }
+
+    std::unique_ptr<PgServer> m_server;
+    std::unique_ptr<StoreFixture> m_fixture;
+    QString m_passfile;
+};
+
+void TestServerStore::initTestCase() {
+    if (!PgServer::binariesPresent())
+        QSKIP("PostgreSQL server binaries are not installed (scripts/setup.sh installs them)");
+    m_server = std::make_unique<PgServer>();
+    QVERIFY2(m_server->isRunning(), qPrintable(m_server->failure()));
+    // The roles as an administrator sets them up from `sorbek-tool pg-roles`, then people of each kind.
+    QVERIFY2(!m_server->psql(QString::fromStdString(srv::rolesSql("sorbek"))).isNull(),
+             qPrintable(m_server->failure()));
+    QVERIFY2(
+        !m_server
+             ->psql("CREATE ROLE reader1 LOGIN PASSWORD 'r1-secret' IN ROLE sorbek_reader;"
+                    "CREATE ROLE reader2 LOGIN PASSWORD 'r2-secret' IN ROLE sorbek_reader;"
+                    "CREATE ROLE editor1 LOGIN PASSWORD 'e1-secret' IN ROLE sorbek_editor;"
+                    "CREATE ROLE noentry NOLOGIN PASSWORD 'n-secret' IN ROLE sorbek_reader;"
+                    "CREATE ROLE blocked1 LOGIN PASSWORD 'b-secret' IN ROLE sorbek_reader;"
+                    "CREATE ROLE crowded LOGIN PASSWORD 'c-secret' CONNECTION LIMIT 0 IN ROLE sorbek_reader;"
+                    "INSERT INTO users VALUES ('blocked1', true), ('reader1', false);")
+             .isNull(),
+        qPrintable(m_server->failure()));
+    QVERIFY2(!m_server->psql("CREATE DATABASE emptydb").isNull(), qPrintable(m_server->failure()));
+    m_passfile = m_server->writePasswordFile("pgpass", {"*:*:*:reader1:r1-secret", "*:*:*:reader2:r2-secret",
+                                                        "*:*:*:editor1:e1-secret", "*:*:*:noentry:n-secret",
+                                                        "*:*:*:blocked1:b-secret", "*:*:*:crowded:c-secret"});
+    m_fixture = std::make_unique<StoreFixture>(kRu, kTj);
+    srv::PgConnection db = srv::PgConnection::connect(editor());
+    importFixture(db, *m_fixture);
+}
+
+void TestServerStore::connectCodes_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("passfile"); // "good", "wrong" or "none"
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<bool>("elsewhere"); // a socket directory where no server listens
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("textHolds");
+
+    QTest::newRow("reader connects") << "reader1"
+                                     << "good"
+                                     << "sorbek" << false << 0 << "";
+    QTest::newRow("database missing") << "reader1"
+                                      << "good"
+                                      << "nosuchdb" << false << store::kStoreNotFound << "nosuchdb on /";
+    QTest::newRow("database without the dictionary")
+        << "reader1"
+        << "good"
+        << "emptydb" << false << store::kStoreNotFound << "emptydb";
+    QTest::newRow("no server there") << "reader1"
+                                     << "good"
+                                     << "sorbek" << true << store::kStoreBusy << "";
+    QTest::newRow("out of connections") << "crowded"
+                                        << "good"
+                                        << "sorbek" << false << store::kStoreBusy << "too many connections";
+    QTest::newRow("wrong password") << "reader1"
+                                    << "wrong"
+                                    << "sorbek" << false << store::kBadLogin
+                                    << "password authentication failed";
+    QTest::newRow("no password known") << "reader1"
+                                       << "none"
+                                       << "sorbek" << false << store::kBadLogin << "";
+    QTest::newRow("unknown role") << "nosuchrole"
+                                  << "good"
+                                  << "sorbek" << false << store::kBadLogin << "";
+    QTest::newRow("role may not log in")
+        << "noentry"
+        << "good"
+        << "sorbek" << false << store::kUserBlocked << "not permitted to log in";
+    QTest::newRow("blocked in users")
+        << "blocked1"
+        << "good"
+        << "sorbek" << false << store::kUserBlocked << "User blocked1 is blocked";
+}
+
+void TestServerStore::connectCodes() {
+    QFETCH(QString, role);
+    QFETCH(QString, passfile);
+    QFETCH(QString, database);
+    QFETCH(bool, elsewhere);
+    QFETCH(int, code);
+    QFETCH(QString, textHolds);
+    QString file = m_passfile;
+    if (passfile == "wrong")
+        file = m_server->writePasswordFile("pgpass-wrong", {"*:*:*:*:not-the-password"});
+    else if (passfile == "none")
+        file = m_server->socketDirectory() + "/no-such-passfile";
+    std::string info = conninfo(role, file, database);
+    QTemporaryDir empty;
+    if (elsewhere)
+        info = QStringLiteral("host=%1 port=5432 dbname=sorbek user=reader1 passfile=%2")
+                   .arg(empty.path(), m_passfile)
+                   .toStdString();
+    try {
+        srv::PgConnection db = srv::openServerStore(info);
+        QCOMPARE(code, 0);
+        QVERIFY(db.isHealthy());
+    } catch (const store::EngineError &e) {
+        QCOMPARE(e.code(), code);
+        QVERIFY2(QString::fromUtf8(e.what()).contains(textHolds), e.what());
+    }
+}
+
+void TestServerStore::passwordNeverShown() {
+    // A password given in the connection string (which users are told not to do) stays out of every text.
+    const std::string info = m_server->conninfo("sorbek", "reader1").toStdString() + " password=hunter2-xyz";
+    QVERIFY(!QString::fromStdString(srv::withoutPassword(info)).contains("hunter2"));
+    QVERIFY(QString::fromStdString(srv::withoutPassword(info)).contains("user=reader1"));
+    const std::string uri = "postgresql://reader1:hunter2-xyz@localhost/sorbek";
+    QVERIFY(!QString::fromStdString(srv::withoutPassword(uri)).contains("hunter2"));
+    const Run run = tool({"lookup", "--store", QString::fromStdString(info + " dbname=nosuchdb"), "китоб"});
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY(!run.err.contains("hunter2"));
+    QVERIFY2(run.err.contains("nosuchdb"), run.err.constData());
+}
+
+void TestServerStore::sameAnswersAsFileStore_data() {
+    QTest::addColumn<bool>("ruTj");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("hits"); // what the file store gives, so that no row compares two empty answers
+
+    QTest::newRow("prefix of several") << false << "ки" << false << 10 << 3;
+    QTest::newRow("whole word before its extensions") << false << "китоб" << false << 10 << 2;
+    QTest::newRow("exact of a repeated headword") << false << "об" << true << 10 << 2;
+    QTest::newRow("capital finds lower case") << false << "КИТОБ" << false << 3 << 2;
+    QTest::newRow("capital stored as such") << false << "Ёр" << true << 5 << 1;
+    QTest::newRow("mixed scripts match nothing") << false << "кalam" << false << 5 << 0;
+    QTest::newRow("folding finds Tajik letter") << false << "калам" << false << 5 << 1;
+    QTest::newRow("folding yo") << false << "ер" << true << 5 << 2;
+    QTest::newRow("trailing blanks dropped") << false << "кит   " << true << 5 << 1;
+    QTest::newRow("leading blank counts") << false << " кит" << false << 5 << 0;
+    QTest::newRow("no match") << false << "zzz" << false << 5 << 0;
+    QTest::newRow("empty prefix lists from the top") << false << "" << false << 4 << 4;
+    QTest::newRow("limit one") << false << "д" << false << 1 << 1;
+    QTest::newRow("other direction") << true << "вод" << false << 10 << 1;
+    QTest::newRow("other direction folding") << true << "елка" << true << 10 << 1;
+    QTest::newRow("key beyond the field") << false << QString(100, QChar(0x043A)) << false << 5 << 0;
+}
+
+void TestServerStore::sameAnswersAsFileStore() {
+    QFETCH(bool, ruTj);
+    QFETCH(QString, typed);
+    QFETCH(bool, exact);
+    QFETCH(int, limit);
+    QFETCH(int, hits);
+    const store::DictTable table = ruTj ? store::DictTable::RussianTajik : store::DictTable::TajikRussian;
+    const store::Match match = exact ? store::Match::Exact : store::Match::Prefix;
+    const auto key = [](std::u16string_view t) {
+        return store::encodeStoredKey(t, store::kHeadwordFieldSize, true);
+    };
+
+    store::SqlDatabase file = m_fixture->openRaw();
+    store::WordListSearch fileSearch(file.core(), table, store::WordListSearch::ListState::Check);
+    QVERIFY(fileSearch.usesWordList());
+    std::vector<store::HeadwordHit> fileHits;
+    const bool fileFound = store::findAsTyped(
+        u16(typed),
+        [&](std::u16string_view t) { return !(fileHits = fileSearch.find(key(t), match, limit)).empty(); },
+        false,
+        [&](std::u16string_view f) {
+            return !(fileHits = fileSearch.findFolded(key(f), match, limit)).empty();
+        });
+
+    srv::PgConnection db = srv::openServerStore(reader());
+    srv::ServerSearch serverSearch(db, table);
+    std::vector<store::HeadwordHit> serverHits;
+    const bool serverFound = store::findAsTyped(
+        u16(typed),
+        [&](std::u16string_view t) {
+            return !(serverHits = serverSearch.find(key(t), match, limit)).empty();
+        },
+        false,
+        [&](std::u16string_view f) {
+            return !(serverHits = serverSearch.findFolded(key(f), match, limit)).empty();
+        });
+
+    QCOMPARE(int(fileHits.size()), hits);
+    QCOMPARE(serverFound, fileFound);
+    const QStringList fromFile = describe(fileHits, [&](std::int64_t c) { return fileSearch.article(c); });
+    const QStringList fromServer =
+        describe(serverHits, [&](std::int64_t c) { return serverSearch.article(c); });
+    QCOMPARE(fromServer, fromFile);
+    // The same statement with the articles read along gives the same entries.
+    if (serverFound && !serverHits.empty()) {
+        const std::vector<srv::HeadwordEntry> withArticles =
+            serverSearch.findWithArticles(serverHits.front().bytes, store::Match::Exact, 1);
+        QCOMPARE(withArticles.size(), size_t(1));
+        QCOMPARE(withArticles.front().article, fileSearch.article(withArticles.front().hit.code));
+    }
+    for (const store::HeadwordHit &hit : fileHits)
+        QCOMPARE(serverSearch.positionOfCode(hit.code), fileSearch.positionOfCode(hit.code));
+}
+
+void TestServerStore::sameFullTextAsFileStore_data() {
+    QTest::addColumn<bool>("ruTj");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("hits"); // what the file store gives
+
+    QTest::newRow("one word in several articles") << false << "учебник" << 10 << 2;
+    QTest::newRow("word prefix") << false << "вод" << 10 << 4;
+    QTest::newRow("two words, all required") << false << "книга письмо" << 10 << 1;
+    QTest::newRow("words on different lines") << false << "река вода" << 10 << 1;
+    QTest::newRow("folded query") << false << "чавоб" << 10 << 1;
+    QTest::newRow("capital and yo") << false << "ЕЛКА" << 10 << 1;
+    QTest::newRow("stress mark ignored") << false << "карандаш" << 10 << 1;
+    QTest::newRow("limit cuts the ranked list") << false << "вод" << 2 << 2;
+    QTest::newRow("signs only part words") << false << "«қалам»" << 10 << 1;
+    QTest::newRow("nothing") << false << "самолёт" << 10 << 0;
+    QTest::newRow("other direction") << true << "об" << 10 << 2;
+    QTest::newRow("quote cannot escape") << false << "'вод' | !" << 10 << 4;
+}
+
+void TestServerStore::sameFullTextAsFileStore() {
+    QFETCH(bool, ruTj);
+    QFETCH(QString, query);
+    QFETCH(int, limit);
+    const store::DictTable table = ruTj ? store::DictTable::RussianTajik : store::DictTable::TajikRussian;
+    store::SqlDatabase file = m_fixture->openRaw();
+    const store::fulltext::Result fromFile =
+        store::fulltext::Search(file.core(), table).find(u16(query), size_t(limit));
+    srv::PgConnection db = srv::openServerStore(reader());
+    QFETCH(int, hits);
+    QCOMPARE(int(fromFile.hits.size()), hits);
+    const store::fulltext::Result fromServer =
+        srv::ServerSearch(db, table).findInArticles(u16(query), size_t(limit));
+    QCOMPARE(describe(fromServer), describe(fromFile));
+}
+
+void TestServerStore::wordListByRank() {
+    store::SqlDatabase file = m_fixture->openRaw();
+    srv::PgConnection db = srv::openServerStore(reader());
+    srv::ServerSearch search(db, store::DictTable::TajikRussian);
+    QCOMPARE(search.rowCount(), std::int64_t(kRu.size()));
+    // Every row at its rank, in blocks, as the file store's list holds it.
+    store::Statement q = file.core().prepare("SELECT wrd, code, pos FROM acr_wt_ru_list ORDER BY pos");
+    std::vector<store::HeadwordHit> expected;
+    while (q.step())
+        expected.push_back({std::string(q.bytes(0)), q.int64(1), q.int64(2)});
+    std::vector<store::HeadwordHit> got;
+    for (std::int64_t at = 0; at < search.rowCount(); at += 5)
+        for (store::HeadwordHit &hit : search.rowsAt(at, 5))
+            got.push_back(std::move(hit));
+    const auto none = [](std::int64_t) { return std::optional<std::string>(); };
+    QCOMPARE(describe(got, none), describe(expected, none));
+    QVERIFY(search.rowsAt(search.rowCount(), 5).empty());
+}
+
+void TestServerStore::readersAndEditors() {
+    srv::PgConnection db = srv::openServerStore(reader());
+    // A reader may not change the dictionary, nor mark itself unblocked, nor import.
+    for (const char *sql : {"DELETE FROM acr_wt_ru", "UPDATE acr_wt_ru_list SET wrd = NULL",
+                            "INSERT INTO users VALUES ('reader2', false)", "DROP TABLE acr_wt_tj"}) {
+        try {
+            db.exec(sql);
+            QFAIL(qPrintable(QStringLiteral("a reader could run: ") + sql));
+        } catch (const store::EngineError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains("permission denied") ||
+                         QString::fromUtf8(e.what()).contains("must be owner"),
+                     e.what());
+        }
+    }
+    bool refused = false;
+    try {
+        srv::importTable(
+            db, store::DictTable::RussianTajik, [](srv::ServerEntry &) { return false; }, false);
+    } catch (const store::EngineError &) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    srv::PgConnection still = srv::openServerStore(reader());
+    QCOMPARE(srv::ServerSearch(still, store::DictTable::RussianTajik).rowCount(), std::int64_t(kTj.size()));
+}
+
+void TestServerStore::eachUserHasOwnLanguage() {
+    srv::PgConnection first = srv::openServerStore(reader());
+    srv::PgConnection second = srv::openServerStore(conninfo("reader2", m_passfile));
+    srv::saveLanguage(first, 1);
+    srv::saveLanguage(second, 0);
+    srv::saveLanguage(first, 2); // saved again: the same row, changed
+    QCOMPARE(srv::savedLanguage(first), std::optional<int>(2));
+    QCOMPARE(srv::savedLanguage(second), std::optional<int>(0));
+    // Each sees only its own row and cannot write another's.
+    QCOMPARE(first.exec("SELECT count(*) FROM setups", {}, true).int64(0, 0), std::int64_t(1));
+    bool refused = false;
+    try {
+        first.exec("INSERT INTO setups (role, lang) VALUES ('reader2', 5)");
+    } catch (const store::EngineError &e) {
+        refused = QString::fromUtf8(e.what()).contains("row-level security");
+    }
+    QVERIFY(refused);
+    QCOMPARE(srv::savedLanguage(second), std::optional<int>(0));
+    srv::PgConnection editorDb = srv::PgConnection::connect(editor());
+    QVERIFY(!srv::savedLanguage(editorDb).has_value());
+}
+
+void TestServerStore::failedImportKeepsOldTable() {
+    srv::PgConnection db = srv::PgConnection::connect(editor());
+    int given = 0;
+    bool failed = false;
+    try {
+        srv::importTable(
+            db, store::DictTable::TajikRussian,
+            [&](srv::ServerEntry &e) {
+                if (++given > 1000)
+                    throw store::EngineError(1, "the source broke off");
+                e.headword = "слово" + std::to_string(given);
+                e.article = "x";
+                return true;
+            },
+            false);
+    } catch (const store::EngineError &e) {
+        failed = QString::fromUtf8(e.what()).contains("broke off");
+    }
+    QVERIFY(failed);
+    srv::PgConnection check = srv::openServerStore(reader());
+    srv::ServerSearch search(check, store::DictTable::TajikRussian);
+    QCOMPARE(search.rowCount(), std::int64_t(kRu.size()));
+    QCOMPARE(search.find("китоб", store::Match::Exact, 5).size(), size_t(1));
+    QCOMPARE(check.exec("SELECT to_regclass('acr_wt_ru_next') IS NULL", {}, true).bytes(0, 0),
+             std::string_view("t"));
+    // The importer's lock went with the failure: the next import runs.
+    srv::PgConnection again = srv::PgConnection::connect(editor());
+    importFixture(again, *m_fixture, true);
+    QCOMPARE(srv::ServerSearch(check, store::DictTable::TajikRussian).rowCount(), std::int64_t(kRu.size()));
+}
+
+void TestServerStore::duplicatesRefused() {
+    srv::PgConnection db = srv::PgConnection::connect(editor());
+    const std::vector<std::pair<std::string, std::string>> rows = {{"а", "1"}, {"б", "2"}, {"а  ", "3"}};
+    size_t at = 0;
+    const auto next = [&](srv::ServerEntry &e) {
+        if (at == rows.size())
+            return false;
+        e.headword = rows[at].first;
+        e.article = rows[at].second;
+        ++at;
+        return true;
+    };
+    QVERIFY_THROWS_EXCEPTION(store::EngineError,
+                             srv::importTable(db, store::DictTable::RussianTajik, next, false));
+    srv::PgConnection check = srv::openServerStore(reader());
+    QCOMPARE(srv::ServerSearch(check, store::DictTable::RussianTajik).rowCount(), std::int64_t(kTj.size()));
+}
+
+void TestServerStore::importSwappedUnderLookups() {
+    // Two generations of the tj table, told apart by every article; each has its own number of entries.
+    const auto generation = [](char tag, int count) {
+        return [tag, count, at = 0](srv::ServerEntry &e) mutable {
+            if (at == count)
+                return false;
+            ++at;
+            e.headword = "слово" + std::to_string(at);
+            e.article = std::string(1, tag) + " " + std::to_string(at);
+            return true;
+        };
+    };
+    const int sizeOf[2] = {300, 500};
+    srv::PgConnection db = srv::PgConnection::connect(editor());
+    srv::importTable(db, store::DictTable::RussianTajik, generation('A', sizeOf[0]), false);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> lookups{0}, failures{0}, mixed{0};
+    std::string firstProblem;
+    std::thread reader([&] {
+        try {
+            srv::PgConnection rdb = srv::openServerStore(this->reader());
+            srv::ServerSearch search(rdb, store::DictTable::RussianTajik);
+            while (!stop) {
+                try {
+                    const std::vector<srv::HeadwordEntry> hits =
+                        search.findWithArticles("слово", store::Match::Prefix, 1000);
+                    const char tag =
+                        hits.empty() || !hits.front().article ? '?' : hits.front().article->at(0);
+                    const int expected = tag == 'A' ? sizeOf[0] : tag == 'B' ? sizeOf[1] : -1;
+                    bool whole = int(hits.size()) == expected;
+                    for (const srv::HeadwordEntry &h : hits) {
+                        const std::string number = h.hit.bytes.substr(std::string("слово").size());
+                        whole = whole && h.article && *h.article == std::string(1, tag) + " " + number;
+                    }
+                    if (!whole && mixed++ == 0)
+                        firstProblem = "a mixed answer of " + std::to_string(hits.size()) + " entries";
+                    ++lookups;
+                } catch (const store::EngineError &e) {
+                    if (failures++ == 0)
+                        firstProblem = e.what();
+                }
+            }
+        } catch (const store::EngineError &e) {
+            ++failures;
+            firstProblem = e.what();
+        }
+    });
+    for (int round = 0; round < 6; ++round)
+        srv::importTable(db, store::DictTable::RussianTajik,
+                         generation(round % 2 ? 'A' : 'B', sizeOf[round % 2 ? 0 : 1]), false);
+    // Let the reader see the last generation too.
+    const int seen = lookups;
+    while (lookups < seen + 5 && failures == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    reader.join();
+    QVERIFY2(failures == 0, firstProblem.c_str());
+    QVERIFY2(mixed == 0, firstProblem.c_str());
+    QVERIFY(lookups > 10);
+    importFixture(db, *m_fixture);
+}
+
+void TestServerStore::toolOnServer() {
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/tj.tsv";
+    StoreFixture::writeTsv(source, {{"алфа", "первая"}, {"бета", "вторая\\nстрока"}, {"Гамма", "третья"}});
+    const QString editorInfo = QString::fromStdString(editor());
+    Run run = tool({"import", "--store", editorInfo, "--ru-tj", source});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(run.out.contains("acr_wt_tj: 3 rows"));
+    const QString readerInfo = QString::fromStdString(reader());
+    run = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "ГАММА"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("Гамма\nтретья\n"));
+    run = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "--prefix", "б"});
+    QCOMPARE(run.out, QByteArray("бета\n"));
+    run = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "--fulltext", "строка"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("бета\tстрока\n"));
+    run = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "дельта"});
+    QCOMPARE(run.exitCode, 1);
+    // The installation's settings name the server when no --store is given.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORBEK_STORE", readerInfo);
+    run = tool({"lookup", "--direction", "ru-tj", "алфа"}, env);
+    QCOMPARE(run.out, QByteArray("алфа\nпервая\n"));
+    run = tool({"pg-roles", "--database", "dict"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("GRANT CONNECT ON DATABASE \"dict\" TO sorbek_reader;"));
+    srv::PgConnection db = srv::PgConnection::connect(editor());
+    importFixture(db, *m_fixture);
+}
+
+void TestServerStore::serverRestartedUnderReader() {
+    int outages = 0;
+    QString told;
+    srv::ServerSession session(reader(), [&](const store::EngineError &e) {
+        ++outages;
+        told = QString::fromUtf8(e.what());
+    });
+    const auto lookUp = [&] {
+        return session.run([](srv::PgConnection &db) {
+            return srv::ServerSearch(db, store::DictTable::TajikRussian)
+                .find("китоб", store::Match::Exact, 1)
+                .size();
+        });
+    };
+    QCOMPARE(lookUp(), std::optional<size_t>(1));
+    QVERIFY(m_server->stop());
+    QVERIFY(!lookUp().has_value());
+    QVERIFY(!lookUp().has_value());
+    QCOMPARE(outages, 1); // told once, not at every lookup
+    QVERIFY(!told.isEmpty());
+    QVERIFY(m_server->start());
+    QCOMPARE(lookUp(), std::optional<size_t>(1));
+    QVERIFY(!session.isDown());
+    // A second outage is told again.
+    QVERIFY(m_server->stop());
+    QVERIFY(!lookUp().has_value());
+    QCOMPARE(outages, 2);
+    QVERIFY(m_server->start());
+    QCOMPARE(lookUp(), std::optional<size_t>(1));
+}
+
+QTEST_GUILESS_MAIN(TestServerStore)
+#include "test_serverstore.moc"
