@@ -169,9 +169,14 @@ int runServerImportCommand(const QStringList &arguments) {
             }
             const store::server::TableImportResult result =
                 store::server::importSources(db, table, std::move(sources), repeats);
-            std::printf("%s: %lld rows in %.1f s (%.0f rows/s)\n", store::tableName(table),
-                        static_cast<long long>(result.rows), result.seconds,
-                        result.seconds > 0 ? double(result.rows) / result.seconds : 0.0);
+            const auto perSecond = [&](double seconds) {
+                return seconds > 0 ? double(result.rows) / seconds : 0.0;
+            };
+            std::printf("%s: %lld rows in %.1f s (%.0f rows/s); streamed in %.1f s (%.0f rows/s), indexes "
+                        "and swap %.1f s\n",
+                        store::tableName(table), static_cast<long long>(result.rows), result.seconds,
+                        perSecond(result.seconds), result.streamSeconds, perSecond(result.streamSeconds),
+                        result.seconds - result.streamSeconds);
         }
         return 0;
     } catch (const store::EngineError &e) {

@@ -195,6 +195,13 @@ void PgConnection::copyEnd() {
         checked(PgResult(raw));
 }
 
+void PgConnection::copyAbandon() noexcept {
+    if (!m_conn || PQputCopyEnd(m_conn.get(), "the import was abandoned") != 1)
+        return;
+    while (pg_result *raw = PQgetResult(m_conn.get()))
+        PQclear(raw);
+}
+
 std::string PgConnection::databaseName() const {
     return m_conn ? PQdb(m_conn.get()) : "";
 }

@@ -87,6 +87,9 @@ public:
     void copyBegin(const std::string &copySql);
     void copyData(std::string_view chunk);
     void copyEnd();
+    // Ends a COPY that is not to be completed: the server discards what it got, and the connection can run
+    // statements again. Never throws (it runs during clean-up); a lost connection stays lost.
+    void copyAbandon() noexcept;
 
     // The database name and host (or socket directory) of this connection, for messages.
     std::string databaseName() const;

@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace store::server {
@@ -130,29 +135,99 @@ std::int64_t wordCount(std::string_view words) {
     return words.empty() ? 0 : std::int64_t(std::count(words.begin(), words.end(), ' ') + 1);
 }
 
-// Streams lines into one COPY, a chunk at a time.
+// Streams lines into one COPY, a chunk at a time. The chunks go out from a thread of the stream's own: an
+// import feeds two COPYs at once (rows and article index, on a connection each), and a blocking send on one
+// would otherwise leave the other's server process idle while this one reads and formats the next rows.
 class CopyStream {
 public:
-    CopyStream(PgConnection &db, const std::string &copySql) : m_db(db) { m_db.copyBegin(copySql); }
+    CopyStream(PgConnection &db, const std::string &copySql) : m_db(db) {
+        m_db.copyBegin(copySql);
+        m_sender = std::thread([this] { sendChunks(); });
+    }
+    CopyStream(const CopyStream &) = delete;
+    CopyStream &operator=(const CopyStream &) = delete;
+    ~CopyStream() {
+        stopSender();
+        if (!m_finished)
+            m_db.copyAbandon(); // the connection is free again for the caller's clean-up
+    }
+
     std::string &line() { return m_buffer; }
     void endLine() {
         m_buffer += '\n';
         if (m_buffer.size() >= kCopyChunk)
-            flush();
+            handOver();
     }
     void finish() {
-        flush();
+        handOver();
+        stopSender();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        m_finished = true;
         m_db.copyEnd();
     }
 
 private:
-    void flush() {
-        if (!m_buffer.empty())
-            m_db.copyData(m_buffer);
-        m_buffer.clear();
+    // Few chunks wait at a time: memory stays flat, and a failed send is noticed soon.
+    static constexpr size_t kWaitingChunks = 4;
+
+    void handOver() {
+        if (m_buffer.empty())
+            return;
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return m_waiting.size() < kWaitingChunks || m_error; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+        m_waiting.push_back(std::move(m_buffer));
+        m_buffer = std::string();
+        m_buffer.reserve(kCopyChunk + kCopyChunk / 4);
+        m_ready.notify_one();
     }
+
+    void sendChunks() {
+        for (;;) {
+            std::string chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return !m_waiting.empty() || m_closing; });
+                if (m_waiting.empty() || m_error)
+                    return;
+                chunk = std::move(m_waiting.front());
+                m_waiting.pop_front();
+            }
+            m_room.notify_one();
+            try {
+                m_db.copyData(chunk);
+            } catch (...) {
+                const std::lock_guard lock(m_mutex);
+                m_error = std::current_exception();
+                m_room.notify_one();
+                return;
+            }
+        }
+    }
+
+    void stopSender() {
+        if (!m_sender.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_ready.notify_one();
+        m_sender.join();
+    }
+
     PgConnection &m_db;
     std::string m_buffer;
+    std::mutex m_mutex;
+    std::condition_variable m_ready; // a chunk waits, or the stream closes
+    std::condition_variable m_room;  // a chunk was taken, or sending failed
+    std::deque<std::string> m_waiting;
+    std::exception_ptr m_error;
+    bool m_closing = false;
+    bool m_finished = false;
+    std::thread m_sender;
 };
 
 struct ListKey {
@@ -354,6 +429,7 @@ TableImportResult importTable(PgConnection &db, DictTable table,
         }
         list.finish();
     }
+    const auto streamed = std::chrono::steady_clock::now();
     db.execScript(tableSql(kTableIndexes, table, "_next"));
     db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_fts_next", table));
 
@@ -372,6 +448,7 @@ TableImportResult importTable(PgConnection &db, DictTable table,
     TableImportResult result;
     result.rows = std::int64_t(keys.size());
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.streamSeconds = std::chrono::duration<double>(streamed - started).count();
     return result;
 }
 

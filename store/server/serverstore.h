@@ -47,6 +47,9 @@ struct ServerEntry {
 struct TableImportResult {
     std::int64_t rows = 0;
     double seconds = 0;
+    // Of those, the time until every row, word-list row and index row had been streamed in; the rest is
+    // the server building the indexes and the swap.
+    double streamSeconds = 0;
 };
 
 // Replaces a dictionary table with the entries `next` yields (false at the end), numbered 1, 2, ... in that
