@@ -128,6 +128,7 @@ private slots:
     void wordListByRank();
     void readersAndEditors();
     void eachUserHasOwnLanguage();
+    void failedImportKeepsOldTable_data();
     void failedImportKeepsOldTable();
     void duplicatesRefused();
     void importSwappedUnderLookups();
@@ -444,7 +445,17 @@ void TestServerStore::eachUserHasOwnLanguage() {
     QVERIFY(!srv::savedLanguage(editorDb).has_value());
 }
 
+void TestServerStore::failedImportKeepsOldTable_data() {
+    QTest::addColumn<int>("brokenAfter");
+    QTest::addColumn<int>("articleBytes");
+    QTest::newRow("before anything was sent") << 1000 << 1;
+    // Several chunks of rows and index have gone out on both connections by then.
+    QTest::newRow("in the middle of the streams") << 20000 << 300;
+}
+
 void TestServerStore::failedImportKeepsOldTable() {
+    QFETCH(int, brokenAfter);
+    QFETCH(int, articleBytes);
     srv::PgConnection db = srv::PgConnection::connect(editor());
     int given = 0;
     bool failed = false;
@@ -452,10 +463,10 @@ void TestServerStore::failedImportKeepsOldTable() {
         srv::importTable(
             db, store::DictTable::TajikRussian,
             [&](srv::ServerEntry &e) {
-                if (++given > 1000)
+                if (++given > brokenAfter)
                     throw store::EngineError(1, "the source broke off");
                 e.headword = "слово" + std::to_string(given);
-                e.article = "x";
+                e.article = "слово " + std::to_string(given) + std::string(size_t(articleBytes), 'x');
                 return true;
             },
             false);
