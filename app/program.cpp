@@ -20,16 +20,63 @@
 #include <QApplication>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 // The application's identity, and the font substitutes (fonts are asked for by name), must be in place before
-// the first window is built.
+// the first window is built. The window icon is not: see WindowIconAfterFirstPaint.
 bool prepareApplication() {
     apptitle::installIdentity();
     fonts::installFontSubstitutes();
-    QApplication::setWindowIcon(images::emblemIcon());
     return true;
 }
+
+// Gives the program its window icon once the main window has first been drawn. On X11 a window's icon goes to
+// the server in every size the emblem has (up to 256 pixels, drawn from SVG), which would otherwise hold up
+// the first window; every window, existing or later, takes the application's icon when it is set. A window
+// that is not drawn soon (started minimised) gets it after kLatestMs all the same.
+class WindowIconAfterFirstPaint : public QObject {
+public:
+    explicit WindowIconAfterFirstPaint(QWidget *window) : QObject(window), m_window(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    // Counted from the main window's showing; until then nothing is set.
+    void armLatest() {
+        if (!m_armed) {
+            m_armed = true;
+            QTimer::singleShot(kLatestMs, this, &WindowIconAfterFirstPaint::setIcon);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == m_window) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // After the rest of this paint pass.
+            QTimer::singleShot(0, this, &WindowIconAfterFirstPaint::setIcon);
+        } else if (event->type() == QEvent::Show && watched == m_window) {
+            armLatest();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kLatestMs = 1000;
+
+    void setIcon() {
+        if (m_done)
+            return;
+        m_done = true;
+        QCoreApplication::instance()->removeEventFilter(this);
+        QApplication::setWindowIcon(images::emblemIcon());
+    }
+
+    QWidget *m_window;
+    bool m_armed = false;
+    bool m_done = false;
+};
 } // namespace
 
 Program::Program(const AppSettings &settings)
@@ -166,6 +213,7 @@ bool Program::start() {
         main);
     main->setAboutWindow(m_about.get());
     main->setDictionariesOpener([this] { openDictionaries(); });
+    new WindowIconAfterFirstPaint(main); // owned by the main window
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QSequentialIterable>
@@ -47,8 +48,7 @@ bool isFileName(const char *name) {
     return name[0] >= 'A' && name[0] <= 'Z' && qstrcmp(name, "Name") != 0;
 }
 
-bool hasWritableProperty(const QObject *object, const char *name) {
-    const QMetaObject *meta = object->metaObject();
+bool hasWritableProperty(const QMetaObject *meta, const char *name) {
     const int index = meta->indexOfProperty(name);
     return index >= 0 && meta->property(index).isWritable();
 }
@@ -131,15 +131,32 @@ private:
         return qobject_cast<QWidget *>(m_root);
     }
 
-    QList<TextSlot> slotsOf(QObject *object) const {
+    // What a class offers, the same for each of its objects: the texts of its declared mappings and own
+    // properties, and the properties through which it holds unnamed objects. A pass visits every object of
+    // every window, and the program runs several passes at start-up, so each class is looked at once.
+    struct ClassTexts {
         QList<TextSlot> textSlots;
-        const QMetaObject *meta = object->metaObject();
+        QList<QMetaProperty> holders; // QObject * or a list of them
+    };
 
+    static const ClassTexts &classTexts(const QMetaObject *meta, bool isWindow) {
+        static QHash<std::pair<const QMetaObject *, bool>, ClassTexts> known;
+        const std::pair<const QMetaObject *, bool> key(meta, isWindow);
+        if (const auto found = known.constFind(key); found != known.cend())
+            return *found;
+
+        ClassTexts result;
+        QList<TextSlot> &textSlots = result.textSlots;
         QSet<QString> ownNames;
         QList<TextSlot> own;
         for (int i = 0; i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
-            if (!isFileName(property.name()) || !property.isWritable())
+            if (!isFileName(property.name()))
+                continue;
+            if (property.isReadable() &&
+                (isObjectPointer(property.metaType()) || isObjectPointerList(property.metaType())))
+                result.holders.append(property);
+            if (!property.isWritable())
                 continue;
             TextSlot slot;
             slot.property = property;
@@ -159,14 +176,13 @@ private:
             own.append(slot);
         }
 
-        const bool isWindow = isWindowWidget(object);
         for (const TextBinding &binding : textBindings()) {
             const QString name = QString::fromLatin1(binding.fileName);
             if (ownNames.contains(name) || !meta->inherits(binding.type) ||
                 (binding.windowsOnly && !isWindow))
                 continue;
             if ((binding.target == TextTarget::Property || binding.target == TextTarget::FontProperty) &&
-                !hasWritableProperty(object, binding.property))
+                !hasWritableProperty(meta, binding.property))
                 continue;
             const auto same = std::find_if(textSlots.begin(), textSlots.end(),
                                            [&](const TextSlot &s) { return s.name == name; });
@@ -184,6 +200,11 @@ private:
             textSlots.append(slot);
         }
         textSlots.append(own);
+        return *known.insert(key, std::move(result));
+    }
+
+    QList<TextSlot> slotsOf(QObject *object) const {
+        QList<TextSlot> textSlots = classTexts(object->metaObject(), isWindowWidget(object)).textSlots;
 
         for (const QByteArray &dynamicName : object->dynamicPropertyNames()) {
             if (!isFileName(dynamicName.constData()))
@@ -313,11 +334,8 @@ private:
     }
 
     void visitHeld(QObject *object, const QString &path, const QWidget *fontBase, QSet<QObject *> &held) {
-        const QMetaObject *meta = object->metaObject();
-        for (int i = 0; i < meta->propertyCount(); ++i) {
-            const QMetaProperty property = meta->property(i);
-            if (!isFileName(property.name()) || !property.isReadable())
-                continue;
+        const QList<QMetaProperty> holders = classTexts(object->metaObject(), isWindowWidget(object)).holders;
+        for (const QMetaProperty &property : holders) {
             const QMetaType type = property.metaType();
             const QString holder = path + u'.' + QString::fromLatin1(property.name());
             if (isObjectPointer(type)) {

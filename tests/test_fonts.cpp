@@ -16,6 +16,8 @@ private slots:
     void serifStaysSerif();
     void repeatedInstallChangesNothing();
     void familyWithoutCyrillicIsNoCandidate();
+    void coverageAsTheFontsThemselvesSay_data();
+    void coverageAsTheFontsThemselvesSay();
 };
 
 void TestFonts::initTestCase() {
@@ -73,6 +75,35 @@ void TestFonts::familyWithoutCyrillicIsNoCandidate() {
     if (!QFontDatabase::hasFamily(QStringLiteral("TeX Gyre Pagella")))
         QSKIP("TeX Gyre Pagella is not installed");
     QVERIFY(!fonts::coversTajik(QStringLiteral("TeX Gyre Pagella")));
+}
+
+void TestFonts::coverageAsTheFontsThemselvesSay_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("Cyrillic and Tajik") << QStringLiteral("DejaVu Sans") << true;
+    QTest::newRow("Cyrillic without the Tajik letters") << QStringLiteral("DejaVu Sans Mono") << false;
+    QTest::newRow("symbols only") << QStringLiteral("Standard Symbols PS") << false;
+    QTest::newRow("not installed") << QStringLiteral("No Such Family Sorbek") << false;
+}
+
+// The answer comes from the font catalogue; the upright face Qt loads for the family must agree with it.
+void TestFonts::coverageAsTheFontsThemselvesSay() {
+    QFETCH(QString, family);
+    QFETCH(bool, expected);
+    const bool installed = QFontDatabase::hasFamily(family);
+    if (!installed && expected)
+        QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+    QCOMPARE(fonts::coversTajik(family), expected);
+    if (!installed)
+        return;
+    QFont font(family);
+    font.setPixelSize(16);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Cyrillic);
+    bool all = raw.isValid();
+    for (const QChar letter : fonts::tajikLetters() + QStringLiteral("ЖжЯя"))
+        all = all && raw.supportsCharacter(letter);
+    QCOMPARE(all, expected);
 }
 
 QTEST_MAIN(TestFonts)

@@ -75,7 +75,8 @@ TfrmAbout::TfrmAbout(const Links &links, const std::function<void(TfrmAbout *)> 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 410, 65);
-    Image1->setPixmap(banner(QSize(410, 65)));
+    // The banner is drawn when the window is first shown (showEvent): most runs never open this window, and
+    // start-up should not wait for a picture nobody sees.
 
     Label5 = label(this, "Label5", QStringLiteral("СорбекTj"), {14, 76});
     QFont bold = Label5->font();
@@ -125,4 +126,10 @@ TfrmAbout::TfrmAbout(const Links &links, const std::function<void(TfrmAbout *)> 
 
     if (onCreate)
         onCreate(this); // FormCreate
+}
+
+void TfrmAbout::showEvent(QShowEvent *event) {
+    if (Image1->pixmap().isNull())
+        Image1->setPixmap(banner(Image1->size()));
+    QDialog::showEvent(event);
 }

@@ -26,4 +26,7 @@ public:
     HyperlinkField *cxhyprlnkdt1, *cxHyperLinkEdit3, *cxHyperLinkEdit2;
     QFrame *Bevel1;
     QPushButton *Button2;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };

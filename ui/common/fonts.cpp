@@ -2,7 +2,11 @@
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QRawFont>
+#include <QHash>
+
+#include <fontconfig/fontconfig.h>
+
+#include <memory>
 
 namespace fonts {
 
@@ -38,29 +42,48 @@ QStringList substituteCandidates(const QString &requestedFamily) {
 bool coversTajik(const QString &family) {
     if (!QFontDatabase::hasFamily(family))
         return false;
-    QFont font(family);
-    font.setPixelSize(16);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Cyrillic);
-    if (!raw.isValid() ||
-        withoutFoundry(raw.familyName()).compare(withoutFoundry(family), Qt::CaseInsensitive) != 0)
+    // Asked of fontconfig's catalogue, which knows every face's characters: loading the font itself to ask
+    // it would run fontconfig's whole substitution and open the file, for each family, before the first
+    // window. An upright face of the family must have them all.
+    const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
+                                                                          FcPatternDestroy);
+    const std::unique_ptr<FcCharSet, decltype(&FcCharSetDestroy)> needed(FcCharSetCreate(), FcCharSetDestroy);
+    const std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> fields(
+        FcObjectSetBuild(FC_FAMILY, static_cast<char *>(nullptr)), FcObjectSetDestroy);
+    if (!pattern || !needed || !fields)
         return false;
-    const QString needed =
+    const QString letters =
         tajikLetters() + QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя");
-    for (const QChar letter : needed) {
-        if (!raw.supportsCharacter(letter))
-            return false;
-    }
-    return true;
+    for (const QChar letter : letters)
+        FcCharSetAddChar(needed.get(), letter.unicode());
+    const QByteArray name = withoutFoundry(family).toUtf8();
+    if (!FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData())) ||
+        !FcPatternAddCharSet(pattern.get(), FC_CHARSET, needed.get()) ||
+        !FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN))
+        return false;
+    const std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> found(
+        FcFontList(nullptr, pattern.get(), fields.get()), FcFontSetDestroy);
+    return found && found->nfont > 0;
 }
 
 void installFontSubstitutes() {
+    // Checking a family opens its font file; MS Sans Serif and Tahoma share their candidates, and start-up
+    // waits for every check, so each family is checked once.
+    QHash<QString, bool> checked;
+    const auto covers = [&checked](const QString &family) {
+        const auto known = checked.constFind(family);
+        if (known != checked.cend())
+            return *known;
+        const bool result = coversTajik(family);
+        checked.insert(family, result);
+        return result;
+    };
     for (const QString &requested : {kPalatino, kMsSansSerif, kTahoma}) {
-        if (coversTajik(requested))
+        if (covers(requested))
             continue;
         QStringList usable;
         for (const QString &candidate : substituteCandidates(requested)) {
-            if (coversTajik(candidate))
+            if (covers(candidate))
                 usable.append(candidate);
         }
         if (usable.isEmpty())
