@@ -67,8 +67,8 @@ bool coversTajik(const QString &family) {
 }
 
 void installFontSubstitutes() {
-    // Checking a family opens its font file; MS Sans Serif and Tahoma share their candidates, and start-up
-    // waits for every check, so each family is checked once.
+    // MS Sans Serif and Tahoma share their candidates, and start-up waits for every check: each family is
+    // asked about once.
     QHash<QString, bool> checked;
     const auto covers = [&checked](const QString &family) {
         const auto known = checked.constFind(family);
