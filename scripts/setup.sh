@@ -9,7 +9,7 @@ BUILD="${SORBEK_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libfontconfig-dev
   libsqlcipher-dev libssl-dev
   postgresql libpq-dev
   fonts-urw-base35 fonts-dejavu-core
