@@ -4,6 +4,7 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +23,32 @@ std::u16string slot(std::u16string_view section, std::u16string_view key) {
     name += u'\n';
     text::appendCaseFolded(name, key);
     return name;
+}
+
+// Every lookup folds its names; the program's own are short ASCII words, folded on the stack without an
+// allocation. Longer or other names take the general way.
+constexpr std::size_t kShortName = 64;
+
+// Units under 0x80 case-folded (A-Z to a-z), by table: the same as text::appendCaseFolded gives them.
+constexpr std::array<char16_t, 0x80> kAsciiFolded = [] {
+    std::array<char16_t, 0x80> table{};
+    for (std::size_t unit = 0; unit < table.size(); ++unit)
+        table[unit] = static_cast<char16_t>(unit >= u'A' && unit <= u'Z' ? unit + 0x20 : unit);
+    return table;
+}();
+
+bool isAscii(std::u16string_view s) {
+    char16_t any = 0;
+    for (const char16_t unit : s)
+        any |= unit;
+    return any < 0x80;
+}
+
+// Writes s folded from `to` on; returns the end. s is ASCII.
+char16_t *foldAscii(std::u16string_view s, char16_t *to) {
+    for (const char16_t unit : s)
+        *to++ = kAsciiFolded[unit];
+    return to;
 }
 
 // Up to kMaxSettingsFileSize bytes of the file; nothing when it cannot be opened or read.
@@ -90,8 +117,20 @@ IniValues IniValues::parse(std::string_view content) {
 }
 
 const std::u16string *IniValues::find(std::u16string_view section, std::u16string_view key) const {
-    const auto it = m_values.find(slot(section, key));
-    return it == m_values.end() ? nullptr : &it->second;
+    section = text::trimmed(section);
+    key = text::trimmed(key);
+    const auto lookUp = [this](std::u16string_view name) -> const std::u16string * {
+        const auto it = m_values.find(name);
+        return it == m_values.end() ? nullptr : &it->second;
+    };
+    if (section.size() + 1 + key.size() <= kShortName && isAscii(section) && isAscii(key)) {
+        std::array<char16_t, kShortName> name;
+        char16_t *end = foldAscii(section, name.data());
+        *end++ = u'\n';
+        end = foldAscii(key, end);
+        return lookUp(std::u16string_view(name.data(), std::size_t(end - name.data())));
+    }
+    return lookUp(slot(section, key));
 }
 
 std::string IniValues::value(std::string_view section, std::string_view key) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +32,14 @@ public:
 private:
     const std::u16string *find(std::u16string_view section, std::u16string_view key) const;
 
+    // Looked up by a view, so that a lookup needs no string of its own for the name.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view name) const noexcept {
+            return std::hash<std::u16string_view>{}(name);
+        }
+    };
+
     // "section\nkey", both trimmed and case-folded, to the value.
-    std::unordered_map<std::u16string, std::u16string> m_values;
+    std::unordered_map<std::u16string, std::u16string, NameHash, std::equal_to<>> m_values;
 };
