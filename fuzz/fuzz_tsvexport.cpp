@@ -21,11 +21,14 @@ struct Row {
 };
 
 // The table lives in a store in memory, made once and emptied per run, and the export goes to memory: no
-// file is written and no store made per run. The statements are prepared once too.
+// file is written and no store made per run. The statements are prepared once too: preparing is most of
+// what the engine costs a run.
 struct Scratch {
     store::SqlDatabase db;
+    store::SqlStatement begin;
     store::SqlStatement empty;
     store::SqlStatement insert;
+    store::SqlStatement commit;
     QByteArray output;
 };
 
@@ -36,7 +39,9 @@ Scratch &scratch() {
         store::createSchema(made.db);
         // Nothing written here is ever rolled back, so no page needs a copy kept.
         made.db.exec("PRAGMA journal_mode = OFF");
+        made.begin = made.db.prepare("BEGIN");
         made.empty = made.db.prepare("DELETE FROM acr_wt_tj");
+        made.commit = made.db.prepare("COMMIT");
         made.insert = made.db.prepare("INSERT INTO acr_wt_tj (wrd, text, code) VALUES (?, ?, ?)");
         return made;
     }();
@@ -81,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const std::vector<Row> rows = readRows(data, size);
     Scratch &s = scratch();
-    s.db.exec("BEGIN"); // one write per run, not one per row
+    // One write per run, not one per row.
+    s.begin.step();
+    s.begin.reset();
     s.empty.step();
     s.empty.reset();
     store::SqlStatement &insert = s.insert;
@@ -98,13 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         carriable = carriable && store::headwordProblem(rows[i].headword).isEmpty() &&
                     !rows[i].article.value_or(QByteArray()).contains('\0');
     }
-    s.db.exec("COMMIT");
+    s.commit.step();
+    s.commit.reset();
 
     s.output.clear();
     try {
         store::exportTable(s.db, store::DictTable::RussianTajik, &s.output);
     } catch (const store::ExportError &) {
-        s.db.exec("ROLLBACK");
         fuzz::check(!carriable, "only a row the form cannot carry stops the export");
         return 0;
     }

@@ -1,6 +1,7 @@
 // `sorbek-tool export` as users run it: every byte sequence a row can hold comes back from export and import
 // unchanged, rows the TSV form cannot carry stop the export with their code and leave the output file alone,
 // and the exit codes and messages of the command.
+#include "store/building/tsvexport.h"
 #include "store/datamodule/sqlite.h"
 #include "tests/support/storefixture.h"
 
@@ -158,6 +159,15 @@ void TestExport::rowsTheFormCannotCarry() {
     QCOMPARE(fileBytes(file), QByteArray("earlier export\n")); // replaced only by a complete export
     QCOMPARE(QDir(planted.dir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("out")),
              QStringList{"out.tsv"});
+
+    // Refused through the library, the export leaves the caller's connection outside its read: the same
+    // connection can write at once, and no lock is left on the store.
+    store::SqlDatabase db = planted.openRaw();
+    QByteArray memory;
+    QVERIFY_THROWS_EXCEPTION(store::ExportError,
+                             store::exportTable(db, store::DictTable::TajikRussian, &memory));
+    db.exec("BEGIN IMMEDIATE");
+    db.exec("ROLLBACK");
 }
 
 void TestExport::usage_data() {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cerrno>
@@ -237,7 +238,18 @@ ExportResult exportRows(SqlDatabase &db, DictTable table, const std::function<Ou
     ExportResult result;
     ExportProgress status;
     db.exec("BEGIN"); // one consistent view of the table
-    {
+    // A refused row or a cancelled export leaves through an exception; the caller's connection must not
+    // be left inside this read.
+    bool finished = false;
+    const auto endRead = qScopeGuard([&] {
+        if (!finished) {
+            try {
+                db.exec("ROLLBACK");
+            } catch (const StoreError &) {
+            }
+        }
+    });
+    if (progress) {
         SqlStatement highest = db.prepare(QByteArray("SELECT max(code) FROM ") + tableName(table));
         if (highest.step())
             status.estimate = highest.int64(0);
@@ -285,6 +297,7 @@ ExportResult exportRows(SqlDatabase &db, DictTable table, const std::function<Ou
         }
     }
     db.exec("COMMIT");
+    finished = true;
     out.commit();
     return result;
 }
