@@ -24,7 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.sorbek.tj")
 # The serif the articles are shown in first (P052; see ui/common/fonts.cpp). A font is no library, so
 # shlibdeps cannot see it, and the program falls back to DejaVu (fontconfig's own) without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-urw-base35")
+# libpq is loaded only when a store on a PostgreSQL server is used (store/server/pgclient.h), so shlibdeps
+# cannot see it either; the file store works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-urw-base35, libpq5")
 # What a Debian package carries besides the program: the licence in the machine-readable format, and the
 # changelog (whose top entry names this version; the package test checks that), both as Debian places them.
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz

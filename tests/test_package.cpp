@@ -148,7 +148,8 @@ void TestPackage::nothingOfAnyUserIsPackaged() {
 }
 
 void TestPackage::dependenciesAreComputed() {
-    const Run fields = run(tool("dpkg-deb"), {"-f", m_deb, "Package", "Version", "Architecture", "Depends"});
+    const Run fields =
+        run(tool("dpkg-deb"), {"-f", m_deb, "Package", "Version", "Architecture", "Depends", "Recommends"});
     QVERIFY2(fields.exitCode == 0, fields.err);
     const QString text = QString::fromUtf8(fields.out);
     qInfo("%s", qPrintable(text));
@@ -161,6 +162,11 @@ void TestPackage::dependenciesAreComputed() {
                                 "libqt6widgets6 (>=", "libqt6svg6 (>=", "libsqlcipher0 (>="}) {
         QVERIFY2(list.contains(QLatin1String(library)), qPrintable(list));
     }
+    // Loaded only for a store on a server, so no executable names it and it is recommended instead.
+    QVERIFY2(!list.contains(QLatin1String("libpq5")), qPrintable(list));
+    const QRegularExpression recommends(QStringLiteral("^Recommends: (.*)$"),
+                                        QRegularExpression::MultilineOption);
+    QVERIFY2(recommends.match(text).captured(1).contains(QLatin1String("libpq5")), qPrintable(text));
 }
 
 void TestPackage::installableHere() {

@@ -1,9 +1,11 @@
-// Pictures that start-up leaves for later: the program's window icon comes once the main window has been
-// drawn, and the About window's banner when that window is first shown; both must still arrive.
+// What start-up leaves for later: the program's window icon comes once the main window has been drawn, and
+// the About window's banner when that window is first shown (both must still arrive); the PostgreSQL client
+// library only when a server store is used.
 #include "tests/support/appfixture.h"
 #include "ui/about/fabout.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -18,6 +20,7 @@ private slots:
     // First: the application's icon is process-wide, and no earlier case may have set it.
     void windowIconAfterFirstPaint();
     void aboutBannerOnFirstShow();
+    void noServerClientLibraryForTheFileStore();
 };
 
 void TestStartupPictures::windowIconAfterFirstPaint() {
@@ -54,6 +57,18 @@ void TestStartupPictures::aboutBannerOnFirstShow() {
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QCOMPARE(about->Image1->pixmap().cacheKey(), key);
     about->hide();
+}
+
+void TestStartupPictures::noServerClientLibraryForTheFileStore() {
+    AppFixture app(kRu, kTj);
+    QVERIFY(app.started());
+    app.showAndActivate();
+    QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libQt6Widgets")); // the check reads what the process has mapped
+    QVERIFY2(!mapped.contains("libpq.so"), "a start on the file store loaded libpq");
 }
 
 QTEST_MAIN(TestStartupPictures)

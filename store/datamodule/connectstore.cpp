@@ -93,14 +93,18 @@ bool ConnectStore(StoreConnection &connection, const QString &dbfPath, const QBy
 bool ConnectServerStore(StoreConnection &connection, const QString &conninfo,
                         const std::function<void(const QString &)> &showMessage) {
     connection.disconnectStore();
-    const std::string safe = server::withoutPassword(conninfo.toStdString());
-    connection.setServer(QString::fromStdString(safe));
-    connection.setConnectPath(QString::fromStdString(server::describeTarget(safe)));
     try {
+        const std::string safe = server::withoutPassword(conninfo.toStdString());
+        connection.setServer(QString::fromStdString(safe));
+        connection.setConnectPath(QString::fromStdString(server::describeTarget(safe)));
         connection.connectStore();
         return true;
     } catch (const StoreError &e) {
         showMessage(connectFailureMessage(e, connection.connectPath()));
+        return false;
+    } catch (const EngineError &e) {
+        // The client library could not be loaded: its own message says which package to install.
+        showMessage(QString::fromStdString(e.what()));
         return false;
     }
 }

@@ -1,8 +1,7 @@
 #include "store/server/pgconnection.h"
 
 #include "store/core/storecodes.h"
-
-#include <libpq-fe.h>
+#include "store/server/pgclient.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -10,6 +9,11 @@
 namespace store::server {
 
 namespace {
+
+// libpq, loaded on first use.
+const PgClient &pq() {
+    return pgClient();
+}
 
 bool contains(const std::string &text, const char *part) {
     return text.find(part) != std::string::npos;
@@ -25,7 +29,7 @@ int connectFailureCode(pg_conn *conn, const std::string &message) {
         return kUserBlocked;
     if (contains(message, "authentication failed") || contains(message, "no password supplied") ||
         (contains(message, "role \"") && contains(message, "does not exist")) ||
-        (conn && PQconnectionNeedsPassword(conn)))
+        (conn && pq().PQconnectionNeedsPassword(conn)))
         return kBadLogin;
     if (contains(message, "too many clients") || contains(message, "too many connections") ||
         contains(message, "Connection refused") || contains(message, "No such file or directory") ||
@@ -47,15 +51,15 @@ std::string trimmedMessage(const char *message) {
 // The value of one key of a conninfo, or of the URI, as libpq reads it.
 std::string conninfoValue(const std::string &conninfo, const char *key) {
     char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(conninfo.c_str(), &error);
+    PQconninfoOption *options = pq().PQconninfoParse(conninfo.c_str(), &error);
     if (error)
-        PQfreemem(error);
+        pq().PQfreemem(error);
     std::string value;
     if (options) {
         for (PQconninfoOption *o = options; o->keyword; ++o)
             if (std::strcmp(o->keyword, key) == 0 && o->val)
                 value = o->val;
-        PQconninfoFree(options);
+        pq().PQconninfoFree(options);
     }
     return value;
 }
@@ -63,28 +67,29 @@ std::string conninfoValue(const std::string &conninfo, const char *key) {
 } // namespace
 
 void PgResult::Clearer::operator()(pg_result *result) const {
-    PQclear(result);
+    pq().PQclear(result);
 }
 
 int PgResult::rows() const {
-    return m_result ? PQntuples(m_result.get()) : 0;
+    return m_result ? pq().PQntuples(m_result.get()) : 0;
 }
 int PgResult::columns() const {
-    return m_result ? PQnfields(m_result.get()) : 0;
+    return m_result ? pq().PQnfields(m_result.get()) : 0;
 }
 bool PgResult::isNull(int row, int column) const {
-    return PQgetisnull(m_result.get(), row, column) != 0;
+    return pq().PQgetisnull(m_result.get(), row, column) != 0;
 }
 std::string_view PgResult::bytes(int row, int column) const {
     if (isNull(row, column))
         return {};
-    return {PQgetvalue(m_result.get(), row, column), size_t(PQgetlength(m_result.get(), row, column))};
+    return {pq().PQgetvalue(m_result.get(), row, column),
+            size_t(pq().PQgetlength(m_result.get(), row, column))};
 }
 std::int64_t PgResult::int64(int row, int column) const {
     const std::string_view value = bytes(row, column);
     if (value.empty())
         return 0;
-    if (PQfformat(m_result.get(), column) == 0)
+    if (pq().PQfformat(m_result.get(), column) == 0)
         return std::stoll(std::string(value));
     std::int64_t number = 0;
     for (const char byte : value)
@@ -96,7 +101,7 @@ std::int64_t PgResult::int64(int row, int column) const {
 }
 
 void PgConnection::Finisher::operator()(pg_conn *conn) const {
-    PQfinish(conn);
+    pq().PQfinish(conn);
 }
 
 PgConnection PgConnection::connect(const std::string &conninfo) {
@@ -107,11 +112,11 @@ PgConnection PgConnection::connect(const std::string &conninfo) {
 }
 
 void PgConnection::reconnect() {
-    m_conn.reset(PQconnectdb(m_conninfo.c_str()));
+    m_conn.reset(pq().PQconnectdb(m_conninfo.c_str()));
     if (!m_conn)
         throw EngineError(kStoreBusy, "out of memory while connecting");
-    if (PQstatus(m_conn.get()) != CONNECTION_OK) {
-        const std::string message = trimmedMessage(PQerrorMessage(m_conn.get()));
+    if (pq().PQstatus(m_conn.get()) != CONNECTION_OK) {
+        const std::string message = trimmedMessage(pq().PQerrorMessage(m_conn.get()));
         const int code = connectFailureCode(m_conn.get(), message);
         m_conn.reset();
         // As the file store says it, with the database and host in place of the file's path.
@@ -119,20 +124,20 @@ void PgConnection::reconnect() {
             throw EngineError(code, "The data dictionary " + describeTarget(m_conninfo) + " does not exist");
         throw EngineError(code != 0 ? code : 1, message);
     }
-    PQsetClientEncoding(m_conn.get(), "UTF8");
+    pq().PQsetClientEncoding(m_conn.get(), "UTF8");
     // The server's notices ("table ... does not exist, skipping") are for people at a console, not for the
     // program's output or its users.
-    PQsetNoticeProcessor(
+    pq().PQsetNoticeProcessor(
         m_conn.get(), [](void *, const char *) {}, nullptr);
 }
 
 bool PgConnection::isHealthy() const {
-    return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK;
+    return m_conn && pq().PQstatus(m_conn.get()) == CONNECTION_OK;
 }
 
 void PgConnection::fail(const std::string &what) const {
-    const std::string message = trimmedMessage(PQerrorMessage(m_conn.get()));
-    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+    const std::string message = trimmedMessage(pq().PQerrorMessage(m_conn.get()));
+    if (pq().PQstatus(m_conn.get()) != CONNECTION_OK)
         throw EngineError(kStoreBusy, message.empty() ? "the server closed the connection" : message);
     throw EngineError(1, message.empty() ? what : message);
 }
@@ -153,26 +158,27 @@ PgResult PgConnection::exec(std::string_view sql, const std::vector<PgParam> &pa
         formats.push_back(p.binary ? 1 : 0);
     }
     const std::string text(sql);
-    PgResult result(PQexecParams(m_conn.get(), text.c_str(), int(params.size()), nullptr, values.data(),
-                                 lengths.data(), formats.data(), textResults ? 0 : 1));
+    PgResult result(pq().PQexecParams(m_conn.get(), text.c_str(), int(params.size()), nullptr, values.data(),
+                                      lengths.data(), formats.data(), textResults ? 0 : 1));
     return checked(std::move(result));
 }
 
 void PgConnection::execScript(const std::string &sql) {
     if (!m_conn)
         throw EngineError(kStoreBusy, "not connected to the server");
-    checked(PgResult(PQexec(m_conn.get(), sql.c_str())));
+    checked(PgResult(pq().PQexec(m_conn.get(), sql.c_str())));
 }
 
 PgResult PgConnection::checked(PgResult result) const {
     const pg_result *raw = result.raw();
-    const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = raw ? pq().PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN)
         return result;
-    if (raw && PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) && PQstatus(m_conn.get()) == CONNECTION_OK) {
-        const std::string message = trimmedMessage(PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY));
+    if (raw && pq().PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) &&
+        pq().PQstatus(m_conn.get()) == CONNECTION_OK) {
+        const std::string message = trimmedMessage(pq().PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY));
         // A server shutting down (57P..) or a broken connection (08...) is the server going away too.
-        const char *state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+        const char *state = pq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
         const std::string_view code = state ? state : "";
         throw EngineError(code.starts_with("57P") || code.starts_with("08") ? kStoreBusy : 1, message);
     }
@@ -180,40 +186,40 @@ PgResult PgConnection::checked(PgResult result) const {
 }
 
 void PgConnection::copyBegin(const std::string &copySql) {
-    checked(PgResult(PQexec(m_conn.get(), copySql.c_str())));
+    checked(PgResult(pq().PQexec(m_conn.get(), copySql.c_str())));
 }
 
 void PgConnection::copyData(std::string_view chunk) {
-    if (PQputCopyData(m_conn.get(), chunk.data(), int(chunk.size())) != 1)
+    if (pq().PQputCopyData(m_conn.get(), chunk.data(), int(chunk.size())) != 1)
         fail("sending rows failed");
 }
 
 void PgConnection::copyEnd() {
-    if (PQputCopyEnd(m_conn.get(), nullptr) != 1)
+    if (pq().PQputCopyEnd(m_conn.get(), nullptr) != 1)
         fail("ending the copy failed");
-    while (pg_result *raw = PQgetResult(m_conn.get()))
+    while (pg_result *raw = pq().PQgetResult(m_conn.get()))
         checked(PgResult(raw));
 }
 
 void PgConnection::copyAbandon() noexcept {
-    if (!m_conn || PQputCopyEnd(m_conn.get(), "the import was abandoned") != 1)
+    if (!m_conn || pq().PQputCopyEnd(m_conn.get(), "the import was abandoned") != 1)
         return;
-    while (pg_result *raw = PQgetResult(m_conn.get()))
-        PQclear(raw);
+    while (pg_result *raw = pq().PQgetResult(m_conn.get()))
+        pq().PQclear(raw);
 }
 
 std::string PgConnection::databaseName() const {
-    return m_conn ? PQdb(m_conn.get()) : "";
+    return m_conn ? pq().PQdb(m_conn.get()) : "";
 }
 std::string PgConnection::hostName() const {
-    return m_conn ? PQhost(m_conn.get()) : "";
+    return m_conn ? pq().PQhost(m_conn.get()) : "";
 }
 
 std::string withoutPassword(const std::string &conninfo) {
     char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(conninfo.c_str(), &error);
+    PQconninfoOption *options = pq().PQconninfoParse(conninfo.c_str(), &error);
     if (error)
-        PQfreemem(error);
+        pq().PQfreemem(error);
     if (!options)
         return "(a connection string libpq cannot read)";
     std::string shown;
@@ -232,7 +238,7 @@ std::string withoutPassword(const std::string &conninfo) {
         shown += quoted.find_first_of(" '\\") == std::string::npos && !quoted.empty() ? quoted
                                                                                       : "'" + quoted + "'";
     }
-    PQconninfoFree(options);
+    pq().PQconninfoFree(options);
     return shown;
 }
 
