@@ -1,5 +1,6 @@
 #include "store/building/fulltextindex.h"
 
+#include "store/building/fts4segment.h"
 #include "store/core/fulltext.h"
 #include "store/core/storedtext.h"
 #include "store/datamodule/sqlite.h"
@@ -208,10 +209,79 @@ std::vector<std::string> readFrequentWords(SqlDatabase &db, DictTable table) {
     return words;
 }
 
+using Frequent = std::unordered_set<std::string_view>;
+using RowDone = std::function<void(std::size_t row)>;
+
+// The engine's own way, kept to compare ours with: every row inserted into an index in memory, the runs it
+// writes merged into one ('optimize'), the index's tables copied into the store. Done in the store, every
+// page of the runs merged away would pass through the cipher and stay behind as a free page.
+void writeByEngine(SqlDatabase &db, DictTable table, const PendingArticles &articles,
+                   const Frequent &frequent, const RowDone &rowDone) {
+    const std::string scratch = "sorbek_building_fts";
+    db.exec("DROP TABLE IF EXISTS temp." + scratch);
+    db.exec(fulltext::createIndexSql(table, "temp." + scratch));
+    try {
+        Statement add = db.core().prepare(fulltext::insertIndexSql("temp." + scratch));
+        std::array<std::string, fulltext::kColumns> marked;
+        for (std::size_t i = 0; i < articles.size(); ++i) {
+            add.bindInt(1, articles.docid(i));
+            for (int c = 0; c < fulltext::kColumns; ++c) {
+                markFrequent(articles.column(i, c), frequent, marked[size_t(c)]);
+                add.bindText(c + 2, marked[size_t(c)]);
+            }
+            add.step();
+            add.reset();
+            rowDone(i);
+        }
+        // One run: a query then reads one list for each word instead of one per run.
+        db.exec("INSERT INTO temp." + scratch + " (" + scratch + ") VALUES ('optimize')");
+
+        const std::string index = fulltext::indexTable(table);
+        db.exec(fulltext::createIndexSql(table));
+        for (const char *part : {"_segments", "_segdir", "_docsize", "_stat"})
+            db.exec("INSERT INTO main." + index + part + " SELECT * FROM temp." + scratch + part +
+                    " ORDER BY 1");
+    } catch (...) {
+        db.exec("DROP TABLE IF EXISTS temp." + scratch);
+        throw;
+    }
+    db.exec("DROP TABLE temp." + scratch);
+}
+
+// Ours: the same index made in one pass (store/building/fts4segment.h) and written once, block by block,
+// into the tables the engine made for it. It is one segment, as the engine's 'optimize' leaves it, made of
+// the blocks the engine would number first.
+void writeOwnSegment(SqlDatabase &db, DictTable table, const PendingArticles &articles,
+                     const Frequent &frequent, const RowDone &rowDone) {
+    int pageSize = 4096;
+    {
+        Statement q = db.core().prepare("PRAGMA main.page_size");
+        if (q.step())
+            pageSize = int(q.int64(0));
+    }
+    fts4::IndexBuilder builder(fulltext::kColumns);
+    {
+        std::array<std::string, fulltext::kColumns> marked;
+        std::array<std::string_view, fulltext::kColumns> columns;
+        for (std::size_t i = 0; i < articles.size(); ++i) {
+            for (int c = 0; c < fulltext::kColumns; ++c) {
+                markFrequent(articles.column(i, c), frequent, marked[size_t(c)]);
+                columns[size_t(c)] = marked[size_t(c)];
+            }
+            builder.add(articles.docid(i), columns);
+            rowDone(i);
+        }
+    }
+    const fts4::Segment segment = builder.finish(fts4::nodeSizeForPage(pageSize));
+
+    db.exec(fulltext::createIndexSql(table));
+    fts4::writeTables(db.core(), std::string("main.") + fulltext::indexTable(table), builder, segment);
+}
+
 } // namespace
 
-void writeFullTextIndex(SqlDatabase &db, DictTable table,
-                        const std::function<void(qint64, qint64)> &progress) {
+void writeFullTextIndex(SqlDatabase &db, DictTable table, const std::function<void(qint64, qint64)> &progress,
+                        IndexWriter writer) {
     qint64 total = 0;
     {
         SqlStatement count = db.prepare(QByteArray("SELECT count(*) FROM ") + tableName(table));
@@ -265,44 +335,18 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table,
         throw StoreError(e);
     }
     const std::unordered_set<std::string_view> frequentSet(frequent.begin(), frequent.end());
-
-    // The engine writes an index in runs it merges again and again, and once more into one run at the
-    // end; done in the store, every page would pass through the cipher each time, and the pages of the
-    // runs merged away would stay behind as free pages. So the index is made in memory and its tables are
-    // then copied into the store once, page after page.
-    const std::string scratch = "sorbek_building_fts";
-    db.exec("DROP TABLE IF EXISTS temp." + scratch);
-    db.exec(fulltext::createIndexSql(table, "temp." + scratch));
+    const auto reportWriting = [&](std::size_t i) {
+        if ((i + 1) % kProgressEvery == 0)
+            report(total + qint64(i + 1) * total / std::max<qint64>(1, qint64(articles.size())));
+    };
     try {
-        Statement add = db.core().prepare(fulltext::insertIndexSql("temp." + scratch));
-        std::array<std::string, fulltext::kColumns> marked;
-        for (std::size_t i = 0; i < articles.size(); ++i) {
-            add.bindInt(1, articles.docid(i));
-            for (int c = 0; c < fulltext::kColumns; ++c) {
-                markFrequent(articles.column(i, c), frequentSet, marked[size_t(c)]);
-                add.bindText(c + 2, marked[size_t(c)]);
-            }
-            add.step();
-            add.reset();
-            if ((i + 1) % kProgressEvery == 0)
-                report(total + qint64(i + 1) * total / std::max<qint64>(1, qint64(articles.size())));
-        }
-        // One run: a query then reads one list for each word instead of one per run.
-        db.exec("INSERT INTO temp." + scratch + " (" + scratch + ") VALUES ('optimize')");
-
-        const std::string index = fulltext::indexTable(table);
-        db.exec(fulltext::createIndexSql(table));
-        for (const char *part : {"_segments", "_segdir", "_docsize", "_stat"})
-            db.exec("INSERT INTO main." + index + part + " SELECT * FROM temp." + scratch + part +
-                    " ORDER BY 1");
+        if (writer == IndexWriter::Engine)
+            writeByEngine(db, table, articles, frequentSet, reportWriting);
+        else
+            writeOwnSegment(db, table, articles, frequentSet, reportWriting);
     } catch (const EngineError &e) {
-        db.exec("DROP TABLE IF EXISTS temp." + scratch);
         throw StoreError(e);
-    } catch (...) {
-        db.exec("DROP TABLE IF EXISTS temp." + scratch);
-        throw;
     }
-    db.exec("DROP TABLE temp." + scratch);
     report(2 * total);
 }
 
