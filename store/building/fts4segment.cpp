@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
+#include <future>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -58,13 +61,20 @@ std::size_t commonPrefix(std::string_view a, std::string_view b) {
     return i;
 }
 
-// The first eight bytes of a term, big-endian, zero-padded: terms compared on it first sort bytewise.
-std::uint64_t sortKey(std::string_view bytes) {
+// Eight bytes of a term from `from` on, big-endian, zero-padded: terms compared on their first sixteen bytes
+// so taken, then on the rest, sort bytewise.
+std::uint64_t sortKey(std::string_view bytes, std::size_t from) {
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = from; i < from + 8; ++i)
         key = (key << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
     return key;
 }
+
+struct Ranked {
+    std::uint64_t head = 0; // the first eight bytes
+    std::uint64_t next = 0; // the eight after them
+    std::uint32_t term = 0;
+};
 
 // The interior nodes, level by level, built as the engine's segment writer builds them: each leaf after the
 // first adds to the lowest level the shortest prefix of its first term that is above the previous leaf's
@@ -157,69 +167,190 @@ std::string Segment::endBlockValue() const {
     return std::to_string(endBlock) + ' ' + std::to_string(leafBytes);
 }
 
-IndexBuilder::IndexBuilder(int columns)
-    : m_columns(columns), m_totals(std::size_t(columns) + 1, 0), m_slots(1024, 0) {}
-
-std::uint32_t IndexBuilder::termFor(std::string_view bytes) {
-    const std::uint64_t hash = hashOf(bytes);
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t held = m_slots[slot];
-        if (held == 0) {
-            Term term;
-            term.hash = hash;
-            term.offset = m_termBytes.size();
-            term.length = std::uint32_t(bytes.size());
-            m_termBytes.append(bytes);
-            m_terms.push_back(std::move(term));
-            m_slots[slot] = std::uint32_t(m_terms.size());
-            if (m_terms.size() * 2 > m_slots.size())
-                grow();
-            return std::uint32_t(m_terms.size() - 1);
+// Calls visit(token, position) for every token of a column's text (up to its first 0), lower-cased as the
+// tokenizer does; `lowered` is scratch space.
+template <typename Visit> void forEachToken(std::string_view text, std::string &lowered, Visit visit) {
+    std::uint32_t position = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && kDelimiter[static_cast<unsigned char>(text[at])])
+            ++at;
+        const std::size_t begin = at;
+        bool capitals = false;
+        while (at < text.size() && !kDelimiter[static_cast<unsigned char>(text[at])]) {
+            capitals |= text[at] >= 'A' && text[at] <= 'Z';
+            ++at;
         }
-        const Term &term = m_terms[held - 1];
-        if (term.hash == hash && termBytes(term) == bytes)
-            return held - 1;
+        if (at == begin)
+            continue;
+        std::string_view token = text.substr(begin, at - begin);
+        if (capitals) {
+            // The tokenizer lower-cases ASCII letters only.
+            lowered.assign(token);
+            for (char &ch : lowered)
+                if (ch >= 'A' && ch <= 'Z')
+                    ch = char(ch - 'A' + 'a');
+            token = lowered;
+        }
+        visit(token, position++);
     }
 }
 
-void IndexBuilder::grow() {
-    std::vector<std::uint32_t> slots(m_slots.size() * 2, 0);
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = 0; i < m_terms.size(); ++i) {
-        std::size_t slot = std::size_t(m_terms[i].hash) & mask;
-        while (slots[slot] != 0)
-            slot = (slot + 1) & mask;
-        slots[slot] = std::uint32_t(i + 1);
-    }
-    m_slots = std::move(slots);
-}
+// The distinct terms of one share of hash values and where each occurs, gathered row by row; then sorted,
+// their occurrences grouped by term, and each term's doclist made from its group.
+class IndexBuilder::Terms {
+public:
+    Terms() : m_slots(1024, 0) {}
 
-// Appends a position to the term's doclist as the engine's pending lists do: a row starts with the
-// difference of its docid from the previous row's and ends with a 0; the positions of a column after the
-// first follow a 1 and the column; each position is the difference from the previous one in its column,
-// plus 2.
-void IndexBuilder::addToken(std::string_view token, std::int64_t docid, int column, std::uint32_t position) {
-    Term &term = m_terms[termFor(token)];
-    std::string &list = term.list;
-    if (!term.listed || term.lastDocid != docid) {
-        if (term.listed)
-            list += '\0';
-        putVarint(list, std::uint64_t(docid) - std::uint64_t(term.listed ? term.lastDocid : 0));
-        term.listed = true;
-        term.lastDocid = docid;
-        term.lastColumn = 0;
-        term.lastPosition = 0;
+    std::string_view bytes(std::uint32_t term) const {
+        return std::string_view(m_bytes).substr(m_terms[term].offset, m_terms[term].length);
     }
-    if (column > 0 && column != term.lastColumn) {
-        list += '\1';
-        putVarint(list, std::uint64_t(column));
-        term.lastColumn = column;
-        term.lastPosition = 0;
+
+    void add(std::string_view token, std::uint64_t hash, std::uint32_t row, int column,
+             std::uint32_t position) {
+        if (position >= kPositionLimit)
+            throw std::length_error("full-text index: a column of too many words");
+        const std::uint32_t term = find(token, hash);
+        ++m_terms[term].occurrences;
+        m_found.push_back({term, row, (std::uint32_t(column) << kPositionBits) | position});
     }
-    putVarint(list, std::uint64_t(position) - term.lastPosition + 2);
-    term.lastPosition = position;
-}
+
+    // Sorts the terms bytewise, as the engine does, and groups the occurrences by term. Each term is then
+    // kept with its first bytes as a number (the sort key), in order.
+    void sort() {
+        m_order.reserve(m_terms.size());
+        for (std::size_t i = 0; i < m_terms.size(); ++i) {
+            const std::string_view term = bytes(std::uint32_t(i));
+            m_order.push_back({sortKey(term, 0), sortKey(term, 8), std::uint32_t(i)});
+        }
+        std::sort(m_order.begin(), m_order.end(),
+                  [this](const Ranked &a, const Ranked &b) { return less(a, b); });
+        // Where each term's group begins, then the occurrences put in their groups, in the order found
+        // (row by row, column by column, position by position).
+        std::size_t at = 0;
+        for (const Ranked &ranked : m_order) {
+            m_terms[ranked.term].first = at;
+            at += m_terms[ranked.term].occurrences;
+        }
+        m_grouped.resize(m_found.size());
+        for (const Found &found : m_found)
+            m_grouped[m_terms[found.term].first + m_terms[found.term].filled++] =
+                (std::uint64_t(found.row) << 32) | found.where;
+        std::vector<Found>().swap(m_found);
+    }
+
+    std::size_t size() const { return m_order.size(); }
+    const Ranked &ranked(std::size_t rank) const { return m_order[rank]; }
+
+    // Whether a's term sorts before b's, the two from this share or from another one (`other`).
+    bool less(const Ranked &a, const Ranked &b, const Terms *other = nullptr) const {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return bytes(a.term) < (other ? other : this)->bytes(b.term);
+    }
+
+    // The term's doclist as the engine writes it: each row the difference of its docid from the previous
+    // row's, then its positions, then a 0; the positions of a column after the first follow a 1 and the
+    // column; each position is the difference from the previous one in its column, plus 2.
+    void doclist(std::uint32_t term, const std::vector<std::int64_t> &docids, std::string &list) const {
+        list.clear();
+        const Term &t = m_terms[term];
+        std::uint32_t lastRow = 0, lastPosition = 0, lastColumn = 0;
+        bool listed = false;
+        for (std::size_t i = t.first; i < t.first + t.occurrences; ++i) {
+            const auto row = std::uint32_t(m_grouped[i] >> 32);
+            const auto where = std::uint32_t(m_grouped[i]);
+            const std::uint32_t column = where >> kPositionBits, position = where & (kPositionLimit - 1);
+            if (!listed || row != lastRow) {
+                if (listed)
+                    list += '\0';
+                putVarint(list, std::uint64_t(docids[row]) - std::uint64_t(listed ? docids[lastRow] : 0));
+                listed = true;
+                lastRow = row;
+                lastColumn = 0;
+                lastPosition = 0;
+            }
+            if (column > 0 && column != lastColumn) {
+                list += '\1';
+                putVarint(list, column);
+                lastColumn = column;
+                lastPosition = 0;
+            }
+            putVarint(list, std::uint64_t(position) - lastPosition + 2);
+            lastPosition = position;
+        }
+        list += '\0';
+    }
+
+private:
+    static constexpr int kPositionBits = 27;
+    static constexpr std::uint32_t kPositionLimit = std::uint32_t(1) << kPositionBits;
+
+    struct Term {
+        std::size_t offset = 0; // in m_bytes
+        std::uint32_t length = 0;
+        std::uint32_t occurrences = 0;
+        std::size_t first = 0; // of its group
+        std::uint32_t filled = 0;
+    };
+    struct Found {
+        std::uint32_t term;
+        std::uint32_t row;
+        std::uint32_t where; // the column above, the position below
+    };
+
+    // A slot holds the term's index + 1 in its low half (0: free) and the high half of its hash above.
+    std::uint32_t find(std::string_view token, std::uint64_t hash) {
+        const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
+            const std::uint64_t held = m_slots[slot];
+            if (held == 0) {
+                Term term;
+                term.offset = m_bytes.size();
+                term.length = std::uint32_t(token.size());
+                m_bytes.append(token);
+                m_terms.push_back(term);
+                m_slots[slot] = tag | std::uint64_t(m_terms.size());
+                if (m_terms.size() * 2 > m_slots.size())
+                    grow();
+                return std::uint32_t(m_terms.size() - 1);
+            }
+            if ((held & 0xFFFFFFFF00000000ull) == tag) {
+                const auto index = std::uint32_t(held & 0xFFFFFFFFu) - 1;
+                if (bytes(index) == token)
+                    return index;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<std::uint64_t> slots(m_slots.size() * 2, 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = 0; i < m_terms.size(); ++i) {
+            const std::uint64_t hash = hashOf(bytes(std::uint32_t(i)));
+            std::size_t slot = std::size_t(hash) & mask;
+            while (slots[slot] != 0)
+                slot = (slot + 1) & mask;
+            slots[slot] = (hash & 0xFFFFFFFF00000000ull) | std::uint64_t(i + 1);
+        }
+        m_slots = std::move(slots);
+    }
+
+    std::vector<Term> m_terms;
+    std::string m_bytes; // every term once
+    std::vector<std::uint64_t> m_slots;
+    std::vector<Found> m_found;
+    std::vector<std::uint64_t> m_grouped; // the row above, the column and position below
+    std::vector<Ranked> m_order;
+};
+
+IndexBuilder::IndexBuilder(int columns, int threads)
+    : m_columns(columns), m_threads(std::max(1, threads)), m_totals(std::size_t(columns) + 1, 0) {}
+
+IndexBuilder::~IndexBuilder() = default;
 
 void IndexBuilder::add(std::int64_t docid, std::span<const std::string_view> columns) {
     if (int(columns.size()) != m_columns)
@@ -227,37 +358,19 @@ void IndexBuilder::add(std::int64_t docid, std::span<const std::string_view> col
     if (m_rows > 0 && docid <= m_docids.back())
         throw std::invalid_argument("full-text index: rows out of docid order");
     m_docids.push_back(docid);
+    std::string lowered;
     for (int c = 0; c < m_columns; ++c) {
         const std::string_view whole = columns[std::size_t(c)];
+        // The engine reads a column's text only up to its first 0.
         const std::string_view text = whole.substr(0, std::min(whole.find('\0'), whole.size()));
-        std::uint32_t position = 0;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            while (at < text.size() && kDelimiter[static_cast<unsigned char>(text[at])])
-                ++at;
-            const std::size_t begin = at;
-            bool capitals = false;
-            while (at < text.size() && !kDelimiter[static_cast<unsigned char>(text[at])]) {
-                capitals |= text[at] >= 'A' && text[at] <= 'Z';
-                ++at;
-            }
-            if (at == begin)
-                continue;
-            std::string_view token = text.substr(begin, at - begin);
-            if (capitals) {
-                // The tokenizer lower-cases ASCII letters only.
-                m_lowered.assign(token);
-                for (char &ch : m_lowered)
-                    if (ch >= 'A' && ch <= 'Z')
-                        ch = char(ch - 'A' + 'a');
-                token = m_lowered;
-            }
-            addToken(token, docid, c, position++);
-        }
-        m_sizes.push_back(position);
+        std::uint32_t words = 0;
+        forEachToken(text, lowered, [&](std::string_view, std::uint32_t) { ++words; });
+        m_sizes.push_back(words);
         // The engine keeps its totals in 32 bits and lets them wrap.
-        m_totals[std::size_t(c)] += position;
+        m_totals[std::size_t(c)] += words;
         m_totals[std::size_t(m_columns)] += std::uint32_t(whole.size());
+        m_text.append(text);
+        m_ends.push_back(m_text.size());
     }
     ++m_rows;
 }
@@ -281,52 +394,104 @@ std::string IndexBuilder::statValue() const {
 // in the leaf, the first whole) and its doclist go in while the leaf stays within the node size; a term that
 // would overflow it starts the next leaf, so a term whose doclist is larger than a node has a leaf to itself.
 Segment IndexBuilder::finish(int nodeSize, std::int64_t firstBlock) {
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
-    order.reserve(m_terms.size());
-    for (std::size_t i = 0; i < m_terms.size(); ++i)
-        order.emplace_back(sortKey(termBytes(m_terms[i])), std::uint32_t(i));
-    std::sort(order.begin(), order.end(), [this](const auto &a, const auto &b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return termBytes(m_terms[a.second]) < termBytes(m_terms[b.second]);
-    });
+    // Each thread gathers the terms of its share of hash values from every row and sorts them; the shares
+    // are then merged.
+    const auto parts = std::size_t(m_threads);
+    std::vector<Terms> shares(parts);
+    const auto gather = [&](std::size_t part) {
+        Terms &terms = shares[part];
+        std::string lowered;
+        std::size_t begin = 0;
+        for (std::size_t row = 0; row < m_rows; ++row)
+            for (int c = 0; c < m_columns; ++c) {
+                const std::size_t end = m_ends[row * std::size_t(m_columns) + std::size_t(c)];
+                forEachToken(std::string_view(m_text).substr(begin, end - begin), lowered,
+                             [&](std::string_view token, std::uint32_t position) {
+                                 const std::uint64_t hash = hashOf(token);
+                                 if ((hash >> 20) % parts == part)
+                                     terms.add(token, hash, std::uint32_t(row), c, position);
+                             });
+                begin = end;
+            }
+        terms.sort();
+    };
+    if (m_rows > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("full-text index: too many rows");
+    {
+        std::vector<std::future<void>> others;
+        for (std::size_t part = 1; part < parts; ++part)
+            others.push_back(std::async(std::launch::async, gather, part));
+        std::exception_ptr failure;
+        try {
+            gather(0);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (std::future<void> &other : others) {
+            try {
+                other.get();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    std::string().swap(m_text);
 
     Segment segment;
-    segment.empty = order.empty();
-    if (segment.empty)
-        return segment;
+    std::vector<std::size_t> next(parts, 0);
+    // The share whose next term is the least; parts when every share is done.
+    const auto least = [&] {
+        std::size_t best = parts;
+        for (std::size_t p = 0; p < parts; ++p) {
+            if (next[p] >= shares[p].size())
+                continue;
+            if (best == parts) {
+                best = p;
+                continue;
+            }
+            if (shares[p].less(shares[p].ranked(next[p]), shares[best].ranked(next[best]), &shares[best]))
+                best = p;
+        }
+        return best;
+    };
     const auto limit = std::size_t(nodeSize);
     InteriorTree tree(limit);
-    std::int64_t next = firstBlock;
+    std::int64_t block = firstBlock;
     std::string leaf;
     leaf.reserve(limit);
     std::string_view previous;
-    for (const auto &[key, index] : order) {
-        Term &term = m_terms[index];
-        term.list += '\0'; // the end of the last row
-        const std::string_view bytes = termBytes(term);
+    std::string list;
+    for (std::size_t p = least(); p < parts; p = least()) {
+        const std::uint32_t term = shares[p].ranked(next[p]++).term;
+        segment.empty = false;
+        shares[p].doclist(term, m_docids, list);
+        const std::string_view bytes = shares[p].bytes(term);
         std::size_t prefix = commonPrefix(previous, bytes);
         std::size_t required = varintLength(prefix) + varintLength(bytes.size() - prefix) +
-                               (bytes.size() - prefix) + varintLength(term.list.size()) + term.list.size();
+                               (bytes.size() - prefix) + varintLength(list.size()) + list.size();
         if (!leaf.empty() && leaf.size() + required > limit) {
             segment.blocks.push_back(std::move(leaf));
             leaf = std::string();
             leaf.reserve(limit);
-            ++next;
+            ++block;
             tree.add(0, bytes.substr(0, prefix + 1));
             prefix = 0;
-            required = 1 + varintLength(bytes.size()) + bytes.size() + varintLength(term.list.size()) +
-                       term.list.size();
+            required =
+                1 + varintLength(bytes.size()) + bytes.size() + varintLength(list.size()) + list.size();
         }
         segment.leafBytes += std::int64_t(required);
         putVarint(leaf, prefix);
         putVarint(leaf, bytes.size() - prefix);
         leaf.append(bytes.substr(prefix));
-        putVarint(leaf, term.list.size());
-        leaf.append(term.list);
-        std::string().swap(term.list);
+        putVarint(leaf, list.size());
+        leaf.append(list);
         previous = bytes;
     }
+    if (segment.empty)
+        return segment;
     if (tree.empty()) {
         // One leaf: the root holds it, and the segment has no blocks.
         segment.root = std::move(leaf);
@@ -334,10 +499,10 @@ Segment IndexBuilder::finish(int nodeSize, std::int64_t firstBlock) {
     }
     segment.blocks.push_back(std::move(leaf));
     segment.startBlock = firstBlock;
-    segment.leavesEndBlock = next;
-    ++next;
-    segment.root = tree.write(firstBlock, next, segment.blocks);
-    segment.endBlock = next - 1;
+    segment.leavesEndBlock = block;
+    ++block;
+    segment.root = tree.write(firstBlock, block, segment.blocks);
+    segment.endBlock = block - 1;
     return segment;
 }
 

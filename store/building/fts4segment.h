@@ -41,7 +41,11 @@ struct Segment {
 
 class IndexBuilder {
 public:
-    explicit IndexBuilder(int columns);
+    // `threads`: how many threads gather the terms (each the terms of its share of hash values).
+    explicit IndexBuilder(int columns, int threads = 2);
+    ~IndexBuilder();
+    IndexBuilder(const IndexBuilder &) = delete;
+    IndexBuilder &operator=(const IndexBuilder &) = delete;
 
     // Adds a row, its docid above every one added before (throws std::invalid_argument otherwise), its
     // columns' text as it would have been bound on insert.
@@ -54,37 +58,20 @@ public:
     // The _stat row's value (id 0): the rows, the words of each column, the bytes of all columns.
     std::string statValue() const;
 
-    // Writes the segment, its blocks numbered from firstBlock. The terms' lists are consumed: call once.
+    // Writes the segment, its blocks numbered from firstBlock. Call once.
     Segment finish(int nodeSize, std::int64_t firstBlock = 1);
 
 private:
-    struct Term {
-        std::uint64_t hash = 0;
-        std::size_t offset = 0; // in m_termBytes
-        std::uint32_t length = 0;
-        std::uint32_t lastPosition = 0;
-        std::int64_t lastDocid = 0;
-        int lastColumn = 0;
-        bool listed = false; // the list holds a row already
-        std::string list;    // the doclist
-    };
-
-    std::uint32_t termFor(std::string_view bytes);
-    void addToken(std::string_view token, std::int64_t docid, int column, std::uint32_t position);
-    std::string_view termBytes(const Term &term) const {
-        return std::string_view(m_termBytes).substr(term.offset, term.length);
-    }
-    void grow();
+    class Terms;
 
     int m_columns;
+    int m_threads;
     std::size_t m_rows = 0;
     std::vector<std::int64_t> m_docids;
     std::vector<std::uint32_t> m_sizes;  // words per column, m_columns a row
     std::vector<std::uint32_t> m_totals; // words per column, then bytes, all rows (as the engine: mod 2^32)
-    std::vector<Term> m_terms;
-    std::string m_termBytes;            // every distinct term once
-    std::vector<std::uint32_t> m_slots; // open addressing: term index + 1, 0 for none
-    std::string m_lowered;              // a token lower-cased, when it held capitals
+    std::string m_text;                  // every row's columns, up to the first 0 of each
+    std::vector<std::size_t> m_ends;     // where each column ends in m_text, m_columns a row
 };
 
 // Fills the engine's tables behind an FTS4 table just created and still empty (`table`, schema-qualified

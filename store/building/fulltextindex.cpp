@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <numeric>
 #include <string_view>
@@ -21,6 +22,7 @@ namespace store {
 namespace {
 
 constexpr qint64 kProgressEvery = 4096;
+constexpr std::size_t kFoldBatch = 8192;
 
 using Sizes = std::array<qint64, fulltext::kColumns>;
 
@@ -294,24 +296,47 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table, const std::function<vo
             progress(done, 2 * total);
     };
 
+    // The articles are read in batches and folded into their index columns on two threads, the folding
+    // being most of the reading's work.
     PendingArticles articles;
     {
         SqlStatement rows = db.prepare(QByteArray("SELECT code, text FROM ") + tableName(table));
+        std::vector<qint64> codes;
+        std::vector<QByteArray> texts;
+        std::vector<fulltext::IndexColumns> folded;
+        const auto fold = [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                folded[i] = fulltext::indexColumns(
+                    decodeStoredText(std::string_view(texts[i].constData(), size_t(texts[i].size()))));
+        };
         qint64 done = 0;
-        while (rows.step()) {
-            const qint64 code = rows.int64(0);
-            if (code < 0 || code > fulltext::kMaxIndexedCode)
-                throw StoreError(1, QStringLiteral("%1: code %2 is beyond what the article index "
-                                                   "can hold")
-                                        .arg(QLatin1String(tableName(table)))
-                                        .arg(code));
-            const QByteArray text = rows.bytes(1);
-            const fulltext::IndexColumns indexed = fulltext::indexColumns(
-                decodeStoredText(std::string_view(text.constData(), size_t(text.size()))));
-            if (std::any_of(indexed.begin(), indexed.end(), [](const std::string &c) { return !c.empty(); }))
-                articles.add(code, indexed);
-            if (++done % kProgressEvery == 0)
-                report(done);
+        bool more = true;
+        while (more) {
+            codes.clear();
+            texts.clear();
+            while (codes.size() < kFoldBatch && (more = rows.step())) {
+                const qint64 code = rows.int64(0);
+                if (code < 0 || code > fulltext::kMaxIndexedCode)
+                    throw StoreError(1, QStringLiteral("%1: code %2 is beyond what the article index "
+                                                       "can hold")
+                                            .arg(QLatin1String(tableName(table)))
+                                            .arg(code));
+                codes.push_back(code);
+                texts.push_back(rows.bytes(1));
+            }
+            folded.assign(codes.size(), {});
+            const std::size_t half = codes.size() / 2;
+            std::future<void> other = std::async(std::launch::async, fold, half, codes.size());
+            fold(0, half);
+            other.get();
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                const fulltext::IndexColumns &indexed = folded[i];
+                if (std::any_of(indexed.begin(), indexed.end(),
+                                [](const std::string &c) { return !c.empty(); }))
+                    articles.add(codes[i], indexed);
+            }
+            done += qint64(codes.size());
+            report(done);
         }
     }
     articles.sortByDocid();
