@@ -233,6 +233,23 @@ void indexByEngine(store::Database &db, const std::string &name, const Rows &row
     db.exec("COMMIT");
 }
 
+// Our segment of the rows, its terms gathered on `threads` threads; the totals row after its blocks.
+std::vector<std::string> segmentOf(const Rows &rows, int threads, int nodeSize, std::int64_t firstBlock) {
+    fts4::IndexBuilder builder(ft::kColumns, threads);
+    for (const Row &row : rows) {
+        const std::array<std::string_view, ft::kColumns> columns{row.columns[0], row.columns[1],
+                                                                 row.columns[2], row.columns[3]};
+        builder.add(row.docid, columns);
+    }
+    fts4::Segment segment = builder.finish(nodeSize, firstBlock);
+    std::vector<std::string> out = std::move(segment.blocks);
+    out.push_back(segment.root);
+    out.push_back(std::to_string(segment.startBlock) + ' ' + std::to_string(segment.leavesEndBlock) + ' ' +
+                  segment.endBlockValue());
+    out.push_back(builder.statValue());
+    return out;
+}
+
 void indexOurs(store::Database &db, const std::string &name, const Rows &rows, std::int64_t firstBlock) {
     db.exec(ft::createIndexSql(store::DictTable::TajikRussian, "temp." + name));
     store::Statement page = db.prepare("PRAGMA temp.page_size");
@@ -388,6 +405,16 @@ void TestFullTextWriter::sameIndexAsTheEngine() {
         }
     QVERIFY2(wordsFound * 4 >= wholeWords * 3,
              qPrintable(QStringLiteral("%1 of %2").arg(wordsFound).arg(wholeWords)));
+
+    // However many threads gather the terms, the segment is the same.
+    {
+        store::Statement page = db.prepare("PRAGMA temp.page_size");
+        QVERIFY(page.step());
+        const int nodeSize = fts4::nodeSizeForPage(int(page.int64(0)));
+        const std::vector<std::string> two = segmentOf(rows, 2, nodeSize, firstBlock);
+        COMPARE_ROWS(segmentOf(rows, 1, nodeSize, firstBlock), two);
+        COMPARE_ROWS(segmentOf(rows, 3, nodeSize, firstBlock), two);
+    }
 
     // The engine takes our segment as its own: it merges it with rows added later as with one of its own.
     for (const std::string name : {"ours", "engine"}) {

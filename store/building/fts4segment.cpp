@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include <exception>
 #include <future>
 #include <limits>
@@ -43,6 +46,21 @@ constexpr std::array<bool, 256> kDelimiter = [] {
             !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
     return delimiter;
 }();
+
+// Asks for the large pages behind a big array: the term tables are read at random, and with small pages
+// nearly every lookup would also miss the address cache.
+template <typename T> void adviseLargePages(std::vector<T> &array) {
+#ifdef __linux__
+    constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
+    const std::uintptr_t end = begin + array.capacity() * sizeof(T);
+    const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1), last = end & ~(kLarge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)array;
+#endif
+}
 
 std::uint64_t hashOf(std::string_view bytes) {
     std::uint64_t h = 0xcbf29ce484222325ull;
@@ -200,7 +218,13 @@ template <typename Visit> void forEachToken(std::string_view text, std::string &
 // their occurrences grouped by term, and each term's doclist made from its group.
 class IndexBuilder::Terms {
 public:
-    Terms() : m_slots(1024, 0) {}
+    // `expected`: about how many words will be offered.
+    explicit Terms(std::size_t expected) : m_slots(1024, 0) {
+        m_found.reserve(expected);
+        adviseLargePages(m_found);
+        m_terms.reserve(expected / 2);
+        adviseLargePages(m_terms);
+    }
 
     std::string_view bytes(std::uint32_t term) const {
         return std::string_view(m_bytes).substr(m_terms[term].offset, m_terms[term].length);
@@ -232,6 +256,8 @@ public:
             m_terms[ranked.term].first = at;
             at += m_terms[ranked.term].occurrences;
         }
+        m_grouped.reserve(m_found.size());
+        adviseLargePages(m_grouped);
         m_grouped.resize(m_found.size());
         for (const Found &found : m_found)
             m_grouped[m_terms[found.term].first + m_terms[found.term].filled++] =
@@ -337,6 +363,7 @@ private:
             slots[slot] = (hash & 0xFFFFFFFF00000000ull) | std::uint64_t(i + 1);
         }
         m_slots = std::move(slots);
+        adviseLargePages(m_slots);
     }
 
     std::vector<Term> m_terms;
@@ -397,7 +424,12 @@ Segment IndexBuilder::finish(int nodeSize, std::int64_t firstBlock) {
     // Each thread gathers the terms of its share of hash values from every row and sorts them; the shares
     // are then merged.
     const auto parts = std::size_t(m_threads);
-    std::vector<Terms> shares(parts);
+    std::size_t words = 0;
+    for (const std::uint32_t size : m_sizes)
+        words += size;
+    std::vector<Terms> shares;
+    for (std::size_t part = 0; part < parts; ++part)
+        shares.emplace_back(words / parts + words / (8 * parts) + 64);
     const auto gather = [&](std::size_t part) {
         Terms &terms = shares[part];
         std::string lowered;
