@@ -239,62 +239,76 @@ public:
         m_found.push_back({term, row, (std::uint32_t(column) << kPositionBits) | position});
     }
 
-    // Sorts the terms bytewise, as the engine does, and groups the occurrences by term. Each term is then
-    // kept with its first bytes as a number (the sort key), in order.
-    void sort() {
+    // Sorts the terms bytewise, as the engine does, and groups the occurrences by term; the terms' bytes
+    // and groups are then laid out in that order, to be read straight through.
+    void sort(const std::vector<std::int64_t> &docids) {
         m_order.reserve(m_terms.size());
         for (std::size_t i = 0; i < m_terms.size(); ++i) {
             const std::string_view term = bytes(std::uint32_t(i));
             m_order.push_back({sortKey(term, 0), sortKey(term, 8), std::uint32_t(i)});
         }
         std::sort(m_order.begin(), m_order.end(),
-                  [this](const Ranked &a, const Ranked &b) { return less(a, b); });
+                  [this](const Ranked &a, const Ranked &b) { return lessByTerm(a, b); });
         // Where each term's group begins, then the occurrences put in their groups, in the order found
         // (row by row, column by column, position by position).
         std::size_t at = 0;
+        m_sortedBytes.reserve(m_bytes.size());
+        m_bytesEnd.reserve(m_order.size());
+        m_groupEnd.reserve(m_order.size());
         for (const Ranked &ranked : m_order) {
-            m_terms[ranked.term].first = at;
-            at += m_terms[ranked.term].occurrences;
+            Term &term = m_terms[ranked.term];
+            term.first = at;
+            at += term.occurrences;
+            m_groupEnd.push_back(at);
+            m_sortedBytes.append(bytes(ranked.term));
+            m_bytesEnd.push_back(m_sortedBytes.size());
         }
         m_grouped.reserve(m_found.size());
         adviseLargePages(m_grouped);
         m_grouped.resize(m_found.size());
         for (const Found &found : m_found)
-            m_grouped[m_terms[found.term].first + m_terms[found.term].filled++] =
-                (std::uint64_t(found.row) << 32) | found.where;
+            m_grouped[m_terms[found.term].first + m_terms[found.term].filled++] = {docids[found.row],
+                                                                                   found.where};
         std::vector<Found>().swap(m_found);
+        std::vector<Term>().swap(m_terms);
+        std::string().swap(m_bytes);
+        std::vector<std::uint64_t>().swap(m_slots);
     }
 
+    // After sort(), by rank.
     std::size_t size() const { return m_order.size(); }
-    const Ranked &ranked(std::size_t rank) const { return m_order[rank]; }
-
-    // Whether a's term sorts before b's, the two from this share or from another one (`other`).
-    bool less(const Ranked &a, const Ranked &b, const Terms *other = nullptr) const {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (a.next != b.next)
-            return a.next < b.next;
-        return bytes(a.term) < (other ? other : this)->bytes(b.term);
+    std::string_view sortedBytes(std::size_t rank) const {
+        const std::size_t begin = rank == 0 ? 0 : m_bytesEnd[rank - 1];
+        return std::string_view(m_sortedBytes).substr(begin, m_bytesEnd[rank] - begin);
+    }
+    // Whether this share's term of rank a sorts before the other share's of rank b.
+    bool less(std::size_t a, const Terms &other, std::size_t b) const {
+        const Ranked &x = m_order[a], &y = other.m_order[b];
+        if (x.head != y.head)
+            return x.head < y.head;
+        if (x.next != y.next)
+            return x.next < y.next;
+        return sortedBytes(a) < other.sortedBytes(b);
     }
 
-    // The term's doclist as the engine writes it: each row the difference of its docid from the previous
-    // row's, then its positions, then a 0; the positions of a column after the first follow a 1 and the
-    // column; each position is the difference from the previous one in its column, plus 2.
-    void doclist(std::uint32_t term, const std::vector<std::int64_t> &docids, std::string &list) const {
+    // The doclist of the term of this rank as the engine writes it: each row the difference of its docid
+    // from the previous row's, then its positions, then a 0; the positions of a column after the first
+    // follow a 1 and the column; each position is the difference from the previous one in its column, plus
+    // 2.
+    void doclist(std::size_t rank, std::string &list) const {
         list.clear();
-        const Term &t = m_terms[term];
-        std::uint32_t lastRow = 0, lastPosition = 0, lastColumn = 0;
+        std::int64_t lastDocid = 0;
+        std::uint32_t lastPosition = 0, lastColumn = 0;
         bool listed = false;
-        for (std::size_t i = t.first; i < t.first + t.occurrences; ++i) {
-            const auto row = std::uint32_t(m_grouped[i] >> 32);
-            const auto where = std::uint32_t(m_grouped[i]);
+        for (std::size_t i = rank == 0 ? 0 : m_groupEnd[rank - 1]; i < m_groupEnd[rank]; ++i) {
+            const auto [docid, where] = m_grouped[i];
             const std::uint32_t column = where >> kPositionBits, position = where & (kPositionLimit - 1);
-            if (!listed || row != lastRow) {
+            if (!listed || docid != lastDocid) {
                 if (listed)
                     list += '\0';
-                putVarint(list, std::uint64_t(docids[row]) - std::uint64_t(listed ? docids[lastRow] : 0));
+                putVarint(list, std::uint64_t(docid) - std::uint64_t(listed ? lastDocid : 0));
                 listed = true;
-                lastRow = row;
+                lastDocid = docid;
                 lastColumn = 0;
                 lastPosition = 0;
             }
@@ -370,8 +384,23 @@ private:
     std::string m_bytes; // every term once
     std::vector<std::uint64_t> m_slots;
     std::vector<Found> m_found;
-    std::vector<std::uint64_t> m_grouped; // the row above, the column and position below
+    struct Occurrence {
+        std::int64_t docid;
+        std::uint32_t where; // the column above, the position below
+    };
+    bool lessByTerm(const Ranked &a, const Ranked &b) const {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return bytes(a.term) < bytes(b.term);
+    }
+
+    std::vector<Occurrence> m_grouped;
     std::vector<Ranked> m_order;
+    std::string m_sortedBytes;           // the terms in order
+    std::vector<std::size_t> m_bytesEnd; // where each ends in m_sortedBytes, by rank
+    std::vector<std::size_t> m_groupEnd; // where each one's group ends in m_grouped, by rank
 };
 
 IndexBuilder::IndexBuilder(int columns, int threads)
@@ -445,7 +474,7 @@ Segment IndexBuilder::finish(int nodeSize, std::int64_t firstBlock) {
                              });
                 begin = end;
             }
-        terms.sort();
+        terms.sort(m_docids);
     };
     if (m_rows > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("full-text index: too many rows");
@@ -484,7 +513,7 @@ Segment IndexBuilder::finish(int nodeSize, std::int64_t firstBlock) {
                 best = p;
                 continue;
             }
-            if (shares[p].less(shares[p].ranked(next[p]), shares[best].ranked(next[best]), &shares[best]))
+            if (shares[p].less(next[p], shares[best], next[best]))
                 best = p;
         }
         return best;
@@ -497,10 +526,10 @@ Segment IndexBuilder::finish(int nodeSize, std::int64_t firstBlock) {
     std::string_view previous;
     std::string list;
     for (std::size_t p = least(); p < parts; p = least()) {
-        const std::uint32_t term = shares[p].ranked(next[p]++).term;
+        const std::size_t rank = next[p]++;
         segment.empty = false;
-        shares[p].doclist(term, m_docids, list);
-        const std::string_view bytes = shares[p].bytes(term);
+        shares[p].doclist(rank, list);
+        const std::string_view bytes = shares[p].sortedBytes(rank);
         std::size_t prefix = commonPrefix(previous, bytes);
         std::size_t required = varintLength(prefix) + varintLength(bytes.size() - prefix) +
                                (bytes.size() - prefix) + varintLength(list.size()) + list.size();
