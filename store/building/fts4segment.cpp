@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #ifdef __linux__
 #include <sys/mman.h>
@@ -219,7 +220,10 @@ template <typename Visit> void forEachToken(std::string_view text, std::string &
 class IndexBuilder::Terms {
 public:
     // `expected`: about how many words will be offered.
-    explicit Terms(std::size_t expected) : m_slots(1024, 0) {
+    explicit Terms(std::size_t expected) : m_slots(std::bit_ceil(std::max<std::size_t>(1024, expected)), 0) {
+        // Room for as many terms as half the words without growing; most words of a dictionary's
+        // articles are rare, so the terms are not far fewer.
+        adviseLargePages(m_slots);
         m_found.reserve(expected);
         adviseLargePages(m_found);
         m_terms.reserve(expected / 2);
