@@ -121,6 +121,7 @@ public:
                   [](const Article &a, const Article &b) { return a.docid < b.docid; });
     }
     std::size_t size() const { return m_articles.size(); }
+    std::size_t textBytes() const { return m_text.size(); }
     std::int64_t docid(std::size_t i) const { return m_articles[i].docid; }
     std::string_view column(std::size_t i, int c) const {
         const Article &article = m_articles[i];
@@ -159,9 +160,9 @@ std::uint64_t fnv1a(std::string_view word) {
 // the true count), then counted exactly. A table of a million articles holds millions of different words,
 // too many to count each exactly in memory.
 std::vector<std::string> frequentWords(const PendingArticles &articles, std::int64_t threshold) {
-    std::uint64_t words = 0;
-    articles.forEachWord([&](std::string_view) { ++words; });
-    const std::size_t width = std::bit_ceil(std::max<std::size_t>(4096, std::size_t(words / 4)));
+    // About a quarter as many cells as words (a word and its blank take some 16 bytes of Cyrillic): the
+    // width decides only how many candidates are counted exactly, never which words are frequent.
+    const std::size_t width = std::bit_ceil(std::max<std::size_t>(4096, articles.textBytes() / 64));
     std::vector<std::uint16_t> sketch(2 * width, 0);
     const auto cells = [&](std::string_view word) {
         const std::uint64_t h = fnv1a(word);
