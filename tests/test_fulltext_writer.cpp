@@ -341,24 +341,39 @@ private slots:
 
 void TestFullTextWriter::sameIndexAsTheEngine_data() {
     QTest::addColumn<MakeRows>("make");
-    QTest::addColumn<int>("height"); // of the root, at least: the fixture reaches that far
-    QTest::newRow("no rows") << MakeRows([] { return Rows{}; }) << -1;
-    QTest::newRow("single row") << MakeRows(singleRow) << 0;
-    QTest::newRow("few rows, empty columns") << MakeRows(fewRows) << 0;
-    QTest::newRow("the tokenizer's own rules") << MakeRows(tokenizerCases) << 0;
-    QTest::newRow("a list longer than a node") << MakeRows(longDoclist) << 1;
-    QTest::newRow("thousands of random articles") << MakeRows(randomArticles) << 1;
-    QTest::newRow("long shared prefixes, a tall tree") << MakeRows(longPrefixes) << 3;
-    QTest::newRow("a term longer than a node") << MakeRows(hugeTerm) << 2;
+    QTest::addColumn<int>("pageSize"); // of the database the two indexes are made in; 0: the engine's own
+    QTest::addColumn<int>("height");   // of the root, at least: the fixture reaches that far
+    QTest::newRow("no rows") << MakeRows([] { return Rows{}; }) << 0 << -1;
+    QTest::newRow("single row") << MakeRows(singleRow) << 0 << 0;
+    QTest::newRow("few rows, empty columns") << MakeRows(fewRows) << 0 << 0;
+    QTest::newRow("the tokenizer's own rules") << MakeRows(tokenizerCases) << 0 << 0;
+    QTest::newRow("a list longer than a node") << MakeRows(longDoclist) << 0 << 1;
+    QTest::newRow("thousands of random articles") << MakeRows(randomArticles) << 0 << 1;
+    QTest::newRow("long shared prefixes, a tall tree") << MakeRows(longPrefixes) << 0 << 3;
+    QTest::newRow("a term longer than a node") << MakeRows(hugeTerm) << 0 << 2;
+    // Smaller nodes: many more of them, so that some fill to the very last byte the engine allows.
+    QTest::newRow("random articles, 512-byte pages") << MakeRows(randomArticles) << 512 << 2;
+    QTest::newRow("random articles, 1024-byte pages") << MakeRows(randomArticles) << 1024 << 2;
+    QTest::newRow("long shared prefixes, 1024-byte pages") << MakeRows(longPrefixes) << 1024 << 3;
+    QTest::newRow("a list longer than a node, 512-byte pages") << MakeRows(longDoclist) << 512 << 1;
 }
 
 void TestFullTextWriter::sameIndexAsTheEngine() {
     QFETCH(MakeRows, make);
+    QFETCH(int, pageSize);
     QFETCH(int, height);
     const Rows rows = make();
     StoreFixture fx({{"a", "b"}}, {{"c", "d"}});
     store::SqlDatabase raw = fx.openRaw();
     store::Database &db = raw.core();
+    if (pageSize > 0) {
+        // Before anything is made in the temporary database, which takes its page size then.
+        db.exec("PRAGMA temp.page_size = " + std::to_string(pageSize));
+        db.exec("CREATE TABLE temp.first (a)");
+        store::Statement page = db.prepare("PRAGMA temp.page_size");
+        QVERIFY(page.step());
+        QCOMPARE(int(page.int64(0)), pageSize);
+    }
 
     indexByEngine(db, "engine", rows);
     std::int64_t firstBlock = 1;
