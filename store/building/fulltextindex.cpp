@@ -1,5 +1,6 @@
 #include "store/building/fulltextindex.h"
 
+#include "store/building/fts4segment.h"
 #include "store/core/fulltext.h"
 #include "store/core/storedtext.h"
 #include "store/datamodule/sqlite.h"
@@ -8,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <numeric>
 #include <string_view>
@@ -20,6 +22,7 @@ namespace store {
 namespace {
 
 constexpr qint64 kProgressEvery = 4096;
+constexpr std::size_t kFoldBatch = 8192;
 
 using Sizes = std::array<qint64, fulltext::kColumns>;
 
@@ -118,6 +121,7 @@ public:
                   [](const Article &a, const Article &b) { return a.docid < b.docid; });
     }
     std::size_t size() const { return m_articles.size(); }
+    std::size_t textBytes() const { return m_text.size(); }
     std::int64_t docid(std::size_t i) const { return m_articles[i].docid; }
     std::string_view column(std::size_t i, int c) const {
         const Article &article = m_articles[i];
@@ -156,9 +160,9 @@ std::uint64_t fnv1a(std::string_view word) {
 // the true count), then counted exactly. A table of a million articles holds millions of different words,
 // too many to count each exactly in memory.
 std::vector<std::string> frequentWords(const PendingArticles &articles, std::int64_t threshold) {
-    std::uint64_t words = 0;
-    articles.forEachWord([&](std::string_view) { ++words; });
-    const std::size_t width = std::bit_ceil(std::max<std::size_t>(4096, std::size_t(words / 4)));
+    // About a quarter as many cells as words (a word and its blank take some 16 bytes of Cyrillic): the
+    // width decides only how many candidates are counted exactly, never which words are frequent.
+    const std::size_t width = std::bit_ceil(std::max<std::size_t>(4096, articles.textBytes() / 64));
     std::vector<std::uint16_t> sketch(2 * width, 0);
     const auto cells = [&](std::string_view word) {
         const std::uint64_t h = fnv1a(word);
@@ -208,10 +212,79 @@ std::vector<std::string> readFrequentWords(SqlDatabase &db, DictTable table) {
     return words;
 }
 
+using Frequent = std::unordered_set<std::string_view>;
+using RowDone = std::function<void(std::size_t row)>;
+
+// The engine's own way, kept to compare ours with: every row inserted into an index in memory, the runs it
+// writes merged into one ('optimize'), the index's tables copied into the store. Done in the store, every
+// page of the runs merged away would pass through the cipher and stay behind as a free page.
+void writeByEngine(SqlDatabase &db, DictTable table, const PendingArticles &articles,
+                   const Frequent &frequent, const RowDone &rowDone) {
+    const std::string scratch = "sorbek_building_fts";
+    db.exec("DROP TABLE IF EXISTS temp." + scratch);
+    db.exec(fulltext::createIndexSql(table, "temp." + scratch));
+    try {
+        Statement add = db.core().prepare(fulltext::insertIndexSql("temp." + scratch));
+        std::array<std::string, fulltext::kColumns> marked;
+        for (std::size_t i = 0; i < articles.size(); ++i) {
+            add.bindInt(1, articles.docid(i));
+            for (int c = 0; c < fulltext::kColumns; ++c) {
+                markFrequent(articles.column(i, c), frequent, marked[size_t(c)]);
+                add.bindText(c + 2, marked[size_t(c)]);
+            }
+            add.step();
+            add.reset();
+            rowDone(i);
+        }
+        // One run: a query then reads one list for each word instead of one per run.
+        db.exec("INSERT INTO temp." + scratch + " (" + scratch + ") VALUES ('optimize')");
+
+        const std::string index = fulltext::indexTable(table);
+        db.exec(fulltext::createIndexSql(table));
+        for (const char *part : {"_segments", "_segdir", "_docsize", "_stat"})
+            db.exec("INSERT INTO main." + index + part + " SELECT * FROM temp." + scratch + part +
+                    " ORDER BY 1");
+    } catch (...) {
+        db.exec("DROP TABLE IF EXISTS temp." + scratch);
+        throw;
+    }
+    db.exec("DROP TABLE temp." + scratch);
+}
+
+// Ours: the same index made in one pass (store/building/fts4segment.h) and written once, block by block,
+// into the tables the engine made for it. It is one segment, as the engine's 'optimize' leaves it, made of
+// the blocks the engine would number first.
+void writeOwnSegment(SqlDatabase &db, DictTable table, const PendingArticles &articles,
+                     const Frequent &frequent, const RowDone &rowDone) {
+    int pageSize = 4096;
+    {
+        Statement q = db.core().prepare("PRAGMA main.page_size");
+        if (q.step())
+            pageSize = int(q.int64(0));
+    }
+    fts4::IndexBuilder builder(fulltext::kColumns);
+    {
+        std::array<std::string, fulltext::kColumns> marked;
+        std::array<std::string_view, fulltext::kColumns> columns;
+        for (std::size_t i = 0; i < articles.size(); ++i) {
+            for (int c = 0; c < fulltext::kColumns; ++c) {
+                markFrequent(articles.column(i, c), frequent, marked[size_t(c)]);
+                columns[size_t(c)] = marked[size_t(c)];
+            }
+            builder.add(articles.docid(i), columns);
+            rowDone(i);
+        }
+    }
+    const fts4::Segment segment = builder.finish(fts4::nodeSizeForPage(pageSize));
+
+    db.exec(fulltext::createIndexSql(table));
+    fts4::writeTables(db.core(), std::string("main.") + fulltext::indexTable(table), builder, segment);
+}
+
 } // namespace
 
-void writeFullTextIndex(SqlDatabase &db, DictTable table,
-                        const std::function<void(qint64, qint64)> &progress) {
+void writeFullTextIndex(SqlDatabase &db, DictTable table, const std::function<void(qint64, qint64)> &progress,
+                        IndexWriter writer) {
     qint64 total = 0;
     {
         SqlStatement count = db.prepare(QByteArray("SELECT count(*) FROM ") + tableName(table));
@@ -224,24 +297,47 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table,
             progress(done, 2 * total);
     };
 
+    // The articles are read in batches and folded into their index columns on two threads, the folding
+    // being most of the reading's work.
     PendingArticles articles;
     {
         SqlStatement rows = db.prepare(QByteArray("SELECT code, text FROM ") + tableName(table));
+        std::vector<qint64> codes;
+        std::vector<QByteArray> texts;
+        std::vector<fulltext::IndexColumns> folded;
+        const auto fold = [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                folded[i] = fulltext::indexColumns(
+                    decodeStoredText(std::string_view(texts[i].constData(), size_t(texts[i].size()))));
+        };
         qint64 done = 0;
-        while (rows.step()) {
-            const qint64 code = rows.int64(0);
-            if (code < 0 || code > fulltext::kMaxIndexedCode)
-                throw StoreError(1, QStringLiteral("%1: code %2 is beyond what the article index "
-                                                   "can hold")
-                                        .arg(QLatin1String(tableName(table)))
-                                        .arg(code));
-            const QByteArray text = rows.bytes(1);
-            const fulltext::IndexColumns indexed = fulltext::indexColumns(
-                decodeStoredText(std::string_view(text.constData(), size_t(text.size()))));
-            if (std::any_of(indexed.begin(), indexed.end(), [](const std::string &c) { return !c.empty(); }))
-                articles.add(code, indexed);
-            if (++done % kProgressEvery == 0)
-                report(done);
+        bool more = true;
+        while (more) {
+            codes.clear();
+            texts.clear();
+            while (codes.size() < kFoldBatch && (more = rows.step())) {
+                const qint64 code = rows.int64(0);
+                if (code < 0 || code > fulltext::kMaxIndexedCode)
+                    throw StoreError(1, QStringLiteral("%1: code %2 is beyond what the article index "
+                                                       "can hold")
+                                            .arg(QLatin1String(tableName(table)))
+                                            .arg(code));
+                codes.push_back(code);
+                texts.push_back(rows.bytes(1));
+            }
+            folded.assign(codes.size(), {});
+            const std::size_t half = codes.size() / 2;
+            std::future<void> other = std::async(std::launch::async, fold, half, codes.size());
+            fold(0, half);
+            other.get();
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                const fulltext::IndexColumns &indexed = folded[i];
+                if (std::any_of(indexed.begin(), indexed.end(),
+                                [](const std::string &c) { return !c.empty(); }))
+                    articles.add(codes[i], indexed);
+            }
+            done += qint64(codes.size());
+            report(done);
         }
     }
     articles.sortByDocid();
@@ -265,44 +361,18 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table,
         throw StoreError(e);
     }
     const std::unordered_set<std::string_view> frequentSet(frequent.begin(), frequent.end());
-
-    // The engine writes an index in runs it merges again and again, and once more into one run at the
-    // end; done in the store, every page would pass through the cipher each time, and the pages of the
-    // runs merged away would stay behind as free pages. So the index is made in memory and its tables are
-    // then copied into the store once, page after page.
-    const std::string scratch = "sorbek_building_fts";
-    db.exec("DROP TABLE IF EXISTS temp." + scratch);
-    db.exec(fulltext::createIndexSql(table, "temp." + scratch));
+    const auto reportWriting = [&](std::size_t i) {
+        if ((i + 1) % kProgressEvery == 0)
+            report(total + qint64(i + 1) * total / std::max<qint64>(1, qint64(articles.size())));
+    };
     try {
-        Statement add = db.core().prepare(fulltext::insertIndexSql("temp." + scratch));
-        std::array<std::string, fulltext::kColumns> marked;
-        for (std::size_t i = 0; i < articles.size(); ++i) {
-            add.bindInt(1, articles.docid(i));
-            for (int c = 0; c < fulltext::kColumns; ++c) {
-                markFrequent(articles.column(i, c), frequentSet, marked[size_t(c)]);
-                add.bindText(c + 2, marked[size_t(c)]);
-            }
-            add.step();
-            add.reset();
-            if ((i + 1) % kProgressEvery == 0)
-                report(total + qint64(i + 1) * total / std::max<qint64>(1, qint64(articles.size())));
-        }
-        // One run: a query then reads one list for each word instead of one per run.
-        db.exec("INSERT INTO temp." + scratch + " (" + scratch + ") VALUES ('optimize')");
-
-        const std::string index = fulltext::indexTable(table);
-        db.exec(fulltext::createIndexSql(table));
-        for (const char *part : {"_segments", "_segdir", "_docsize", "_stat"})
-            db.exec("INSERT INTO main." + index + part + " SELECT * FROM temp." + scratch + part +
-                    " ORDER BY 1");
+        if (writer == IndexWriter::Engine)
+            writeByEngine(db, table, articles, frequentSet, reportWriting);
+        else
+            writeOwnSegment(db, table, articles, frequentSet, reportWriting);
     } catch (const EngineError &e) {
-        db.exec("DROP TABLE IF EXISTS temp." + scratch);
         throw StoreError(e);
-    } catch (...) {
-        db.exec("DROP TABLE IF EXISTS temp." + scratch);
-        throw;
     }
-    db.exec("DROP TABLE temp." + scratch);
     report(2 * total);
 }
 

@@ -14,11 +14,15 @@ namespace store {
 
 class SqlDatabase;
 
+// Who writes the index's tables: we, in one pass, or the engine, row by row and merging (slower by far;
+// kept to hold ours against).
+enum class IndexWriter { Own, Engine };
+
 // Creates the table's index and fills it from the table's articles, in place of any index it had; throws
-// StoreError. `progress` hears
-// (rows done, rows in all) now and then.
+// StoreError. `progress` hears (rows done, rows in all) now and then.
 void writeFullTextIndex(SqlDatabase &db, DictTable table,
-                        const std::function<void(qint64 done, qint64 total)> &progress = {});
+                        const std::function<void(qint64 done, qint64 total)> &progress = {},
+                        IndexWriter writer = IndexWriter::Own);
 
 // Whether a name in the store belongs to an article index (the index table or the engine's tables behind it).
 bool isFullTextObject(const QString &name);
