@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +35,26 @@ bool sameFile(int fd, const QByteArray &path) {
     return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino;
 }
+
+// Holds back the interruptions a writing command handles (tools/interruption.h) while a lock file is made and
+// taken: the handler removes only a lock it knows to be held, so one arriving between the making and the
+// marking would leave the file behind. Held back, it is handled the moment this ends.
+class InterruptionsHeldBack {
+public:
+    InterruptionsHeldBack() {
+        sigset_t interruptions;
+        sigemptyset(&interruptions);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&interruptions, signal);
+        pthread_sigmask(SIG_BLOCK, &interruptions, &m_previous);
+    }
+    ~InterruptionsHeldBack() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    InterruptionsHeldBack(const InterruptionsHeldBack &) = delete;
+    InterruptionsHeldBack &operator=(const InterruptionsHeldBack &) = delete;
+
+private:
+    sigset_t m_previous{};
+};
 
 } // namespace
 
@@ -73,6 +95,7 @@ WriterLock WriterLock::take(const QString &storePath, int waitMilliseconds,
     const QDeadlineTimer deadline(waitMilliseconds);
     bool announced = false;
     for (;;) {
+        std::optional<InterruptionsHeldBack> heldBack(std::in_place);
         const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             failure->reason = QStringLiteral("%1: cannot make the lock file: %2")
@@ -110,6 +133,7 @@ WriterLock WriterLock::take(const QString &storePath, int waitMilliseconds,
             failure->holder = holder;
             return {};
         }
+        heldBack.reset(); // an interruption while waiting ends the wait at once
         if (!announced && onWait)
             onWait(holder);
         announced = true;
