@@ -1,5 +1,6 @@
 #include "store/building/fts4segment.h"
 
+#include "store/core/bytecoding.h"
 #include "store/core/database.h"
 
 #include <algorithm>
@@ -18,24 +19,6 @@
 namespace store::fts4 {
 
 namespace {
-
-// The engine's varint: seven bits a byte, low bits first, the top bit set on every byte but the last.
-void putVarint(std::string &out, std::uint64_t value) {
-    do {
-        unsigned char byte = value & 0x7F;
-        value >>= 7;
-        if (value != 0)
-            byte |= 0x80;
-        out += char(byte);
-    } while (value != 0);
-}
-
-std::size_t varintLength(std::uint64_t value) {
-    std::size_t n = 1;
-    while (value >>= 7)
-        ++n;
-    return n;
-}
 
 // The simple tokenizer's rule: a token is a run of bytes that are not ASCII punctuation, blanks or controls
 // (every byte of a multi-byte character belongs to one). Byte 0 is no delimiter to it, but the engine reads
@@ -64,11 +47,7 @@ template <typename T> void adviseLargePages(std::vector<T> &array) {
 }
 
 std::uint64_t hashOf(std::string_view bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
-    }
+    const std::uint64_t h = fnv1a(bytes);
     return h ^ (h >> 29);
 }
 
@@ -160,8 +139,8 @@ private:
     static void append(Node &node, std::string_view term, std::size_t prefix) {
         // The first term of a node is whole, with no prefix length.
         if (node.hasTerm)
-            putVarint(node.data, prefix);
-        putVarint(node.data, term.size() - prefix);
+            appendVarint(node.data, prefix);
+        appendVarint(node.data, term.size() - prefix);
         node.data.append(term.substr(prefix));
         ++node.entries;
         node.lastTerm.assign(term);
@@ -172,7 +151,7 @@ private:
         if (height >= 128)
             throw std::length_error("full-text index: too many levels");
         std::string out(1, char(height));
-        putVarint(out, std::uint64_t(firstChild));
+        appendVarint(out, std::uint64_t(firstChild));
         return out;
     }
 
@@ -310,7 +289,7 @@ public:
             if (!listed || docid != lastDocid) {
                 if (listed)
                     list += '\0';
-                putVarint(list, std::uint64_t(docid) - std::uint64_t(listed ? lastDocid : 0));
+                appendVarint(list, std::uint64_t(docid) - std::uint64_t(listed ? lastDocid : 0));
                 listed = true;
                 lastDocid = docid;
                 lastColumn = 0;
@@ -318,11 +297,11 @@ public:
             }
             if (column > 0 && column != lastColumn) {
                 list += '\1';
-                putVarint(list, column);
+                appendVarint(list, column);
                 lastColumn = column;
                 lastPosition = 0;
             }
-            putVarint(list, std::uint64_t(position) - lastPosition + 2);
+            appendVarint(list, std::uint64_t(position) - lastPosition + 2);
             lastPosition = position;
         }
         list += '\0';
@@ -438,15 +417,15 @@ void IndexBuilder::add(std::int64_t docid, std::span<const std::string_view> col
 std::string IndexBuilder::docsizeValue(std::size_t row) const {
     std::string out;
     for (int c = 0; c < m_columns; ++c)
-        putVarint(out, m_sizes[row * std::size_t(m_columns) + std::size_t(c)]);
+        appendVarint(out, m_sizes[row * std::size_t(m_columns) + std::size_t(c)]);
     return out;
 }
 
 std::string IndexBuilder::statValue() const {
     std::string out;
-    putVarint(out, std::uint32_t(m_rows));
+    appendVarint(out, std::uint32_t(m_rows));
     for (const std::uint32_t total : m_totals)
-        putVarint(out, total);
+        appendVarint(out, total);
     return out;
 }
 
@@ -548,10 +527,10 @@ Segment IndexBuilder::finish(int nodeSize, std::int64_t firstBlock) {
                 1 + varintLength(bytes.size()) + bytes.size() + varintLength(list.size()) + list.size();
         }
         segment.leafBytes += std::int64_t(required);
-        putVarint(leaf, prefix);
-        putVarint(leaf, bytes.size() - prefix);
+        appendVarint(leaf, prefix);
+        appendVarint(leaf, bytes.size() - prefix);
         leaf.append(bytes.substr(prefix));
-        putVarint(leaf, list.size());
+        appendVarint(leaf, list.size());
         leaf.append(list);
         previous = bytes;
     }

@@ -1,6 +1,7 @@
 #include "store/building/fulltextindex.h"
 
 #include "store/building/fts4segment.h"
+#include "store/core/bytecoding.h"
 #include "store/core/fulltext.h"
 #include "store/core/storedtext.h"
 #include "store/datamodule/sqlite.h"
@@ -146,15 +147,6 @@ private:
     std::vector<Article> m_articles;
     std::string m_text; // the columns of every article, words separated by blanks within a column
 };
-
-std::uint64_t fnv1a(std::string_view word) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const char c : word) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
 
 // The frequent words of the articles: candidates from a small sketch of approximate counts (never below
 // the true count), then counted exactly. A table of a million articles holds millions of different words,

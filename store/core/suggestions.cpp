@@ -1,5 +1,6 @@
 #include "store/core/suggestions.h"
 
+#include "store/core/bytecoding.h"
 #include "store/core/letterfold.h"
 #include "store/core/storedtext.h"
 
@@ -120,14 +121,6 @@ std::size_t keptLetters(std::size_t length) {
 void sortUnique(std::vector<std::int64_t> &keys) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-}
-
-void appendVarint(std::string &out, std::uint64_t value) {
-    while (value >= 0x80) {
-        out += char(0x80 | (value & 0x7F));
-        value >>= 7;
-    }
-    out += char(value);
 }
 
 int cappedLength(std::size_t length) {
