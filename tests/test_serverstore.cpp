@@ -8,6 +8,7 @@
 #include "store/core/searchbox.h"
 #include "store/core/storecodes.h"
 #include "store/core/storedtext.h"
+#include "store/core/suggestions.h"
 #include "store/core/wordlistsearch.h"
 #include "store/server/serverimport.h"
 #include "store/server/serversearch.h"
@@ -125,6 +126,10 @@ private slots:
     void sameAnswersAsFileStore();
     void sameFullTextAsFileStore_data();
     void sameFullTextAsFileStore();
+    void sameSuggestionsAsFileStore_data();
+    void sameSuggestionsAsFileStore();
+    void suggestionsReadInBatches();
+    void suggestionsWithoutNearIndex();
     void wordListByRank();
     void readersAndEditors();
     void eachUserHasOwnLanguage();
@@ -378,6 +383,102 @@ void TestServerStore::sameFullTextAsFileStore() {
     QCOMPARE(describe(fromServer), describe(fromFile));
 }
 
+void TestServerStore::sameSuggestionsAsFileStore_data() {
+    QTest::addColumn<bool>("ruTj");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("offered"); // what the file store offers
+
+    QTest::newRow("one edit") << false << "мактап" << 5 << 1;
+    QTest::newRow("two edits") << false << "китап" << 5 << 2;
+    QTest::newRow("beyond two edits") << false << "кетапхана" << 5 << 0;
+    QTest::newRow("long word, end kept") << false << "таҷикистон" << 5 << 1;
+    QTest::newRow("short word, headwords folding alike offered apart") << false << "оп" << 5 << 3;
+    QTest::newRow("nothing near") << false << "zzzzzz" << 5 << 0;
+    QTest::newRow("blank") << false << "   " << 5 << 0;
+    QTest::newRow("other direction") << true << "учебнек" << 5 << 1;
+}
+
+void TestServerStore::sameSuggestionsAsFileStore() {
+    QFETCH(bool, ruTj);
+    QFETCH(QString, typed);
+    QFETCH(int, limit);
+    QFETCH(int, offered);
+    const store::DictTable table = ruTj ? store::DictTable::RussianTajik : store::DictTable::TajikRussian;
+    const auto describeAll = [](const std::vector<store::Suggestion> &found) {
+        QStringList out;
+        for (const store::Suggestion &s : found)
+            out << QStringLiteral("%1|%2|%3")
+                       .arg(QString::fromUtf8(s.bytes.data(), qsizetype(s.bytes.size())))
+                       .arg(s.code)
+                       .arg(s.edits);
+        return out;
+    };
+    store::SqlDatabase file = m_fixture->openRaw();
+    const QStringList fromFile =
+        describeAll(store::suggestHeadwords(file.core(), table, true, u16(typed), size_t(limit)));
+    QCOMPARE(int(fromFile.size()), offered);
+    srv::PgConnection db = srv::openServerStore(reader());
+    srv::ServerSearch search(db, table);
+    QVERIFY(search.hasNearIndex());
+    QCOMPARE(describeAll(search.suggest(u16(typed), size_t(limit))), fromFile);
+    // The lookup's transaction is over: the connection takes the next statement as usual.
+    QCOMPARE(search.find("китоб", store::Match::Exact, 1).size(), size_t(ruTj ? 0 : 1));
+}
+
+void TestServerStore::suggestionsReadInBatches() {
+    // Many headwords of long forms near the text, so that the rows read for it are several batches: the
+    // answer must not depend on how many are read at a time.
+    Entries many;
+    for (char16_t a = u'а'; a <= u'я'; ++a)
+        for (const char16_t b : {u'к', u'л', u'м'})
+            many.push_back({QString::fromStdU16String(u"сабзавот" + std::u16string{a, b}).toUtf8(), "x"});
+    const StoreFixture fx(kRu, many);
+    srv::PgConnection editorDb = srv::PgConnection::connect(editor());
+    {
+        std::vector<std::unique_ptr<store::EntrySource>> sources;
+        sources.push_back(store::makeEntrySource(store::SourceFormat::Tsv, fx.dir() + "tj.tsv", false));
+        srv::importSources(editorDb, store::DictTable::RussianTajik, std::move(sources), true);
+    }
+    store::SqlDatabase file = fx.openRaw();
+    srv::PgConnection db = srv::openServerStore(reader());
+    srv::ServerSearch search(db, store::DictTable::RussianTajik);
+    for (const std::u16string typed : {u"сабзаватак", u"сабзавотк", u"сабзавот"}) {
+        const std::vector<store::Suggestion> fromFile =
+            store::suggestHeadwords(file.core(), store::DictTable::RussianTajik, true, typed, 60);
+        const std::vector<store::Suggestion> fromServer = search.suggest(typed, 60);
+        QVERIFY(fromFile.size() > 20);
+        QCOMPARE(fromServer.size(), fromFile.size());
+        for (size_t i = 0; i < fromFile.size(); ++i) {
+            QCOMPARE(fromServer[i].bytes, fromFile[i].bytes);
+            QCOMPARE(fromServer[i].code, fromFile[i].code);
+            QCOMPARE(fromServer[i].edits, fromFile[i].edits);
+        }
+    }
+    importFixture(editorDb, *m_fixture);
+}
+
+void TestServerStore::suggestionsWithoutNearIndex() {
+    // A dictionary imported before the index of near spellings existed: no suggestions, and the next import
+    // writes the index.
+    QVERIFY(!m_server->psql("DROP TABLE acr_wt_ru_near", "sorbek").isNull());
+    {
+        srv::PgConnection db = srv::openServerStore(reader());
+        srv::ServerSearch search(db, store::DictTable::TajikRussian);
+        QVERIFY(!search.hasNearIndex());
+        QVERIFY(search.suggest(u"мактап").empty());
+        QCOMPARE(search.find("мактаб", store::Match::Exact, 1).size(), size_t(1));
+    }
+    srv::PgConnection editorDb = srv::PgConnection::connect(editor());
+    importFixture(editorDb, *m_fixture, true);
+    srv::PgConnection db = srv::openServerStore(reader());
+    srv::ServerSearch search(db, store::DictTable::TajikRussian);
+    QVERIFY(search.hasNearIndex());
+    const std::vector<store::Suggestion> found = search.suggest(u"мактап");
+    QCOMPARE(found.size(), size_t(1));
+    QCOMPARE(found.front().bytes, std::string("мактаб"));
+}
+
 void TestServerStore::wordListByRank() {
     store::SqlDatabase file = m_fixture->openRaw();
     srv::PgConnection db = srv::openServerStore(reader());
@@ -586,6 +687,14 @@ void TestServerStore::toolOnServer() {
     QCOMPARE(run.out, QByteArray("бета\tстрока\n"));
     run = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "дельта"});
     QCOMPARE(run.exitCode, 1);
+    QVERIFY(!run.err.contains("did you mean"));
+    run = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "бетта"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains("did you mean: бета"), run.err.constData());
+    run = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "--json", "алфо"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out.trimmed(), QByteArray(R"({"entries":[],"suggestions":["алфа"]})"));
     // The installation's settings name the server when no --store is given.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SORBEK_STORE", readerInfo);

@@ -12,6 +12,7 @@
 #include "ui/main/searchedit.h"
 #include "ui/main/wordgrid.h"
 
+#include <QComboBox>
 #include <QTest>
 #include <QTextDocument>
 
@@ -133,6 +134,17 @@ void TestServerStoreWindow::typingAndTranslating() {
     QCOMPARE(app.window().cards().size(), size_t(1));
     QVERIFY(app.window().cards().front()->document()->toPlainText().contains(QStringLiteral("ответ")));
     QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join('\n')));
+
+    // A misspelling: the message as on the file store, the near spellings from the server beneath it.
+    app.window().activateWindow();
+    app.window().TEdit->setFocus();
+    app.window().TEdit->clear();
+    typeText(app.window().TEdit, QStringLiteral("кирхона"));
+    QVERIFY(!app.window().LastLocateFound);
+    QTest::keyClick(app.window().TEdit, Qt::Key_Return);
+    QCOMPARE(app.messages,
+             QStringList{"Нет перевода для 'кирхона' c " + app.window().dxNaprPerev->currentText()});
+    QCOMPARE(app.informativeTexts, QStringList{QStringLiteral("Похожие слова: корхона")});
 }
 
 void TestServerStoreWindow::languageIsEachUsersOwn() {

@@ -307,7 +307,22 @@ int runServerLookupCommand(const QStringList &arguments) {
                      withArticles ? readable(hit.article.value_or(std::string())) : std::string(),
                      hit.hit.code});
             found = !entries.empty();
-            out = json ? (found ? lookup::formatAsJson(entries) : lookup::formatNotFoundAsJson({}))
+            std::vector<std::string> suggestions;
+            if (!found) {
+                for (const store::Suggestion &s : search.suggest(word))
+                    suggestions.push_back(readable(s.bytes));
+                if (suggestions.empty() && !search.hasNearIndex())
+                    std::fprintf(stderr,
+                                 "sorbek-tool lookup: the dictionary on the server has no index of "
+                                 "near spellings; no words are suggested until it is imported again\n");
+                if (!json) {
+                    std::string offer = lookup::formatSuggestions(suggestions);
+                    if (::isatty(STDERR_FILENO))
+                        offer = lookup::escapeForTerminal(offer);
+                    std::fputs(offer.c_str(), stderr);
+                }
+            }
+            out = json ? (found ? lookup::formatAsJson(entries) : lookup::formatNotFoundAsJson(suggestions))
                        : lookup::formatAsText(entries, withArticles);
         }
         if (!json && ::isatty(STDOUT_FILENO))

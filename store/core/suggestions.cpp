@@ -377,6 +377,17 @@ void forEachNearRow(std::int64_t rows, const std::function<std::u16string_view(s
     }
 }
 
+void FoldedForms::add(std::optional<std::string_view> stored) {
+    if (stored)
+        m_units += foldLetters(decodeStoredText(*stored));
+    m_ends.push_back(m_units.size());
+}
+
+std::u16string_view FoldedForms::at(std::int64_t position) const {
+    const std::size_t begin = position == 0 ? 0 : m_ends[std::size_t(position - 1)];
+    return std::u16string_view(m_units).substr(begin, m_ends[std::size_t(position)] - begin);
+}
+
 namespace {
 // The index's shape row, stepped onto when the store has the folded keys and an index of this shape; an
 // invalid statement otherwise. While it stays on its row, the statements run after it read in the same
@@ -391,14 +402,46 @@ Statement shapeRow(Database &db, DictTable table) {
         return q;
     return {};
 }
+
+// The index and the word list in the store's file, a row at a time (each one seek in the process).
+class StoreNearReader : public NearIndexReader {
+public:
+    StoreNearReader(Database &db, DictTable table)
+        : m_postings(db.prepare(sql("SELECT postings FROM %NEAR% WHERE key = ?1", table))),
+          m_rows(db.prepare(sql("SELECT wrd, code, fold FROM %LIST% WHERE pos = ?1", table))) {}
+
+    void readPostings(const std::vector<std::int64_t> &keys,
+                      const std::function<void(std::int64_t, std::string_view)> &take) override {
+        for (const std::int64_t key : keys) {
+            m_postings.bindInt(1, key);
+            if (m_postings.step())
+                take(key, m_postings.bytes(0));
+            m_postings.reset();
+        }
+    }
+    void readRows(const std::vector<std::int64_t> &positions,
+                  const std::function<void(std::int64_t, std::string_view, std::int64_t, std::string_view)>
+                      &take) override {
+        for (const std::int64_t position : positions) {
+            m_rows.bindInt(1, position);
+            if (m_rows.step() && !m_rows.isNull(0) && !m_rows.isNull(2))
+                take(position, m_rows.bytes(0), m_rows.int64(1), m_rows.bytes(2));
+            m_rows.reset();
+        }
+    }
+
+private:
+    Statement m_postings;
+    Statement m_rows;
+};
 } // namespace
 
 bool hasNearIndex(Database &db, DictTable table) {
     return shapeRow(db, table).isValid();
 }
 
-std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool listCurrent,
-                                         std::u16string_view typed, std::size_t limit) {
+std::vector<Suggestion> suggestFromIndex(NearIndexReader &reader, std::u16string_view typed,
+                                         std::size_t limit) {
     const std::u16string folded = foldedTyped(typed);
     if (folded.empty() || limit == 0)
         return {};
@@ -406,30 +449,16 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
         return std::size_t(std::abs(std::int64_t(length) - std::int64_t(folded.size()))) <=
                std::size_t(kMaxSuggestionEdits);
     };
-    std::vector<Candidate> found;
 
-    if (!listCurrent) {
-        // The table itself, every headword folded here: the same answer as the index gives.
-        Statement q = db.prepare(sql("SELECT wrd, code FROM %TABLE% WHERE wrd IS NOT NULL", table));
-        while (q.step()) {
-            const std::string_view bytes = characterValue(q.bytes(0));
-            const std::u16string form = foldLetters(decodeStoredText(bytes));
-            if (form.empty() || !lengthFits(form.size()))
-                continue;
-            const int edits = editDistance(folded, form, kMaxSuggestionEdits);
-            if (edits <= kMaxSuggestionEdits)
-                found.push_back({edits, -1, {std::string(bytes), q.int64(1), edits}});
-        }
-        return best(std::move(found), limit);
-    }
-
-    const Statement held = shapeRow(db, table);
-    if (!held.isValid())
-        return {};
     // Candidates: a key of the beginning in common and a length within the edits; and for a headword
     // longer than the indexed beginning, a key of the end in common too. A short headword's posting gives
-    // its form with the key's string, so its distance is known here; the others' forms are read.
+    // its form with the key's string, so its distance is known here; the others' forms are read. The keys
+    // go in one request, with the row that tells the index's shape.
     const NearQuery keys = nearQueryKeys(folded);
+    std::vector<std::int64_t> wanted = keys.beginning;
+    wanted.insert(wanted.end(), keys.end.begin(), keys.end.end());
+    wanted.push_back(kShapeKey);
+    sortUnique(wanted);
     struct Measured {
         std::int64_t position;
         int edits; // the distance when a posting gave the form, else the bound the lengths give
@@ -437,30 +466,34 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
     std::vector<Measured> measured;
     std::vector<NearPosting> beginning;
     std::vector<std::int64_t> end;
-    {
-        Statement q = db.prepare(sql("SELECT postings FROM %NEAR% WHERE key = ?1", table));
-        const auto read = [&q](std::int64_t key, const auto &take) {
-            q.bindInt(1, key);
-            if (q.step())
-                for (const NearPosting &p : decodePostings(q.bytes(0)))
-                    take(p);
-            q.reset();
-        };
-        for (std::size_t k = 0; k < keys.beginning.size(); ++k)
-            read(keys.beginning[k], [&](const NearPosting &p) {
+    bool shapeKnown = false;
+    reader.readPostings(wanted, [&](std::int64_t key, std::string_view bytes) {
+        if (key == kShapeKey) {
+            shapeKnown = bytes == kShape;
+            return;
+        }
+        const std::vector<NearPosting> postings = decodePostings(bytes);
+        if (const auto at = std::lower_bound(keys.beginning.begin(), keys.beginning.end(), key);
+            at != keys.beginning.end() && *at == key) {
+            const std::u16string &kept = keys.kept[std::size_t(at - keys.beginning.begin())];
+            for (const NearPosting &p : postings) {
                 if (p.length != 255 && !lengthFits(std::size_t(p.length)))
-                    return;
-                if (const std::u16string form = formOf(p, keys.kept[k]); !form.empty()) {
+                    continue;
+                if (const std::u16string form = formOf(p, kept); !form.empty()) {
                     const int edits = editDistance(folded, form, kMaxSuggestionEdits);
                     if (edits <= kMaxSuggestionEdits)
                         measured.push_back({p.position, edits});
-                    return;
+                    continue;
                 }
                 beginning.push_back(p);
-            });
-        for (const std::int64_t key : keys.end)
-            read(key, [&](const NearPosting &p) { end.push_back(p.position); });
-    }
+            }
+        }
+        if (std::binary_search(keys.end.begin(), keys.end.end(), key))
+            for (const NearPosting &p : postings)
+                end.push_back(p.position);
+    });
+    if (!shapeKnown)
+        return {};
     sortUnique(end);
     // The others are read in turn; until then the difference of lengths is all that is known of them.
     for (const NearPosting &p : beginning)
@@ -484,36 +517,70 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
     // position) changes nothing, nor does any after it. Each row read is measured on its own folded key, a
     // form from a posting too: a key that two strings share by chance (keys are hashes) would have put
     // another string's letters around the posting's. The smallest over its keys is still a bound, as one of
-    // its own keys gives its distance or the lengths' bound.
-    Statement q = db.prepare(sql("SELECT wrd, code, fold FROM %LIST% WHERE pos = ?1", table));
-    const auto readRow = [&](std::int64_t position) {
-        q.bindInt(1, position);
-        if (q.step() && !q.isNull(0) && !q.isNull(2)) {
-            const std::u16string form = decodeStoredText(q.bytes(2));
-            const int edits = lengthFits(form.size()) ? editDistance(folded, form, kMaxSuggestionEdits)
-                                                      : kMaxSuggestionEdits + 1;
-            if (edits <= kMaxSuggestionEdits)
-                found.push_back({edits, position, {std::string(q.bytes(0)), q.int64(1), edits}});
-        }
-        q.reset();
+    // its own keys gives its distance or the lengths' bound. Reading more rows than that never changes the
+    // answer, so rows may be asked for several at a time.
+    std::vector<Candidate> found;
+    const auto take = [&](std::int64_t position, std::string_view headword, std::int64_t code,
+                          std::string_view foldedKey) {
+        const std::u16string form = decodeStoredText(foldedKey);
+        const int edits = lengthFits(form.size()) ? editDistance(folded, form, kMaxSuggestionEdits)
+                                                  : kMaxSuggestionEdits + 1;
+        if (edits <= kMaxSuggestionEdits)
+            found.push_back({edits, position, {std::string(headword), code, edits}});
     };
-    for (const Measured &m : measured) {
-        if (found.size() >= limit) {
-            const std::vector<Suggestion> now = best(found, limit);
-            if (now.size() >= limit) {
-                // Where the last offered stands: its smallest edits and position.
-                const Candidate *last = nullptr;
-                for (const Candidate &c : found)
-                    if (c.suggestion.bytes == now.back().bytes &&
-                        (!last || std::pair(c.edits, c.position) < std::pair(last->edits, last->position)))
-                        last = &c;
-                if (std::pair(m.edits, m.position) > std::pair(last->edits, last->position))
-                    break;
-            }
-        }
-        readRow(m.position);
+    const auto settled = [&](const Measured &m) {
+        if (found.size() < limit)
+            return false;
+        const std::vector<Suggestion> now = best(found, limit);
+        if (now.size() < limit)
+            return false;
+        // Where the last offered stands: its smallest edits and position.
+        const Candidate *last = nullptr;
+        for (const Candidate &c : found)
+            if (c.suggestion.bytes == now.back().bytes &&
+                (!last || std::pair(c.edits, c.position) < std::pair(last->edits, last->position)))
+                last = &c;
+        return std::pair(m.edits, m.position) > std::pair(last->edits, last->position);
+    };
+    const std::size_t batch = std::max<std::size_t>(1, reader.rowBatch());
+    std::vector<std::int64_t> positions;
+    for (std::size_t next = 0; next < measured.size() && !settled(measured[next]);) {
+        positions.clear();
+        for (; next < measured.size() && positions.size() < batch; ++next)
+            positions.push_back(measured[next].position);
+        reader.readRows(positions, take);
     }
     return best(std::move(found), limit);
+}
+
+std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool listCurrent,
+                                         std::u16string_view typed, std::size_t limit) {
+    if (!listCurrent) {
+        const std::u16string folded = foldedTyped(typed);
+        if (folded.empty() || limit == 0)
+            return {};
+        // The table itself, every headword folded here: the same answer as the index gives.
+        std::vector<Candidate> found;
+        Statement q = db.prepare(sql("SELECT wrd, code FROM %TABLE% WHERE wrd IS NOT NULL", table));
+        while (q.step()) {
+            const std::string_view bytes = characterValue(q.bytes(0));
+            const std::u16string form = foldLetters(decodeStoredText(bytes));
+            if (form.empty() ||
+                std::size_t(std::abs(std::int64_t(form.size()) - std::int64_t(folded.size()))) >
+                    std::size_t(kMaxSuggestionEdits))
+                continue;
+            const int edits = editDistance(folded, form, kMaxSuggestionEdits);
+            if (edits <= kMaxSuggestionEdits)
+                found.push_back({edits, -1, {std::string(bytes), q.int64(1), edits}});
+        }
+        return best(std::move(found), limit);
+    }
+    // Held on its row while the lookups run: they read in its read transaction.
+    const Statement held = shapeRow(db, table);
+    if (!held.isValid())
+        return {};
+    StoreNearReader reader(db, table);
+    return suggestFromIndex(reader, typed, limit);
 }
 
 } // namespace store

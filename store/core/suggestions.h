@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,41 @@ struct Suggestion {
     std::int64_t code = 0;
     int edits = 0;
 };
+
+// The folded forms of a sorted word list, by position, in one buffer: what forEachNearRow reads.
+class FoldedForms {
+public:
+    // The next headword's stored bytes (nullopt for a null headword); it folds as the word list's key does.
+    void add(std::optional<std::string_view> stored);
+    std::u16string_view at(std::int64_t position) const;
+
+private:
+    std::u16string m_units;
+    std::vector<std::size_t> m_ends;
+};
+
+// Where a search for near spellings reads the index and the word list: the store's file, or a server.
+class NearIndexReader {
+public:
+    virtual ~NearIndexReader() = default;
+    // take(key, postings) for each of the keys (distinct) that the index holds, in any order.
+    virtual void
+    readPostings(const std::vector<std::int64_t> &keys,
+                 const std::function<void(std::int64_t key, std::string_view postings)> &take) = 0;
+    // take(position, headword, code, folded) for each of the positions, in their order, whose row has a
+    // headword and a folded key.
+    virtual void readRows(const std::vector<std::int64_t> &positions,
+                          const std::function<void(std::int64_t position, std::string_view headword,
+                                                   std::int64_t code, std::string_view folded)> &take) = 0;
+    // How many rows to ask for at once. Rows are read best first and no further than the answer needs; a
+    // reader for which each call costs a round trip asks for more at a time (the answer is the same).
+    virtual std::size_t rowBatch() const { return 1; }
+};
+
+// Up to `limit` headwords closest to the typed text, read through the index (none when the index is
+// missing or of another shape).
+std::vector<Suggestion> suggestFromIndex(NearIndexReader &reader, std::u16string_view typed,
+                                         std::size_t limit = kMaxSuggestions);
 
 // Up to `limit` headwords of the table closest to the typed text (distinct headwords; none for a text that
 // is empty or blank). listCurrent: the table's word list, with its folded keys and index, may be read (see

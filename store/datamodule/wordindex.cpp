@@ -101,27 +101,6 @@ bool storeListFolds(SqlDatabase &db, DictTable table) {
         return false;
     }
 }
-
-// The folded forms of a sorted list, by position, in one buffer.
-class FoldedForms {
-public:
-    void add(QByteArrayView headword) {
-        const std::u16string form =
-            headword.isNull()
-                ? std::u16string()
-                : foldLetters(decodeStoredText(std::string_view(headword.data(), headword.size())));
-        m_units.append(form);
-        m_ends.push_back(m_units.size());
-    }
-    std::u16string_view at(qint64 position) const {
-        const size_t begin = position == 0 ? 0 : m_ends[size_t(position - 1)];
-        return std::u16string_view(m_units).substr(begin, m_ends[size_t(position)] - begin);
-    }
-
-private:
-    std::u16string m_units;
-    std::vector<size_t> m_ends;
-};
 } // namespace
 
 void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, WordListKeys &keys,
@@ -161,7 +140,8 @@ void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, Wo
             insert.bindNull(2);
         insert.bind(3, k.code);
         if (folds) {
-            forms.add(k.length >= 0 ? QByteArrayView(bytes + k.offset, k.length) : QByteArrayView());
+            forms.add(k.length >= 0 ? std::optional(std::string_view(bytes + k.offset, size_t(k.length)))
+                                    : std::nullopt);
             const std::u16string_view form = forms.at(pos);
             // A headword that folds to nothing (null, or not readable) is never found by folding.
             if (form.empty())

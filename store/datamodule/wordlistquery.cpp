@@ -213,15 +213,19 @@ bool WordListQuery::locateFolded(const QByteArray &foldedKey) {
 
 QStringList WordListQuery::suggestions(const QString &typed) const {
     QStringList words;
-    // The server has no index of near spellings (yet): no suggestions there.
-    if (!m_open || m_serverSearch)
+    if (!m_open)
         return words;
+    const std::u16string_view text(reinterpret_cast<const char16_t *>(typed.utf16()), size_t(typed.size()));
     try {
-        // The list was made current when the query opened, in the store or privately.
-        for (const Suggestion &s :
-             suggestHeadwords(m_connection->database().core(), m_table, true,
-                              std::u16string_view(reinterpret_cast<const char16_t *>(typed.utf16()),
-                                                  size_t(typed.size()))))
+        // The list was made current when the query opened, in the store or privately. While the server is
+        // away there are none (the outage was told once).
+        const std::vector<Suggestion> found =
+            m_serverSearch
+                ? m_connection
+                      ->onServer([&](server::PgConnection &) { return m_serverSearch->suggest(text); })
+                      .value_or(std::vector<Suggestion>())
+                : suggestHeadwords(m_connection->database().core(), m_table, true, text);
+        for (const Suggestion &s : found)
             words << readCharacterField(QByteArray::fromStdString(s.bytes)).value_or(QString());
     } catch (const EngineError &e) {
         fail(StoreError(e));

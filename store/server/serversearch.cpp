@@ -44,6 +44,55 @@ std::optional<std::string> optionalArticle(const PgResult &result, int row, int 
     return std::string(result.bytes(row, column));
 }
 
+// A bigint[] parameter in the array's text form.
+std::string integerArray(const std::vector<std::int64_t> &values) {
+    std::string out = "{";
+    for (const std::int64_t v : values) {
+        if (out.size() > 1)
+            out += ',';
+        out += std::to_string(v);
+    }
+    return out + '}';
+}
+
+// The index of near spellings and the word list on the server: the keys in one statement, the rows a batch
+// at a time, since every statement costs a round trip.
+class ServerNearReader : public NearIndexReader {
+public:
+    ServerNearReader(PgConnection &db, DictTable table) : m_db(db), m_table(table) {}
+
+    void readPostings(const std::vector<std::int64_t> &keys,
+                      const std::function<void(std::int64_t, std::string_view)> &take) override {
+        const std::string array = integerArray(keys);
+        const PgResult rows = m_db.exec(withTable("SELECT key, postings FROM %T%_near "
+                                                  "WHERE key = ANY($1::bigint[])",
+                                                  m_table),
+                                        {PgParam(array.c_str())});
+        for (int r = 0; r < rows.rows(); ++r)
+            take(rows.int64(r, 0), rows.bytes(r, 1));
+    }
+    void readRows(const std::vector<std::int64_t> &positions,
+                  const std::function<void(std::int64_t, std::string_view, std::int64_t, std::string_view)>
+                      &take) override {
+        const std::string array = integerArray(positions);
+        const PgResult rows = m_db.exec(withTable("SELECT pos, wrd, code, fold FROM %T%_list "
+                                                  "WHERE pos = ANY($1::bigint[]) "
+                                                  "AND wrd IS NOT NULL AND fold IS NOT NULL",
+                                                  m_table),
+                                        {PgParam(array.c_str())});
+        // In the order asked for, whatever order the server gave them in.
+        for (const std::int64_t position : positions)
+            for (int r = 0; r < rows.rows(); ++r)
+                if (rows.int64(r, 0) == position)
+                    take(position, rows.bytes(r, 1), rows.int64(r, 2), rows.bytes(r, 3));
+    }
+    std::size_t rowBatch() const override { return 16; }
+
+private:
+    PgConnection &m_db;
+    DictTable m_table;
+};
+
 } // namespace
 
 std::optional<std::string> prefixEnd(std::string_view key) {
@@ -183,6 +232,32 @@ fulltext::Result ServerSearch::findInArticles(std::u16string_view query, std::si
         result.hits.push_back(std::move(hit));
     }
     return result;
+}
+
+bool ServerSearch::hasNearIndex() {
+    const std::string name = std::string(tableName(m_table)) + "_near";
+    return m_db->exec("SELECT to_regclass($1) IS NOT NULL", {name.c_str()}, true).bytes(0, 0) == "t";
+}
+
+std::vector<Suggestion> ServerSearch::suggest(std::u16string_view typed, std::size_t limit) {
+    if (!hasNearIndex())
+        return {};
+    // The index and the list are read by several statements, so they hold their tables until the end: an
+    // import's swap, which locks the index first, waits for them rather than giving them parts of two
+    // dictionaries.
+    m_db->execScript("BEGIN READ ONLY");
+    struct EndRead {
+        PgConnection &db;
+        ~EndRead() {
+            try {
+                db.execScript("ROLLBACK");
+            } catch (const EngineError &) {
+                // A lost connection has ended the transaction already.
+            }
+        }
+    } endRead{*m_db};
+    ServerNearReader reader(*m_db, m_table);
+    return suggestFromIndex(reader, typed, limit);
 }
 
 } // namespace store::server

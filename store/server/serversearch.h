@@ -6,6 +6,7 @@
 #pragma once
 
 #include "store/core/fulltext.h"
+#include "store/core/suggestions.h"
 #include "store/core/wordlistsearch.h"
 #include "store/server/pgconnection.h"
 
@@ -42,6 +43,11 @@ public:
 
     // The file store's ranked search inside articles (fulltext::Search::find), with the same answers.
     fulltext::Result findInArticles(std::u16string_view query, std::size_t limit);
+
+    // The file store's suggestions of near spellings (suggestions.h), with the same answers. None when the
+    // dictionary on the server has no index of them (imported by an earlier version): hasNearIndex tells.
+    std::vector<Suggestion> suggest(std::u16string_view typed, std::size_t limit = kMaxSuggestions);
+    bool hasNearIndex();
 
 private:
     std::vector<HeadwordEntry> search(const char *column, std::string_view key, Match match,

@@ -4,6 +4,7 @@
 #include "store/core/letterfold.h"
 #include "store/core/storecodes.h"
 #include "store/core/storedtext.h"
+#include "store/core/suggestions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,13 +42,15 @@ std::string tableSql(std::string_view pattern, DictTable table, std::string_view
 }
 
 // The rows, the word list by rank (its rows are the headwords as read, at rank pos in byte order, then
-// code; fold their folded form, null when it folds to nothing) and the article index (the folded words of
-// the first lines, one column each, the rest in the last; tokens how many words in all, for ranking).
+// code; fold their folded form, null when it folds to nothing), the article index (the folded words of
+// the first lines, one column each, the rest in the last; tokens how many words in all, for ranking) and
+// the index of near spellings (the file store's rows, suggestions.h).
 constexpr const char *kTableSchema = R"SQL(
 CREATE TABLE %T%%S% (code integer NOT NULL, wrd bytea, text bytea);
 CREATE TABLE %T%_list%S% (pos bigint NOT NULL, wrd bytea, code integer NOT NULL, fold bytea);
 CREATE TABLE %T%_fts%S% (code integer NOT NULL, c0 tsvector NOT NULL, c1 tsvector NOT NULL,
   c2 tsvector NOT NULL, c3 tsvector NOT NULL, tokens integer NOT NULL);
+CREATE TABLE %T%_near%S% (key bigint NOT NULL, postings bytea NOT NULL);
 )SQL";
 
 // Built after the rows are in: one sorted pass each, much faster than keeping them up to date row by row.
@@ -59,12 +62,14 @@ CREATE INDEX %T%_list%S%_fold ON %T%_list%S% (fold, pos);
 CREATE INDEX %T%_list%S%_code ON %T%_list%S% (code, pos);
 ALTER TABLE %T%_fts%S% ADD CONSTRAINT %T%_fts%S%_pkey PRIMARY KEY (code);
 CREATE INDEX %T%_fts%S%_words ON %T%_fts%S% USING gin ((c0 || c1 || c2 || c3));
+ALTER TABLE %T%_near%S% ADD CONSTRAINT %T%_near%S%_pkey PRIMARY KEY (key);
 )SQL";
 
 constexpr const char *kDropGeneration = R"SQL(
 DROP TABLE IF EXISTS %T%%S%;
 DROP TABLE IF EXISTS %T%_list%S%;
 DROP TABLE IF EXISTS %T%_fts%S%;
+DROP TABLE IF EXISTS %T%_near%S%;
 )SQL";
 
 // The new generation takes the live one's names: tables, then their indexes and keys.
@@ -72,6 +77,7 @@ constexpr const char *kRenameNext = R"SQL(
 ALTER TABLE %T%_next RENAME TO %T%;
 ALTER TABLE %T%_list_next RENAME TO %T%_list;
 ALTER TABLE %T%_fts_next RENAME TO %T%_fts;
+ALTER TABLE %T%_near_next RENAME TO %T%_near;
 ALTER INDEX %T%_next_pkey RENAME TO %T%_pkey;
 ALTER INDEX %T%_list_next_pkey RENAME TO %T%_list_pkey;
 ALTER INDEX %T%_list_next_wrd RENAME TO %T%_list_wrd;
@@ -79,9 +85,10 @@ ALTER INDEX %T%_list_next_fold RENAME TO %T%_list_fold;
 ALTER INDEX %T%_list_next_code RENAME TO %T%_list_code;
 ALTER INDEX %T%_fts_next_pkey RENAME TO %T%_fts_pkey;
 ALTER INDEX %T%_fts_next_words RENAME TO %T%_fts_words;
+ALTER INDEX %T%_near_next_pkey RENAME TO %T%_near_pkey;
 DO $$ BEGIN
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'sorbek_reader') THEN
-    GRANT SELECT ON %T%, %T%_list, %T%_fts TO sorbek_reader;
+    GRANT SELECT ON %T%, %T%_list, %T%_fts, %T%_near TO sorbek_reader;
   END IF;
 END $$;
 )SQL";
@@ -284,6 +291,12 @@ void ensureSchema(PgConnection &db) {
             db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, 0) ON CONFLICT DO NOTHING",
                     {tableName(table)});
         }
+        // A dictionary imported before the index of near spellings gets an empty one, which the next
+        // import fills: the swap locks every table it replaces.
+        if (!tableExists(db, (std::string(tableName(table)) + "_near").c_str()))
+            db.execScript(tableSql("CREATE TABLE %T%_near (key bigint NOT NULL, postings bytea NOT NULL);"
+                                   "ALTER TABLE %T%_near ADD CONSTRAINT %T%_near_pkey PRIMARY KEY (key);",
+                                   table));
     }
 }
 
@@ -410,34 +423,51 @@ TableImportResult importTable(PgConnection &db, DictTable table,
                                          tableName(table) + " (rows " + std::to_string(keys[i - 1].code) +
                                          " and " + std::to_string(keys[i].code) + ")");
     {
-        CopyStream list(db, tableSql("COPY %T%_list_next (pos, wrd, code, fold) FROM STDIN", table));
-        std::int64_t pos = 0;
-        for (const ListKey &key : keys) {
-            std::string &line = list.line();
-            line += std::to_string(pos++);
-            line += '\t';
-            appendCopyBytea(line, key.bytes);
-            line += '\t';
-            line += std::to_string(key.code);
-            line += '\t';
-            const std::string folded = foldStoredHeadword(key.bytes);
-            if (folded.empty())
-                line += "\\N";
-            else
-                appendCopyBytea(line, folded);
-            list.endLine();
+        FoldedForms forms;
+        {
+            CopyStream list(db, tableSql("COPY %T%_list_next (pos, wrd, code, fold) FROM STDIN", table));
+            std::int64_t pos = 0;
+            for (const ListKey &key : keys) {
+                std::string &line = list.line();
+                line += std::to_string(pos);
+                line += '\t';
+                appendCopyBytea(line, key.bytes);
+                line += '\t';
+                line += std::to_string(key.code);
+                line += '\t';
+                // The word list's folded key (foldStoredHeadword), from the form the near index reads too.
+                forms.add(key.bytes);
+                const std::u16string_view form = forms.at(pos++);
+                if (form.empty())
+                    line += "\\N";
+                else
+                    appendCopyBytea(line, encodeStoredKey(form, form.size() * 3, false));
+                list.endLine();
+            }
+            list.finish();
         }
-        list.finish();
+        CopyStream near(db, tableSql("COPY %T%_near_next (key, postings) FROM STDIN", table));
+        forEachNearRow(
+            std::int64_t(keys.size()), [&forms](std::int64_t position) { return forms.at(position); },
+            [&near](std::int64_t key, std::string_view postings) {
+                std::string &line = near.line();
+                line += std::to_string(key);
+                line += '\t';
+                appendCopyBytea(line, postings);
+                near.endLine();
+            });
+        near.finish();
     }
     const auto streamed = std::chrono::steady_clock::now();
     db.execScript(tableSql(kTableIndexes, table, "_next"));
-    db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_fts_next", table));
+    db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_fts_next, %T%_near_next", table));
 
     // The swap: readers wait on the old tables' locks for these few statements and then see the new ones.
-    // The locks are taken in the order a reader's statements take them (the list or the index before the
-    // table), so that no reader holding one while waiting for the next can deadlock with the swap.
+    // The locks are taken in the order a reader's statements take them (the index of near spellings before
+    // the list, the list or the article index before the table), so that no reader holding one while
+    // waiting for the next can deadlock with the swap.
     db.execScript("BEGIN");
-    db.execScript(tableSql("LOCK TABLE %T%_list, %T%_fts, %T% IN ACCESS EXCLUSIVE MODE;", table) +
+    db.execScript(tableSql("LOCK TABLE %T%_near, %T%_list, %T%_fts, %T% IN ACCESS EXCLUSIVE MODE;", table) +
                   tableSql(kDropGeneration, table) + tableSql(kRenameNext, table));
     db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, $2) "
             "ON CONFLICT (name) DO UPDATE SET rows = EXCLUDED.rows",
