@@ -9,6 +9,7 @@ namespace store::server {
 
 // Every libpq function the wrapper calls, by its own name.
 #define SORBEK_PG_CLIENT_FUNCTIONS(X)                                                                        \
+    X(PQcancel)                                                                                              \
     X(PQclear)                                                                                               \
     X(PQconnectdb)                                                                                           \
     X(PQconnectionNeedsPassword)                                                                             \
@@ -20,7 +21,9 @@ namespace store::server {
     X(PQexecParams)                                                                                          \
     X(PQfformat)                                                                                             \
     X(PQfinish)                                                                                              \
+    X(PQfreeCancel)                                                                                          \
     X(PQfreemem)                                                                                             \
+    X(PQgetCancel)                                                                                           \
     X(PQgetResult)                                                                                           \
     X(PQgetisnull)                                                                                           \
     X(PQgetlength)                                                                                           \

@@ -169,6 +169,17 @@ void PgConnection::execScript(const std::string &sql) {
     checked(PgResult(pq().PQexec(m_conn.get(), sql.c_str())));
 }
 
+void PgConnection::cancelRunning() const noexcept {
+    if (!m_conn)
+        return;
+    PGcancel *cancel = pq().PQgetCancel(m_conn.get());
+    if (!cancel)
+        return;
+    char reason[256];
+    pq().PQcancel(cancel, reason, int(sizeof reason));
+    pq().PQfreeCancel(cancel);
+}
+
 PgResult PgConnection::checked(PgResult result) const {
     const pg_result *raw = result.raw();
     const ExecStatusType status = raw ? pq().PQresultStatus(raw) : PGRES_FATAL_ERROR;
@@ -253,35 +264,45 @@ std::string describeTarget(const std::string &conninfo) {
     return database + " on " + host;
 }
 
-void appendCopyBytea(std::string &line, std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    line += "\\\\x";
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        line += kHex[b >> 4];
-        line += kHex[b & 15];
-    }
+namespace {
+void appendBigEndian(std::string &out, std::uint64_t value, int bytes) {
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xff);
+}
+} // namespace
+
+void appendCopyHeader(std::string &out) {
+    static constexpr char kSignature[] = "PGCOPY\n\377\r\n";
+    out.append(kSignature, sizeof kSignature); // with its zero byte
+    appendBigEndian(out, 0, 4);                // flags
+    appendBigEndian(out, 0, 4);                // no header extension
 }
 
-void appendCopyText(std::string &line, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            line += "\\\\";
-            break;
-        case '\t':
-            line += "\\t";
-            break;
-        case '\n':
-            line += "\\n";
-            break;
-        case '\r':
-            line += "\\r";
-            break;
-        default:
-            line += c;
-        }
-    }
+void appendCopyTrailer(std::string &out) {
+    appendBigEndian(out, 0xffff, 2);
+}
+
+void appendCopyRowStart(std::string &out, int fields) {
+    appendBigEndian(out, std::uint64_t(fields), 2);
+}
+
+void appendCopyInt32(std::string &out, std::int32_t value) {
+    appendBigEndian(out, 4, 4);
+    appendBigEndian(out, std::uint32_t(value), 4);
+}
+
+void appendCopyInt64(std::string &out, std::int64_t value) {
+    appendBigEndian(out, 8, 4);
+    appendBigEndian(out, std::uint64_t(value), 8);
+}
+
+void appendCopyBytes(std::string &out, std::string_view bytes) {
+    appendBigEndian(out, bytes.size(), 4);
+    out.append(bytes);
+}
+
+void appendCopyNull(std::string &out) {
+    appendBigEndian(out, 0xffffffffu, 4);
 }
 
 } // namespace store::server

@@ -83,13 +83,17 @@ public:
     // Statements without parameters, several at once.
     void execScript(const std::string &sql);
 
-    // COPY ... FROM STDIN in text format: begin, send rows, end.
+    // COPY ... FROM STDIN: begin, send the stream's bytes, end.
     void copyBegin(const std::string &copySql);
     void copyData(std::string_view chunk);
     void copyEnd();
     // Ends a COPY that is not to be completed: the server discards what it got, and the connection can run
     // statements again. Never throws (it runs during clean-up); a lost connection stays lost.
     void copyAbandon() noexcept;
+
+    // Asks the server to stop the statement this connection runs, which then fails; callable from another
+    // thread than the one running it. Never throws: a request that cannot be sent changes nothing.
+    void cancelRunning() const noexcept;
 
     // The database name and host (or socket directory) of this connection, for messages.
     std::string databaseName() const;
@@ -113,9 +117,14 @@ std::string withoutPassword(const std::string &conninfo);
 // The database and host a connection string names ("sorbek on /tmp"), for the "does not exist" message.
 std::string describeTarget(const std::string &conninfo);
 
-// Adds a byte string to a COPY text-format line as a bytea value (\\x hex).
-void appendCopyBytea(std::string &line, std::string_view bytes);
-// Adds text to a COPY text-format line, escaping what the format needs.
-void appendCopyText(std::string &line, std::string_view text);
+// COPY ... FROM STDIN (FORMAT binary): the values go in their types' binary forms, so the server parses no
+// text. A stream is the header, rows (each its field count, then each field), and the trailer.
+void appendCopyHeader(std::string &out);
+void appendCopyTrailer(std::string &out);
+void appendCopyRowStart(std::string &out, int fields);
+void appendCopyInt32(std::string &out, std::int32_t value);     // an integer column
+void appendCopyInt64(std::string &out, std::int64_t value);     // a bigint column
+void appendCopyBytes(std::string &out, std::string_view bytes); // a bytea column, or any value's whole form
+void appendCopyNull(std::string &out);
 
 } // namespace store::server

@@ -54,15 +54,19 @@ CREATE TABLE %T%_near%S% (key bigint NOT NULL, postings bytea NOT NULL);
 )SQL";
 
 // Built after the rows are in: one sorted pass each, much faster than keeping them up to date row by row.
-constexpr const char *kTableIndexes = R"SQL(
+// The article index's own (its GIN takes longer than all the others together) are built apart, on the
+// connection that streamed it, while the others are built on the first.
+constexpr const char *kListIndexes = R"SQL(
 ALTER TABLE %T%%S% ADD CONSTRAINT %T%%S%_pkey PRIMARY KEY (code);
 ALTER TABLE %T%_list%S% ADD CONSTRAINT %T%_list%S%_pkey PRIMARY KEY (pos);
 CREATE INDEX %T%_list%S%_wrd ON %T%_list%S% (wrd, pos);
 CREATE INDEX %T%_list%S%_fold ON %T%_list%S% (fold, pos);
 CREATE INDEX %T%_list%S%_code ON %T%_list%S% (code, pos);
+ALTER TABLE %T%_near%S% ADD CONSTRAINT %T%_near%S%_pkey PRIMARY KEY (key);
+)SQL";
+constexpr const char *kArticleIndexes = R"SQL(
 ALTER TABLE %T%_fts%S% ADD CONSTRAINT %T%_fts%S%_pkey PRIMARY KEY (code);
 CREATE INDEX %T%_fts%S%_words ON %T%_fts%S% USING gin ((c0 || c1 || c2 || c3));
-ALTER TABLE %T%_near%S% ADD CONSTRAINT %T%_near%S%_pkey PRIMARY KEY (key);
 )SQL";
 
 constexpr const char *kDropGeneration = R"SQL(
@@ -113,42 +117,53 @@ bool tableExists(PgConnection &db, const char *name) {
     return db.exec("SELECT to_regclass($1) IS NOT NULL", {name}, true).bytes(0, 0) == "t";
 }
 
-// A tsvector literal of folded words (as fulltext::indexColumns gives them, separated by blanks), written as
-// a COPY text value. Each word is one lexeme, quoted, so nothing in it is read as tsvector syntax; a word
-// longer than a lexeme may be is left out.
-void appendWordsVector(std::string &line, std::string_view words) {
-    std::string literal;
+// A tsvector of folded words (as fulltext::indexColumns gives them, separated by blanks), in the type's
+// binary form: its lexemes sorted by their bytes and each once, as the server keeps them (it checks the order
+// and would sort, but never merges repeats), without positions. A word longer than a lexeme may be is left
+// out.
+void appendWordsVector(std::string &row, std::string_view words, std::vector<std::string_view> &lexemes) {
+    lexemes.clear();
     size_t at = 0;
     while (at < words.size()) {
         const size_t end = std::min(words.find(' ', at), words.size());
         const std::string_view word = words.substr(at, end - at);
         at = end + 1;
-        if (word.empty() || word.size() >= 2046)
-            continue;
-        if (!literal.empty())
-            literal += ' ';
-        literal += '\'';
-        for (const char c : word) {
-            if (c == '\'' || c == '\\')
-                literal += c == '\'' ? '\'' : '\\';
-            literal += c;
-        }
-        literal += '\'';
+        if (!word.empty() && word.size() < 2046)
+            lexemes.push_back(word);
     }
-    appendCopyText(line, literal);
+    std::sort(lexemes.begin(), lexemes.end());
+    lexemes.erase(std::unique(lexemes.begin(), lexemes.end()), lexemes.end());
+    std::size_t length = 4;
+    for (const std::string_view lexeme : lexemes)
+        length += lexeme.size() + 3; // its zero byte and its count of positions
+    std::string vector;
+    vector.reserve(length);
+    const auto bigEndian = [&vector](std::uint32_t value, int bytes) {
+        for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+            vector += char((value >> shift) & 0xff);
+    };
+    bigEndian(std::uint32_t(lexemes.size()), 4);
+    for (const std::string_view lexeme : lexemes) {
+        vector += lexeme;
+        vector += '\0';
+        bigEndian(0, 2);
+    }
+    appendCopyBytes(row, vector);
 }
 
 std::int64_t wordCount(std::string_view words) {
     return words.empty() ? 0 : std::int64_t(std::count(words.begin(), words.end(), ' ') + 1);
 }
 
-// Streams lines into one COPY, a chunk at a time. The chunks go out from a thread of the stream's own: an
-// import feeds two COPYs at once (rows and article index, on a connection each), and a blocking send on one
-// would otherwise leave the other's server process idle while this one reads and formats the next rows.
+// Streams rows into one binary COPY, a chunk at a time. The chunks go out from a thread of the stream's own:
+// an import feeds two COPYs at once (rows and article index, on a connection each), and a blocking send on
+// one would otherwise leave the other's server process idle while this one reads and formats the next rows.
 class CopyStream {
 public:
-    CopyStream(PgConnection &db, const std::string &copySql) : m_db(db) {
-        m_db.copyBegin(copySql);
+    // copyInto: the table and its columns, "t (a, b)".
+    CopyStream(PgConnection &db, const std::string &copyInto, int fields) : m_db(db), m_fields(fields) {
+        m_db.copyBegin("COPY " + copyInto + " FROM STDIN WITH (FORMAT binary)");
+        appendCopyHeader(m_buffer);
         m_sender = std::thread([this] { sendChunks(); });
     }
     CopyStream(const CopyStream &) = delete;
@@ -159,13 +174,17 @@ public:
             m_db.copyAbandon(); // the connection is free again for the caller's clean-up
     }
 
-    std::string &line() { return m_buffer; }
-    void endLine() {
-        m_buffer += '\n';
+    // The buffer to append the next row's fields to.
+    std::string &row() {
+        appendCopyRowStart(m_buffer, m_fields);
+        return m_buffer;
+    }
+    void endRow() {
         if (m_buffer.size() >= kCopyChunk)
             handOver();
     }
     void finish() {
+        appendCopyTrailer(m_buffer);
         handOver();
         stopSender();
         if (m_error)
@@ -226,6 +245,7 @@ private:
     }
 
     PgConnection &m_db;
+    int m_fields;
     std::string m_buffer;
     std::mutex m_mutex;
     std::condition_variable m_ready; // a chunk waits, or the stream closes
@@ -235,6 +255,42 @@ private:
     bool m_closing = false;
     bool m_finished = false;
     std::thread m_sender;
+};
+
+// Statements run on a connection from a thread of their own while the caller goes on with another. The
+// connection is not to be touched until wait() has returned; an object left without waiting (the caller
+// failed meanwhile) stops the statements on the server and waits for them to end.
+class StatementsAside {
+public:
+    StatementsAside(PgConnection &db, std::string sql) : m_db(db) {
+        m_thread = std::thread([this, script = std::move(sql)] {
+            try {
+                m_db.execScript(script);
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+        });
+    }
+    StatementsAside(const StatementsAside &) = delete;
+    StatementsAside &operator=(const StatementsAside &) = delete;
+    ~StatementsAside() {
+        if (!m_thread.joinable())
+            return;
+        m_db.cancelRunning();
+        m_thread.join();
+    }
+
+    // Rethrows what the statements failed with.
+    void wait() {
+        m_thread.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    PgConnection &m_db;
+    std::exception_ptr m_error;
+    std::thread m_thread;
 };
 
 struct ListKey {
@@ -287,7 +343,8 @@ void ensureSchema(PgConnection &db) {
     db.execScript(kCommonSchema);
     for (const DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik}) {
         if (!tableExists(db, tableName(table))) {
-            db.execScript(tableSql(kTableSchema, table) + tableSql(kTableIndexes, table));
+            db.execScript(tableSql(kTableSchema, table) + tableSql(kListIndexes, table) +
+                          tableSql(kArticleIndexes, table));
             db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, 0) ON CONFLICT DO NOTHING",
                     {tableName(table)});
         }
@@ -374,36 +431,32 @@ TableImportResult importTable(PgConnection &db, DictTable table,
                        std::string(db.exec("SELECT quote_ident(current_user)", {}, true).bytes(0, 0)));
     std::vector<ListKey> keys;
     {
-        CopyStream rows(db, tableSql("COPY %T%_next (code, wrd, text) FROM STDIN", table));
-        CopyStream index(indexDb,
-                         tableSql("COPY %T%_fts_next (code, c0, c1, c2, c3, tokens) FROM STDIN", table));
+        CopyStream rows(db, tableSql("%T%_next (code, wrd, text)", table), 3);
+        CopyStream index(indexDb, tableSql("%T%_fts_next (code, c0, c1, c2, c3, tokens)", table), 6);
         ServerEntry entry;
+        std::vector<std::string_view> lexemes;
         std::int32_t code = 0;
         while (next(entry)) {
             ++code;
-            std::string &line = rows.line();
-            line += std::to_string(code);
-            line += '\t';
-            appendCopyBytea(line, entry.headword);
-            line += '\t';
+            std::string &row = rows.row();
+            appendCopyInt32(row, code);
+            appendCopyBytes(row, entry.headword);
             if (entry.article.empty())
-                line += "\\N";
+                appendCopyNull(row);
             else
-                appendCopyBytea(line, entry.article);
-            rows.endLine();
+                appendCopyBytes(row, entry.article);
+            rows.endRow();
 
             const fulltext::IndexColumns columns = fulltext::indexColumns(decodeStoredText(entry.article));
-            std::string &indexLine = index.line();
-            indexLine += std::to_string(code);
+            std::string &indexRow = index.row();
+            appendCopyInt32(indexRow, code);
             std::int64_t tokens = 0;
             for (const std::string &words : columns) {
-                indexLine += '\t';
-                appendWordsVector(indexLine, words);
+                appendWordsVector(indexRow, words, lexemes);
                 tokens += wordCount(words);
             }
-            indexLine += '\t';
-            indexLine += std::to_string(tokens);
-            index.endLine();
+            appendCopyInt32(indexRow, std::int32_t(tokens));
+            index.endRow();
 
             keys.push_back({std::string(characterValue(entry.headword)), code});
         }
@@ -422,45 +475,45 @@ TableImportResult importTable(PgConnection &db, DictTable table,
                 throw EngineError(1, "the headword \"" + keys[i].bytes + "\" occurs more than once in " +
                                          tableName(table) + " (rows " + std::to_string(keys[i - 1].code) +
                                          " and " + std::to_string(keys[i].code) + ")");
+    // The article index is complete: its indexes are built meanwhile.
+    StatementsAside articleIndexes(indexDb, tableSql(kArticleIndexes, table, "_next") +
+                                                tableSql("ANALYZE %T%_fts_next;", table));
     {
         FoldedForms forms;
         {
-            CopyStream list(db, tableSql("COPY %T%_list_next (pos, wrd, code, fold) FROM STDIN", table));
+            CopyStream list(db, tableSql("%T%_list_next (pos, wrd, code, fold)", table), 4);
             std::int64_t pos = 0;
             for (const ListKey &key : keys) {
-                std::string &line = list.line();
-                line += std::to_string(pos);
-                line += '\t';
-                appendCopyBytea(line, key.bytes);
-                line += '\t';
-                line += std::to_string(key.code);
-                line += '\t';
+                std::string &row = list.row();
+                appendCopyInt64(row, pos);
+                appendCopyBytes(row, key.bytes);
+                appendCopyInt32(row, key.code);
                 // The word list's folded key (foldStoredHeadword), from the form the near index reads too.
                 forms.add(key.bytes);
                 const std::u16string_view form = forms.at(pos++);
                 if (form.empty())
-                    line += "\\N";
+                    appendCopyNull(row);
                 else
-                    appendCopyBytea(line, encodeStoredKey(form, form.size() * 3, false));
-                list.endLine();
+                    appendCopyBytes(row, encodeStoredKey(form, form.size() * 3, false));
+                list.endRow();
             }
             list.finish();
         }
-        CopyStream near(db, tableSql("COPY %T%_near_next (key, postings) FROM STDIN", table));
+        CopyStream near(db, tableSql("%T%_near_next (key, postings)", table), 2);
         forEachNearRow(
             std::int64_t(keys.size()), [&forms](std::int64_t position) { return forms.at(position); },
             [&near](std::int64_t key, std::string_view postings) {
-                std::string &line = near.line();
-                line += std::to_string(key);
-                line += '\t';
-                appendCopyBytea(line, postings);
-                near.endLine();
+                std::string &row = near.row();
+                appendCopyInt64(row, key);
+                appendCopyBytes(row, postings);
+                near.endRow();
             });
         near.finish();
     }
     const auto streamed = std::chrono::steady_clock::now();
-    db.execScript(tableSql(kTableIndexes, table, "_next"));
-    db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_fts_next, %T%_near_next", table));
+    db.execScript(tableSql(kListIndexes, table, "_next"));
+    db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_near_next", table));
+    articleIndexes.wait();
 
     // The swap: readers wait on the old tables' locks for these few statements and then see the new ones.
     // The locks are taken in the order a reader's statements take them (the index of near spellings before
