@@ -8,11 +8,16 @@
 //       CLIENTS processes, each with its own connection (or its own open of the store file), look up random
 //       headwords (the search box's rule, then the article) for SECONDS; prints lookups per second, p50/p99
 //       latency and errors.
+//   sorbek-bench-server suggest CONNINFO STORE KEYFILE TSV [WORDS]
+//       Misspells WORDS headwords of the TSV (their middle letter replaced) and asks each engine for the
+//       suggestions of near spellings; prints the median and p99 per suggestion for each, and how many
+//       answers differ between the two (must be 0).
 #include "store/core/database.h"
 #include "store/core/letterfold.h"
 #include "store/core/searchbox.h"
 #include "store/core/secretfile.h"
 #include "store/core/storedtext.h"
+#include "store/core/suggestions.h"
 #include "store/core/tablenames.h"
 #include "store/core/wordlistsearch.h"
 #include "store/server/serversearch.h"
@@ -213,6 +218,42 @@ int load(const std::string &conninfo, const std::string &storePath, const std::s
     return errors == 0 ? 0 : 1;
 }
 
+int suggest(const std::string &conninfo, const std::string &storePath, const std::string &keyFile,
+            const std::string &tsv, size_t count) {
+    std::vector<std::u16string> typos;
+    for (const std::string &word : headwordsOf(tsv, count, 3)) {
+        std::u16string typo = text::utf8ToUtf16(word);
+        char16_t &middle = typo[typo.size() / 2];
+        middle = middle == u'ы' ? u'ъ' : u'ы';
+        typos.push_back(std::move(typo));
+    }
+    FileEngine file(storePath, keyFile);
+    ServerEngine server(conninfo);
+    std::vector<double> fileTimes, serverTimes;
+    size_t differ = 0, offered = 0;
+    for (const std::u16string &typo : typos) {
+        auto start = Clock::now();
+        const std::vector<store::Suggestion> fromFile =
+            store::suggestHeadwords(file.db, store::DictTable::TajikRussian, true, typo);
+        fileTimes.push_back(ms(Clock::now() - start));
+        start = Clock::now();
+        const std::vector<store::Suggestion> fromServer = server.search->suggest(typo);
+        serverTimes.push_back(ms(Clock::now() - start));
+        offered += fromFile.empty() ? 0 : 1;
+        const auto same = [](const store::Suggestion &a, const store::Suggestion &b) {
+            return a.bytes == b.bytes && a.code == b.code && a.edits == b.edits;
+        };
+        if (!std::equal(fromFile.begin(), fromFile.end(), fromServer.begin(), fromServer.end(), same))
+            ++differ;
+    }
+    std::printf("file       suggestions %zu  median %.3f ms  p99 %.3f ms\n", typos.size(),
+                percentile(fileTimes, 0.5), percentile(fileTimes, 0.99));
+    std::printf("server     suggestions %zu  median %.3f ms  p99 %.3f ms\n", typos.size(),
+                percentile(serverTimes, 0.5), percentile(serverTimes, 0.99));
+    std::printf("answers with suggestions %zu, answers that differ %zu\n", offered, differ);
+    return differ == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -237,6 +278,8 @@ int main(int argc, char *argv[]) {
             keystrokes(e, words, "server");
             return 0;
         }
+        if (mode == "suggest" && argc >= 6)
+            return suggest(argv[2], argv[3], argv[4], argv[5], argc > 6 ? size_t(std::atol(argv[6])) : 500);
         if (mode == "load" && argc >= 8)
             return load(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), std::atof(argv[7]));
     } catch (const store::EngineError &e) {
@@ -244,7 +287,8 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     std::fputs("usage: sorbek-bench-server keystrokes CONNINFO STORE KEYFILE TSV [WORDS]\n"
-               "       sorbek-bench-server load CONNINFO|file STORE KEYFILE TSV CLIENTS SECONDS\n",
+               "       sorbek-bench-server load CONNINFO|file STORE KEYFILE TSV CLIENTS SECONDS\n"
+               "       sorbek-bench-server suggest CONNINFO STORE KEYFILE TSV [WORDS]\n",
                stderr);
     return 2;
 }
