@@ -136,6 +136,7 @@ private slots:
     void failedImportKeepsOldTable_data();
     void failedImportKeepsOldTable();
     void duplicatesRefused();
+    void articleIndexVectorsAsServerKeepsThem();
     void importSwappedUnderLookups();
     void toolOnServer();
     void serverRestartedUnderReader();
@@ -585,6 +586,31 @@ void TestServerStore::failedImportKeepsOldTable() {
     srv::PgConnection again = srv::PgConnection::connect(editor());
     importFixture(again, *m_fixture, true);
     QCOMPARE(srv::ServerSearch(check, store::DictTable::TajikRussian).rowCount(), std::int64_t(kRu.size()));
+}
+
+void TestServerStore::articleIndexVectorsAsServerKeepsThem() {
+    // The article index goes in binary form, where the server takes a vector's words as sent: they must be
+    // sorted and each once, as the server's own reading of a vector's text leaves them.
+    const StoreFixture fx(kRu, {{"дом", "дом Дом дом, ёлка елка яблоко апельсин\\nяблоко яблоко"},
+                                {"пусто", ""},
+                                {"зима", "снег снег снег\\n\\n\\nлёд\\nлёд\\nснег, снег"}});
+    srv::PgConnection editorDb = srv::PgConnection::connect(editor());
+    {
+        std::vector<std::unique_ptr<store::EntrySource>> sources;
+        sources.push_back(store::makeEntrySource(store::SourceFormat::Tsv, fx.dir() + "tj.tsv", false));
+        srv::importSources(editorDb, store::DictTable::RussianTajik, std::move(sources), true);
+    }
+    QCOMPARE(m_server
+                 ->psql("SELECT count(*) FROM acr_wt_tj_fts WHERE c0 <> c0::text::tsvector OR "
+                        "c1 <> c1::text::tsvector OR c2 <> c2::text::tsvector OR c3 <> c3::text::tsvector")
+                 .trimmed(),
+             QStringLiteral("0"));
+    QCOMPARE(m_server->psql("SELECT string_agg(c0::text, '|' ORDER BY code) FROM acr_wt_tj_fts").trimmed(),
+             QStringLiteral("'апельсин' 'дом' 'елка' 'яблоко'||'снег'"));
+    QCOMPARE(
+        m_server->psql("SELECT string_agg(tokens::text, ',' ORDER BY code) FROM acr_wt_tj_fts").trimmed(),
+        QStringLiteral("9,0,7"));
+    importFixture(editorDb, *m_fixture);
 }
 
 void TestServerStore::duplicatesRefused() {

@@ -264,45 +264,43 @@ std::string describeTarget(const std::string &conninfo) {
     return database + " on " + host;
 }
 
-namespace {
-void appendBigEndian(std::string &out, std::uint64_t value, int bytes) {
+void appendNetworkOrder(std::string &out, std::uint64_t value, int bytes) {
     for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
         out += char((value >> shift) & 0xff);
 }
-} // namespace
 
 void appendCopyHeader(std::string &out) {
     static constexpr char kSignature[] = "PGCOPY\n\377\r\n";
     out.append(kSignature, sizeof kSignature); // with its zero byte
-    appendBigEndian(out, 0, 4);                // flags
-    appendBigEndian(out, 0, 4);                // no header extension
+    appendNetworkOrder(out, 0, 4);             // flags
+    appendNetworkOrder(out, 0, 4);             // no header extension
 }
 
 void appendCopyTrailer(std::string &out) {
-    appendBigEndian(out, 0xffff, 2);
+    appendNetworkOrder(out, 0xffff, 2);
 }
 
 void appendCopyRowStart(std::string &out, int fields) {
-    appendBigEndian(out, std::uint64_t(fields), 2);
+    appendNetworkOrder(out, std::uint64_t(fields), 2);
 }
 
 void appendCopyInt32(std::string &out, std::int32_t value) {
-    appendBigEndian(out, 4, 4);
-    appendBigEndian(out, std::uint32_t(value), 4);
+    appendNetworkOrder(out, 4, 4);
+    appendNetworkOrder(out, std::uint32_t(value), 4);
 }
 
 void appendCopyInt64(std::string &out, std::int64_t value) {
-    appendBigEndian(out, 8, 4);
-    appendBigEndian(out, std::uint64_t(value), 8);
+    appendNetworkOrder(out, 8, 4);
+    appendNetworkOrder(out, std::uint64_t(value), 8);
 }
 
 void appendCopyBytes(std::string &out, std::string_view bytes) {
-    appendBigEndian(out, bytes.size(), 4);
+    appendNetworkOrder(out, bytes.size(), 4);
     out.append(bytes);
 }
 
 void appendCopyNull(std::string &out) {
-    appendBigEndian(out, 0xffffffffu, 4);
+    appendNetworkOrder(out, 0xffffffffu, 4);
 }
 
 } // namespace store::server

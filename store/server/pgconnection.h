@@ -126,5 +126,7 @@ void appendCopyInt32(std::string &out, std::int32_t value);     // an integer co
 void appendCopyInt64(std::string &out, std::int64_t value);     // a bigint column
 void appendCopyBytes(std::string &out, std::string_view bytes); // a bytea column, or any value's whole form
 void appendCopyNull(std::string &out);
+// An integer of `bytes` bytes as the binary forms hold them, most significant byte first.
+void appendNetworkOrder(std::string &out, std::uint64_t value, int bytes);
 
 } // namespace store::server

@@ -136,19 +136,13 @@ void appendWordsVector(std::string &row, std::string_view words, std::vector<std
     std::size_t length = 4;
     for (const std::string_view lexeme : lexemes)
         length += lexeme.size() + 3; // its zero byte and its count of positions
-    std::string vector;
-    vector.reserve(length);
-    const auto bigEndian = [&vector](std::uint32_t value, int bytes) {
-        for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
-            vector += char((value >> shift) & 0xff);
-    };
-    bigEndian(std::uint32_t(lexemes.size()), 4);
+    appendNetworkOrder(row, length, 4);
+    appendNetworkOrder(row, lexemes.size(), 4);
     for (const std::string_view lexeme : lexemes) {
-        vector += lexeme;
-        vector += '\0';
-        bigEndian(0, 2);
+        row += lexeme;
+        row += '\0';
+        appendNetworkOrder(row, 0, 2);
     }
-    appendCopyBytes(row, vector);
 }
 
 std::int64_t wordCount(std::string_view words) {
