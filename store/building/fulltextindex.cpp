@@ -9,13 +9,19 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <future>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace store {
@@ -275,6 +281,68 @@ void writeOwnSegment(SqlDatabase &db, DictTable table, const PendingArticles &ar
 
 } // namespace
 
+namespace {
+
+// A code beyond what a row id holds beside the article's length.
+void checkIndexedCode(DictTable table, qint64 code) {
+    if (code < 0 || code > fulltext::kMaxIndexedCode)
+        throw StoreError(1, QStringLiteral("%1: code %2 is beyond what the article index can hold")
+                                .arg(QLatin1String(tableName(table)))
+                                .arg(code));
+}
+
+fulltext::IndexColumns foldArticle(std::string_view stored) {
+    return fulltext::indexColumns(decodeStoredText(stored));
+}
+
+// Rows whose article holds no word have no row in the index.
+void addIndexed(PendingArticles &articles, qint64 code, const fulltext::IndexColumns &indexed) {
+    if (std::any_of(indexed.begin(), indexed.end(), [](const std::string &c) { return !c.empty(); }))
+        articles.add(code, indexed);
+}
+
+// Writes the index of the articles, in place of any index the table had. `written` hears (articles done,
+// articles in all) now and then.
+void writeIndex(SqlDatabase &db, DictTable table, PendingArticles &articles, IndexWriter writer,
+                const std::function<void(qint64 done, qint64 all)> &written) {
+    articles.sortByDocid();
+
+    const std::vector<std::string> frequent =
+        frequentWords(articles, std::max(kFrequentAtLeast, std::int64_t(articles.size()) / kFrequentShare));
+    // Whatever index the table had goes: the one written here is the whole of it.
+    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::indexTable(table));
+    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::frequentTable(table));
+    db.exec(std::string("CREATE TABLE ") + fulltext::frequentTable(table) +
+            " (word TEXT PRIMARY KEY) WITHOUT ROWID");
+    try {
+        Statement add = db.core().prepare(std::string("INSERT INTO ") + fulltext::frequentTable(table) +
+                                          " (word) VALUES (?1)");
+        for (const std::string &word : frequent) {
+            add.bindText(1, word);
+            add.step();
+            add.reset();
+        }
+    } catch (const EngineError &e) {
+        throw StoreError(e);
+    }
+    const std::unordered_set<std::string_view> frequentSet(frequent.begin(), frequent.end());
+    const auto all = qint64(articles.size());
+    const auto rowDone = [&](std::size_t i) {
+        if ((i + 1) % kProgressEvery == 0)
+            written(qint64(i + 1), all);
+    };
+    try {
+        if (writer == IndexWriter::Engine)
+            writeByEngine(db, table, articles, frequentSet, rowDone);
+        else
+            writeOwnSegment(db, table, articles, frequentSet, rowDone);
+    } catch (const EngineError &e) {
+        throw StoreError(e);
+    }
+}
+
+} // namespace
+
 void writeFullTextIndex(SqlDatabase &db, DictTable table, const std::function<void(qint64, qint64)> &progress,
                         IndexWriter writer) {
     qint64 total = 0;
@@ -299,8 +367,7 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table, const std::function<vo
         std::vector<fulltext::IndexColumns> folded;
         const auto fold = [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i)
-                folded[i] = fulltext::indexColumns(
-                    decodeStoredText(std::string_view(texts[i].constData(), size_t(texts[i].size()))));
+                folded[i] = foldArticle(std::string_view(texts[i].constData(), size_t(texts[i].size())));
         };
         qint64 done = 0;
         bool more = true;
@@ -309,11 +376,7 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table, const std::function<vo
             texts.clear();
             while (codes.size() < kFoldBatch && (more = rows.step())) {
                 const qint64 code = rows.int64(0);
-                if (code < 0 || code > fulltext::kMaxIndexedCode)
-                    throw StoreError(1, QStringLiteral("%1: code %2 is beyond what the article index "
-                                                       "can hold")
-                                            .arg(QLatin1String(tableName(table)))
-                                            .arg(code));
+                checkIndexedCode(table, code);
                 codes.push_back(code);
                 texts.push_back(rows.bytes(1));
             }
@@ -322,50 +385,156 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table, const std::function<vo
             std::future<void> other = std::async(std::launch::async, fold, half, codes.size());
             fold(0, half);
             other.get();
-            for (std::size_t i = 0; i < codes.size(); ++i) {
-                const fulltext::IndexColumns &indexed = folded[i];
-                if (std::any_of(indexed.begin(), indexed.end(),
-                                [](const std::string &c) { return !c.empty(); }))
-                    articles.add(codes[i], indexed);
-            }
+            for (std::size_t i = 0; i < codes.size(); ++i)
+                addIndexed(articles, codes[i], folded[i]);
             done += qint64(codes.size());
             report(done);
         }
     }
-    articles.sortByDocid();
-
-    const std::vector<std::string> frequent =
-        frequentWords(articles, std::max(kFrequentAtLeast, std::int64_t(articles.size()) / kFrequentShare));
-    // Whatever index the table had goes: the one written here is the whole of it.
-    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::indexTable(table));
-    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::frequentTable(table));
-    db.exec(std::string("CREATE TABLE ") + fulltext::frequentTable(table) +
-            " (word TEXT PRIMARY KEY) WITHOUT ROWID");
-    try {
-        Statement add = db.core().prepare(std::string("INSERT INTO ") + fulltext::frequentTable(table) +
-                                          " (word) VALUES (?1)");
-        for (const std::string &word : frequent) {
-            add.bindText(1, word);
-            add.step();
-            add.reset();
-        }
-    } catch (const EngineError &e) {
-        throw StoreError(e);
-    }
-    const std::unordered_set<std::string_view> frequentSet(frequent.begin(), frequent.end());
-    const auto reportWriting = [&](std::size_t i) {
-        if ((i + 1) % kProgressEvery == 0)
-            report(total + qint64(i + 1) * total / std::max<qint64>(1, qint64(articles.size())));
-    };
-    try {
-        if (writer == IndexWriter::Engine)
-            writeByEngine(db, table, articles, frequentSet, reportWriting);
-        else
-            writeOwnSegment(db, table, articles, frequentSet, reportWriting);
-    } catch (const EngineError &e) {
-        throw StoreError(e);
-    }
+    writeIndex(db, table, articles, writer,
+               [&](qint64 done, qint64 all) { report(total + done * total / std::max<qint64>(1, all)); });
     report(2 * total);
+}
+
+// The rows' articles travel to the folding thread in batches of their bytes, one buffer a batch.
+struct ArticleGatherer::Work {
+    struct Batch {
+        std::vector<qint64> codes;
+        std::string bytes;             // the articles one after another
+        std::vector<std::size_t> ends; // where each ends in bytes
+    };
+
+    explicit Work(DictTable t) : table(t) {}
+
+    // Folds a batch and adds its articles; on whichever thread has the time.
+    void fold(const Batch &batch) {
+        std::vector<fulltext::IndexColumns> folded(batch.codes.size());
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < batch.codes.size(); ++i) {
+            folded[i] = foldArticle(std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin));
+            begin = batch.ends[i];
+        }
+        const std::lock_guard lock(articlesMutex);
+        for (std::size_t i = 0; i < batch.codes.size(); ++i)
+            addIndexed(articles, batch.codes[i], folded[i]);
+    }
+
+    void folder() {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return !queued.empty() || ending; });
+                if (queued.empty())
+                    return;
+                batch = std::move(queued.front());
+                queued.pop_front();
+            }
+            try {
+                fold(batch);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                failure = std::current_exception();
+                return;
+            }
+        }
+    }
+
+    // Hands a full batch to the folding thread; when it is behind by more than a few batches, the writing
+    // of the rows waits and this thread folds the batch itself.
+    void submit(Batch &&batch) {
+        {
+            const std::lock_guard lock(mutex);
+            if (failure)
+                std::rethrow_exception(failure);
+            if (queued.size() < kQueuedBatches) {
+                queued.push_back(std::move(batch));
+                wake.notify_one();
+                return;
+            }
+        }
+        fold(batch);
+    }
+
+    static constexpr std::size_t kQueuedBatches = 4;
+
+    DictTable table;
+    qint64 rows = 0;
+    Batch filling;
+    std::mutex mutex; // guards queued, ending, failure
+    std::condition_variable wake;
+    std::deque<Batch> queued;
+    bool ending = false;
+    std::exception_ptr failure;
+    std::mutex articlesMutex;
+    PendingArticles articles;
+    std::thread thread; // started last, joined before anything above goes
+};
+
+ArticleGatherer::ArticleGatherer(DictTable table) : m_work(std::make_unique<Work>(table)) {
+    m_work->thread = std::thread([work = m_work.get()] { work->folder(); });
+}
+
+ArticleGatherer::~ArticleGatherer() {
+    if (!m_work || !m_work->thread.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_work->mutex);
+        m_work->ending = true;
+        m_work->queued.clear();
+    }
+    m_work->wake.notify_all();
+    m_work->thread.join();
+}
+
+void ArticleGatherer::add(qint64 code, const QByteArray *text) {
+    Work &work = *m_work;
+    checkIndexedCode(work.table, code);
+    work.filling.codes.push_back(code);
+    if (text)
+        work.filling.bytes.append(text->constData(), size_t(text->size()));
+    work.filling.ends.push_back(work.filling.bytes.size());
+    ++work.rows;
+    if (work.filling.codes.size() == kFoldBatch)
+        work.submit(std::exchange(work.filling, {}));
+}
+
+qint64 ArticleGatherer::rows() const {
+    return m_work->rows;
+}
+
+void writeFullTextIndex(SqlDatabase &db, DictTable table, ArticleGatherer &gathered,
+                        const std::function<void(qint64, qint64)> &progress) {
+    ArticleGatherer::Work &work = *gathered.m_work;
+    const qint64 total = work.rows;
+    // What is left of the folding is a small part of the stage; the writing takes the rest.
+    const auto report = [&](qint64 done) {
+        if (progress)
+            progress(done, total);
+    };
+    report(0);
+    {
+        std::unique_lock lock(work.mutex);
+        if (!work.filling.codes.empty())
+            work.queued.push_back(std::exchange(work.filling, {}));
+        work.ending = true;
+        work.wake.notify_all();
+        // This thread takes its share of what is still queued.
+        while (!work.queued.empty() && !work.failure) {
+            ArticleGatherer::Work::Batch batch = std::move(work.queued.front());
+            work.queued.pop_front();
+            lock.unlock();
+            work.fold(batch);
+            lock.lock();
+        }
+    }
+    work.thread.join();
+    if (work.failure)
+        std::rethrow_exception(work.failure);
+    PendingArticles articles = std::move(work.articles);
+    writeIndex(db, table, articles, IndexWriter::Own,
+               [&](qint64 done, qint64 all) { report(done * total / std::max<qint64>(1, all)); });
+    report(total);
 }
 
 bool isFullTextObject(const QString &name) {

@@ -184,10 +184,10 @@ public:
         });
     }
 
-    // From the rows now in the new store: whatever was carried over, refilled or added, the index holds
-    // exactly the table's articles.
+    // From the articles of every row written, carried over or read: the index holds exactly the table's
+    // articles.
     void writeArticleIndex() {
-        writeFullTextIndex(m_db, m_table, [this](qint64 done, qint64 total) {
+        writeFullTextIndex(m_db, m_table, m_articles, [this](qint64 done, qint64 total) {
             report(ImportProgress::Stage::Indexing, done, total);
         });
     }
@@ -234,6 +234,7 @@ private:
         row.nullWord = !word;
         row.nullText = !text;
         row.code = code;
+        m_articles.add(code, text);
         if (++m_pendingCount == kBatchRows)
             flush();
     }
@@ -291,6 +292,7 @@ private:
     SqlStatement m_batch;
     std::vector<PendingRow> m_pending = std::vector<PendingRow>(kBatchRows);
     int m_pendingCount = 0;
+    ArticleGatherer m_articles{m_table};
     WordListKeys m_keys;
     std::optional<HeadwordSet> m_seen;
     std::vector<qint64> m_lines; // source line of each key read from a source, in order
