@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -249,39 +250,71 @@ void writeByEngine(SqlDatabase &db, DictTable table, const PendingArticles &arti
     db.exec("DROP TABLE temp." + scratch);
 }
 
-// Ours: the same index made in one pass (store/building/fts4segment.h) and written once, block by block,
-// into the tables the engine made for it. It is one segment, as the engine's 'optimize' leaves it, made of
-// the blocks the engine would number first.
-void writeOwnSegment(SqlDatabase &db, DictTable table, const PendingArticles &articles,
-                     const Frequent &frequent, const RowDone &rowDone) {
+// The page size of the store the index goes into: its nodes are made to fit a page.
+int nodeSizeOf(SqlDatabase &db) {
     int pageSize = 4096;
-    {
-        Statement q = db.core().prepare("PRAGMA main.page_size");
-        if (q.step())
-            pageSize = int(q.int64(0));
-    }
-    fts4::IndexBuilder builder(fulltext::kColumns);
-    {
-        std::array<std::string, fulltext::kColumns> marked;
-        std::array<std::string_view, fulltext::kColumns> columns;
-        for (std::size_t i = 0; i < articles.size(); ++i) {
-            for (int c = 0; c < fulltext::kColumns; ++c) {
-                markFrequent(articles.column(i, c), frequent, marked[size_t(c)]);
-                columns[size_t(c)] = marked[size_t(c)];
-            }
-            builder.add(articles.docid(i), columns);
-            rowDone(i);
-        }
-    }
-    const fts4::Segment segment = builder.finish(fts4::nodeSizeForPage(pageSize));
-
-    db.exec(fulltext::createIndexSql(table));
-    fts4::writeTables(db.core(), std::string("main.") + fulltext::indexTable(table), builder, segment);
+    SqlStatement q = db.prepare("PRAGMA main.page_size");
+    if (q.step())
+        pageSize = int(q.int64(0));
+    return fts4::nodeSizeForPage(pageSize);
 }
 
-} // namespace
+// Ours: the same index made in one pass (store/building/fts4segment.h), in memory, then written once,
+// block by block, into the tables the engine made for it. It is one segment, as the engine's 'optimize'
+// leaves it, made of the blocks the engine would number first.
+struct OwnIndex {
+    std::unique_ptr<fts4::IndexBuilder> builder;
+    fts4::Segment segment;
+};
 
-namespace {
+// The rows go into the builder; its finish() then makes the segment.
+OwnIndex addOwnRows(const PendingArticles &articles, const Frequent &frequent, const RowDone &rowDone) {
+    OwnIndex index;
+    index.builder = std::make_unique<fts4::IndexBuilder>(fulltext::kColumns);
+    std::array<std::string, fulltext::kColumns> marked;
+    std::array<std::string_view, fulltext::kColumns> columns;
+    for (std::size_t i = 0; i < articles.size(); ++i) {
+        for (int c = 0; c < fulltext::kColumns; ++c) {
+            markFrequent(articles.column(i, c), frequent, marked[size_t(c)]);
+            columns[size_t(c)] = marked[size_t(c)];
+        }
+        index.builder->add(articles.docid(i), columns);
+        rowDone(i);
+    }
+    return index;
+}
+
+void writeOwnTables(SqlDatabase &db, DictTable table, const OwnIndex &index) {
+    db.exec(fulltext::createIndexSql(table));
+    fts4::writeTables(db.core(), std::string("main.") + fulltext::indexTable(table), *index.builder,
+                      index.segment);
+}
+
+// Sorts the articles by row id, as both writers take them, and gives their frequent words.
+std::vector<std::string> sortAndFindFrequent(PendingArticles &articles) {
+    articles.sortByDocid();
+    return frequentWords(articles,
+                         std::max(kFrequentAtLeast, std::int64_t(articles.size()) / kFrequentShare));
+}
+
+// Whatever index the table had goes, the one written now is the whole of it; its frequent words first.
+void replaceFrequentTable(SqlDatabase &db, DictTable table, const std::vector<std::string> &frequent) {
+    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::indexTable(table));
+    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::frequentTable(table));
+    db.exec(std::string("CREATE TABLE ") + fulltext::frequentTable(table) +
+            " (word TEXT PRIMARY KEY) WITHOUT ROWID");
+    try {
+        Statement add = db.core().prepare(std::string("INSERT INTO ") + fulltext::frequentTable(table) +
+                                          " (word) VALUES (?1)");
+        for (const std::string &word : frequent) {
+            add.bindText(1, word);
+            add.step();
+            add.reset();
+        }
+    } catch (const EngineError &e) {
+        throw StoreError(e);
+    }
+}
 
 // A code beyond what a row id holds beside the article's length.
 void checkIndexedCode(DictTable table, qint64 code) {
@@ -305,37 +338,22 @@ void addIndexed(PendingArticles &articles, qint64 code, const fulltext::IndexCol
 // articles in all) now and then.
 void writeIndex(SqlDatabase &db, DictTable table, PendingArticles &articles, IndexWriter writer,
                 const std::function<void(qint64 done, qint64 all)> &written) {
-    articles.sortByDocid();
-
-    const std::vector<std::string> frequent =
-        frequentWords(articles, std::max(kFrequentAtLeast, std::int64_t(articles.size()) / kFrequentShare));
-    // Whatever index the table had goes: the one written here is the whole of it.
-    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::indexTable(table));
-    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::frequentTable(table));
-    db.exec(std::string("CREATE TABLE ") + fulltext::frequentTable(table) +
-            " (word TEXT PRIMARY KEY) WITHOUT ROWID");
-    try {
-        Statement add = db.core().prepare(std::string("INSERT INTO ") + fulltext::frequentTable(table) +
-                                          " (word) VALUES (?1)");
-        for (const std::string &word : frequent) {
-            add.bindText(1, word);
-            add.step();
-            add.reset();
-        }
-    } catch (const EngineError &e) {
-        throw StoreError(e);
-    }
-    const std::unordered_set<std::string_view> frequentSet(frequent.begin(), frequent.end());
+    const std::vector<std::string> frequent = sortAndFindFrequent(articles);
+    replaceFrequentTable(db, table, frequent);
+    const Frequent frequentSet(frequent.begin(), frequent.end());
     const auto all = qint64(articles.size());
     const auto rowDone = [&](std::size_t i) {
         if ((i + 1) % kProgressEvery == 0)
             written(qint64(i + 1), all);
     };
     try {
-        if (writer == IndexWriter::Engine)
+        if (writer == IndexWriter::Engine) {
             writeByEngine(db, table, articles, frequentSet, rowDone);
-        else
-            writeOwnSegment(db, table, articles, frequentSet, rowDone);
+        } else {
+            OwnIndex index = addOwnRows(articles, frequentSet, rowDone);
+            index.segment = index.builder->finish(nodeSizeOf(db));
+            writeOwnTables(db, table, index);
+        }
     } catch (const EngineError &e) {
         throw StoreError(e);
     }
@@ -429,6 +447,7 @@ struct ArticleGatherer::Work {
                     return;
                 batch = std::move(queued.front());
                 queued.pop_front();
+                queuedBytes -= batch.bytes.size();
             }
             try {
                 fold(batch);
@@ -440,14 +459,16 @@ struct ArticleGatherer::Work {
         }
     }
 
-    // Hands a full batch to the folding thread; when it is behind by more than a few batches, the writing
-    // of the rows waits and this thread folds the batch itself.
+    // Hands a full batch to the folding thread. The folding may fall behind while the rows are written
+    // (what is left is folded while the word list is written); when it is far behind, the writing of the
+    // rows waits and this thread folds the batch itself.
     void submit(Batch &&batch) {
         {
             const std::lock_guard lock(mutex);
             if (failure)
                 std::rethrow_exception(failure);
-            if (queued.size() < kQueuedBatches) {
+            if (queuedBytes < kQueuedBytes) {
+                queuedBytes += batch.bytes.size();
                 queued.push_back(std::move(batch));
                 wake.notify_one();
                 return;
@@ -456,19 +477,66 @@ struct ArticleGatherer::Work {
         fold(batch);
     }
 
-    static constexpr std::size_t kQueuedBatches = 4;
+    // The rest of the folding, on this thread and the folding thread, then the index made in memory.
+    void prepare(int nodeSize) {
+        {
+            std::unique_lock lock(mutex);
+            if (!filling.codes.empty()) {
+                queuedBytes += filling.bytes.size();
+                queued.push_back(std::exchange(filling, {}));
+            }
+            ending = true;
+            wake.notify_all();
+            while (!queued.empty() && !failure) {
+                Batch batch = std::move(queued.front());
+                queued.pop_front();
+                queuedBytes -= batch.bytes.size();
+                lock.unlock();
+                fold(batch);
+                lock.lock();
+            }
+        }
+        thread.join();
+        if (failure)
+            std::rethrow_exception(failure);
+
+        frequent = sortAndFindFrequent(articles);
+        const Frequent frequentSet(frequent.begin(), frequent.end());
+        // An import given up (a user's cancel, a failure) waits for this thread: it stops early.
+        struct Abandoned {};
+        try {
+            index = addOwnRows(articles, frequentSet, [this](std::size_t i) {
+                if (i % kProgressEvery == 0 && abandoned)
+                    throw Abandoned();
+            });
+        } catch (const Abandoned &) {
+            return;
+        }
+        // The builder keeps its own copy of the words.
+        articles = PendingArticles();
+        if (!abandoned)
+            index.segment = index.builder->finish(nodeSize);
+    }
+
+    static constexpr std::size_t kQueuedBytes = std::size_t(128) << 20;
 
     DictTable table;
     qint64 rows = 0;
     Batch filling;
-    std::mutex mutex; // guards queued, ending, failure
+    std::mutex mutex; // guards queued, queuedBytes, ending, failure
     std::condition_variable wake;
     std::deque<Batch> queued;
+    std::size_t queuedBytes = 0;
     bool ending = false;
     std::exception_ptr failure;
     std::mutex articlesMutex;
     PendingArticles articles;
-    std::thread thread; // started last, joined before anything above goes
+    std::thread thread; // the folding thread
+
+    std::atomic<bool> abandoned = false;
+    std::future<void> preparing;
+    std::vector<std::string> frequent;
+    OwnIndex index;
 };
 
 ArticleGatherer::ArticleGatherer(DictTable table) : m_work(std::make_unique<Work>(table)) {
@@ -476,15 +544,20 @@ ArticleGatherer::ArticleGatherer(DictTable table) : m_work(std::make_unique<Work
 }
 
 ArticleGatherer::~ArticleGatherer() {
-    if (!m_work || !m_work->thread.joinable())
+    if (!m_work)
         return;
+    Work &work = *m_work;
+    work.abandoned = true;
     {
-        const std::lock_guard lock(m_work->mutex);
-        m_work->ending = true;
-        m_work->queued.clear();
+        const std::lock_guard lock(work.mutex);
+        work.ending = true;
+        work.queued.clear();
     }
-    m_work->wake.notify_all();
-    m_work->thread.join();
+    work.wake.notify_all();
+    if (work.preparing.valid())
+        work.preparing.wait();
+    if (work.thread.joinable())
+        work.thread.join();
 }
 
 void ArticleGatherer::add(qint64 code, const QByteArray *text) {
@@ -503,37 +576,41 @@ qint64 ArticleGatherer::rows() const {
     return m_work->rows;
 }
 
+void ArticleGatherer::prepareIndex(SqlDatabase &db) {
+    Work &work = *m_work;
+    if (work.preparing.valid())
+        return;
+    int pageSize = 4096;
+    {
+        SqlStatement q = db.prepare("PRAGMA main.page_size");
+        if (q.step())
+            pageSize = int(q.int64(0));
+    }
+    work.preparing =
+        std::async(std::launch::async, [&work, pageSize] { work.prepare(fts4::nodeSizeForPage(pageSize)); });
+}
+
 void writeFullTextIndex(SqlDatabase &db, DictTable table, ArticleGatherer &gathered,
                         const std::function<void(qint64, qint64)> &progress) {
     ArticleGatherer::Work &work = *gathered.m_work;
     const qint64 total = work.rows;
-    // What is left of the folding is a small part of the stage; the writing takes the rest.
     const auto report = [&](qint64 done) {
         if (progress)
             progress(done, total);
     };
     report(0);
-    {
-        std::unique_lock lock(work.mutex);
-        if (!work.filling.codes.empty())
-            work.queued.push_back(std::exchange(work.filling, {}));
-        work.ending = true;
-        work.wake.notify_all();
-        // This thread takes its share of what is still queued.
-        while (!work.queued.empty() && !work.failure) {
-            ArticleGatherer::Work::Batch batch = std::move(work.queued.front());
-            work.queued.pop_front();
-            lock.unlock();
-            work.fold(batch);
-            lock.lock();
-        }
+    gathered.prepareIndex(db);
+    work.preparing.get();
+    // The writing is the smaller part of what is left by now.
+    report(total * 3 / 4);
+
+    replaceFrequentTable(db, table, work.frequent);
+    try {
+        writeOwnTables(db, table, work.index);
+    } catch (const EngineError &e) {
+        throw StoreError(e);
     }
-    work.thread.join();
-    if (work.failure)
-        std::rethrow_exception(work.failure);
-    PendingArticles articles = std::move(work.articles);
-    writeIndex(db, table, articles, IndexWriter::Own,
-               [&](qint64 done, qint64 all) { report(done * total / std::max<qint64>(1, all)); });
+    work.index = {};
     report(total);
 }
 

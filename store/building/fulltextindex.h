@@ -42,6 +42,11 @@ public:
     void add(qint64 code, const QByteArray *text);
     qint64 rows() const;
 
+    // Once the last row is written: the rest of the folding and the index made in memory, on threads of
+    // their own while this one goes on with other work (the index needs the database again only to be
+    // written). Reads the store's page size; writeFullTextIndex calls it when no one has.
+    void prepareIndex(SqlDatabase &db);
+
 private:
     struct Work;
     std::unique_ptr<Work> m_work;

@@ -186,6 +186,8 @@ public:
 
     // From the articles of every row written, carried over or read: the index holds exactly the table's
     // articles.
+    void prepareArticleIndex() { m_articles.prepareIndex(m_db); }
+
     void writeArticleIndex() {
         writeFullTextIndex(m_db, m_table, m_articles, [this](qint64 done, qint64 total) {
             report(ImportProgress::Stage::Indexing, done, total);
@@ -587,6 +589,8 @@ ImportResult importStore(ImportOptions options) {
                         QStringLiteral("%1: no entries read; %2 would be left empty (say "
                                        "--allow-empty if that is meant)")
                             .arg(names.join(QStringLiteral(", ")), QLatin1String(tableName(table))));
+                // The article index is made in memory while the word list is written.
+                writer.prepareArticleIndex();
                 writer.writeList();
                 writer.writeArticleIndex();
                 (table == DictTable::TajikRussian ? result.tajikRussianRows : result.russianTajikRows) =
