@@ -684,12 +684,13 @@ int tablePercent(const ImportProgress &p, bool appending) {
     switch (p.stage) {
     case ImportProgress::Stage::Copying:
         return part() * readFrom / 100;
+    // Shares near the stages' times on a large import.
     case ImportProgress::Stage::Reading:
-        return p.total < 0 ? -1 : readFrom + part() * (45 - readFrom) / 100;
+        return p.total < 0 ? -1 : readFrom + part() * (40 - readFrom) / 100;
     case ImportProgress::Stage::Sorting:
-        return 45 + part() / 20;
+        return 40 + part() * 35 / 100;
     case ImportProgress::Stage::Indexing:
-        return 50 + part() / 2;
+        return 75 + part() / 4;
     }
     return -1;
 }
