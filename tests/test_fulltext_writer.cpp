@@ -15,6 +15,8 @@
 #include "store/core/fulltext.h"
 #include "tests/support/storefixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <array>
@@ -343,6 +345,8 @@ private slots:
     void builderWritesTheEngineIndex();
     void importedIndexIsTheTablesIndex_data();
     void importedIndexIsTheTablesIndex();
+    void importGivenUpWhileIndexing_data();
+    void importGivenUpWhileIndexing();
 };
 
 void TestFullTextWriter::sameIndexAsTheEngine_data() {
@@ -593,6 +597,50 @@ void TestFullTextWriter::importedIndexIsTheTablesIndex() {
         return row.find("общее") != std::string::npos;
     });
     QCOMPARE(common, existing == int(store::ExistingStore::Append) && tajikRussianRead);
+}
+
+// The articles are folded and indexed on other threads while the rows and the word list are written: an
+// import cancelled at any stage ends at once, with the store as it was, and the next import is whole.
+void TestFullTextWriter::importGivenUpWhileIndexing_data() {
+    QTest::addColumn<int>("stage"); // store::ImportProgress::Stage
+    QTest::newRow("reading") << int(store::ImportProgress::Stage::Reading);
+    QTest::newRow("word list") << int(store::ImportProgress::Stage::Sorting);
+    QTest::newRow("article index") << int(store::ImportProgress::Stage::Indexing);
+}
+
+void TestFullTextWriter::importGivenUpWhileIndexing() {
+    QFETCH(int, stage);
+    StoreFixture fx(withCommonWord("тадж", 30, 10), withCommonWord("рус", 20, 5));
+    QFile file(fx.storePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // Enough rows for several batches of folding to be under way when the cancel comes.
+    const QString source = StoreFixture::writeTsv(fx.dir() + "tj-ru.tsv", withCommonWord("нов", 30000, 100));
+
+    const auto importing = [&](bool cancelled) {
+        store::ImportOptions options;
+        options.targetDirectory = fx.dbfPath();
+        options.keyFile = fx.keyFile();
+        options.existing = store::ExistingStore::Append;
+        options.tajikRussianSources.push_back(
+            std::make_unique<store::TsvSource>(source, store::TsvSource::Options{}));
+        if (cancelled)
+            options.progress = [stage](const store::ImportProgress &p) {
+                if (int(p.stage) == stage && p.table == store::DictTable::TajikRussian && p.rows > 8192)
+                    throw store::ImportCancelled();
+            };
+        return store::importStore(std::move(options));
+    };
+    QVERIFY_THROWS_EXCEPTION(store::ImportCancelled, importing(true));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == before, true);
+    file.close();
+    QCOMPARE(QDir(fx.dbfPath()).entryList(QDir::Files | QDir::Hidden), QStringList{"sorbek.ADD"});
+
+    QCOMPARE(importing(false).tajikRussianRows, qint64(31 + 30001));
+    store::SqlDatabase db = fx.openRaw();
+    QCOMPARE(store::checkStore(db).problems, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFullTextWriter)
