@@ -572,22 +572,12 @@ void ArticleGatherer::add(qint64 code, const QByteArray *text) {
         work.submit(std::exchange(work.filling, {}));
 }
 
-qint64 ArticleGatherer::rows() const {
-    return m_work->rows;
-}
-
 void ArticleGatherer::prepareIndex(SqlDatabase &db) {
     Work &work = *m_work;
     if (work.preparing.valid())
         return;
-    int pageSize = 4096;
-    {
-        SqlStatement q = db.prepare("PRAGMA main.page_size");
-        if (q.step())
-            pageSize = int(q.int64(0));
-    }
     work.preparing =
-        std::async(std::launch::async, [&work, pageSize] { work.prepare(fts4::nodeSizeForPage(pageSize)); });
+        std::async(std::launch::async, [&work, nodeSize = nodeSizeOf(db)] { work.prepare(nodeSize); });
 }
 
 void writeFullTextIndex(SqlDatabase &db, DictTable table, ArticleGatherer &gathered,

@@ -40,7 +40,6 @@ public:
     // A row written, and its article (null when it has none). Throws StoreError for a code the index
     // cannot hold, and rethrows a failure of the folding so far.
     void add(qint64 code, const QByteArray *text);
-    qint64 rows() const;
 
     // Once the last row is written: the rest of the folding and the index made in memory, on threads of
     // their own while this one goes on with other work (the index needs the database again only to be
