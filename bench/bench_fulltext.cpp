@@ -180,10 +180,13 @@ int import(const std::string &dir, const QString &tjRu, const QString &ruTj) {
         std::printf("  %-14s %8.2f s  processor %8.2f s\n", names[s], seconds, stageCpu[s]);
     const int indexing = int(store::ImportProgress::Stage::Indexing);
     const double index = stageSeconds[indexing], indexCpu = stageCpu[indexing];
-    std::printf("  without the index %.2f s; the index adds %.0f%%\n", result.seconds - index,
+    // The articles are folded, and the index made in memory, beside the reading and the word list: the index
+    // stage is what is left after them, and what the index costs is the whole import's time against an
+    // import without it.
+    std::printf("  without the index stage %.2f s; the index stage adds %.0f%%\n", result.seconds - index,
                 100.0 * index / std::max(0.001, result.seconds - index));
-    std::printf("  processor time without the index %.2f s; the index adds %.0f%%\n", cpuAll - indexCpu,
-                100.0 * indexCpu / std::max(0.001, cpuAll - indexCpu));
+    std::printf("  processor time without the index stage %.2f s; the index stage adds %.0f%%\n",
+                cpuAll - indexCpu, 100.0 * indexCpu / std::max(0.001, cpuAll - indexCpu));
     return 0;
 }
 

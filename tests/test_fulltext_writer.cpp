@@ -3,14 +3,20 @@
 // tables byte for byte, and the engine reads from both the same words with the same counts and the same
 // matches (whole words, prefixes, phrases, two words, one column), down to the match details the search uses.
 // Then on stores made by the builder: the index it writes now is the one the engine wrote before, verify
-// finds it in step, and the search finds the same entries.
+// finds it in step, and the search finds the same entries. The builder gathers the articles as it writes the
+// rows: after an import that appends, refills or carries a table over, the index is the one its rows, read
+// back, give.
 #include "store/building/fts4segment.h"
 #include "store/building/fulltextindex.h"
+#include "store/building/storebuilder.h"
 #include "store/building/storecheck.h"
+#include "store/building/tsvsource.h"
 #include "store/core/database.h"
 #include "store/core/fulltext.h"
 #include "tests/support/storefixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <array>
@@ -337,6 +343,10 @@ private slots:
     void rowsOutOfOrderRefused();
     void builderWritesTheEngineIndex_data();
     void builderWritesTheEngineIndex();
+    void importedIndexIsTheTablesIndex_data();
+    void importedIndexIsTheTablesIndex();
+    void importGivenUpWhileIndexing_data();
+    void importGivenUpWhileIndexing();
 };
 
 void TestFullTextWriter::sameIndexAsTheEngine_data() {
@@ -508,6 +518,129 @@ void TestFullTextWriter::builderWritesTheEngineIndex() {
     COMPARE_ROWS(ours, snapshot());
     QVERIFY(std::count_if(ours.begin(), ours.end(),
                           [](const std::string &s) { return s.starts_with("_segdir"); }) == 1);
+}
+
+// A table's article index as the store holds it: the engine's tables behind it and the frequent words.
+std::vector<std::string> indexRows(store::SqlDatabase &db, store::DictTable table) {
+    const std::string index = std::string("main.") + ft::indexTable(table);
+    std::vector<std::string> all;
+    for (const char *part : {"_segments", "_segdir", "_docsize", "_stat"})
+        for (std::string &row : shadow(db.core(), index, part))
+            all.push_back(part + (" " + row));
+    for (std::string &row : rowsOf(db.core(), std::string("SELECT word FROM ") + ft::frequentTable(table)))
+        all.push_back("frequent " + row);
+    return all;
+}
+
+// Articles in which "общее" is frequent or not by how many of them there are (a word is frequent from 64
+// articles on in a table this small), beside rows whose article holds no word or is missing.
+Entries withCommonWord(const QByteArray &prefix, int count, int common) {
+    Entries entries;
+    for (int i = 0; i < count; ++i) {
+        QByteArray article = "сущ. " + prefix + QByteArray::number(i % 37) + "\\nпример " + prefix;
+        if (i < common)
+            article += " общее";
+        entries.append(
+            {prefix + "-заглавие" + QByteArray::number(i), i % 50 == 7 ? QByteArray("—") : article});
+    }
+    entries.append({prefix + "-без статьи", QByteArray()});
+    return entries;
+}
+
+void TestFullTextWriter::importedIndexIsTheTablesIndex_data() {
+    QTest::addColumn<int>("existing"); // store::ExistingStore
+    QTest::addColumn<bool>("tajikRussianRead");
+    QTest::addColumn<bool>("russianTajikRead");
+    // The old rows' "общее" and the new ones' make it frequent only together.
+    QTest::newRow("appended") << int(store::ExistingStore::Append) << true << true;
+    QTest::newRow("refilled") << int(store::ExistingStore::Replace) << true << true;
+    QTest::newRow("one table carried over, one refilled")
+        << int(store::ExistingStore::Replace) << false << true;
+    QTest::newRow("one table carried over, one appended to")
+        << int(store::ExistingStore::Append) << true << false;
+}
+
+void TestFullTextWriter::importedIndexIsTheTablesIndex() {
+    QFETCH(int, existing);
+    QFETCH(bool, tajikRussianRead);
+    QFETCH(bool, russianTajikRead);
+    StoreFixture fx(withCommonWord("тадж", 300, 60), withCommonWord("рус", 200, 40));
+
+    store::ImportOptions options;
+    options.targetDirectory = fx.dbfPath();
+    options.keyFile = fx.keyFile();
+    options.existing = store::ExistingStore(existing);
+    if (tajikRussianRead)
+        options.tajikRussianSources.push_back(std::make_unique<store::TsvSource>(
+            StoreFixture::writeTsv(fx.dir() + "tj-ru.tsv", withCommonWord("нов", 90, 10)),
+            store::TsvSource::Options{}));
+    if (russianTajikRead)
+        options.russianTajikSources.push_back(std::make_unique<store::TsvSource>(
+            StoreFixture::writeTsv(fx.dir() + "ru-tj.tsv", withCommonWord("новрус", 70, 30)),
+            store::TsvSource::Options{}));
+    store::importStore(std::move(options));
+
+    store::SqlDatabase db = fx.openRaw();
+    QCOMPARE(store::checkStore(db).problems, QStringList());
+    for (const store::DictTable table : {store::DictTable::TajikRussian, store::DictTable::RussianTajik}) {
+        const std::vector<std::string> imported = indexRows(db, table);
+        QVERIFY(imported.size() > 4);
+        db.exec("BEGIN");
+        store::writeFullTextIndex(db, table);
+        db.exec("COMMIT");
+        COMPARE_ROWS(imported, indexRows(db, table));
+    }
+    // Appended to, the table holds "общее" 58 + 9 times; refilled, 9 times; carried over, 58 times.
+    const std::vector<std::string> frequent = rowsOf(
+        db.core(), std::string("SELECT word FROM ") + ft::frequentTable(store::DictTable::TajikRussian));
+    const bool common = std::any_of(frequent.begin(), frequent.end(), [](const std::string &row) {
+        return row.find("общее") != std::string::npos;
+    });
+    QCOMPARE(common, existing == int(store::ExistingStore::Append) && tajikRussianRead);
+}
+
+// The articles are folded and indexed on other threads while the rows and the word list are written: an
+// import cancelled at any stage ends at once, with the store as it was, and the next import is whole.
+void TestFullTextWriter::importGivenUpWhileIndexing_data() {
+    QTest::addColumn<int>("stage"); // store::ImportProgress::Stage
+    QTest::newRow("reading") << int(store::ImportProgress::Stage::Reading);
+    QTest::newRow("word list") << int(store::ImportProgress::Stage::Sorting);
+    QTest::newRow("article index") << int(store::ImportProgress::Stage::Indexing);
+}
+
+void TestFullTextWriter::importGivenUpWhileIndexing() {
+    QFETCH(int, stage);
+    StoreFixture fx(withCommonWord("тадж", 30, 10), withCommonWord("рус", 20, 5));
+    QFile file(fx.storePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // Enough rows for several batches of folding to be under way when the cancel comes.
+    const QString source = StoreFixture::writeTsv(fx.dir() + "tj-ru.tsv", withCommonWord("нов", 30000, 100));
+
+    const auto importing = [&](bool cancelled) {
+        store::ImportOptions options;
+        options.targetDirectory = fx.dbfPath();
+        options.keyFile = fx.keyFile();
+        options.existing = store::ExistingStore::Append;
+        options.tajikRussianSources.push_back(
+            std::make_unique<store::TsvSource>(source, store::TsvSource::Options{}));
+        if (cancelled)
+            options.progress = [stage](const store::ImportProgress &p) {
+                if (int(p.stage) == stage && p.table == store::DictTable::TajikRussian && p.rows > 8192)
+                    throw store::ImportCancelled();
+            };
+        return store::importStore(std::move(options));
+    };
+    QVERIFY_THROWS_EXCEPTION(store::ImportCancelled, importing(true));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == before, true);
+    file.close();
+    QCOMPARE(QDir(fx.dbfPath()).entryList(QDir::Files | QDir::Hidden), QStringList{"sorbek.ADD"});
+
+    QCOMPARE(importing(false).tajikRussianRows, qint64(31 + 30001));
+    store::SqlDatabase db = fx.openRaw();
+    QCOMPARE(store::checkStore(db).problems, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFullTextWriter)

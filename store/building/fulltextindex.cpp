@@ -8,14 +8,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <future>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace store {
@@ -243,34 +250,113 @@ void writeByEngine(SqlDatabase &db, DictTable table, const PendingArticles &arti
     db.exec("DROP TABLE temp." + scratch);
 }
 
-// Ours: the same index made in one pass (store/building/fts4segment.h) and written once, block by block,
-// into the tables the engine made for it. It is one segment, as the engine's 'optimize' leaves it, made of
-// the blocks the engine would number first.
-void writeOwnSegment(SqlDatabase &db, DictTable table, const PendingArticles &articles,
-                     const Frequent &frequent, const RowDone &rowDone) {
+// The page size of the store the index goes into: its nodes are made to fit a page.
+int nodeSizeOf(SqlDatabase &db) {
     int pageSize = 4096;
-    {
-        Statement q = db.core().prepare("PRAGMA main.page_size");
-        if (q.step())
-            pageSize = int(q.int64(0));
-    }
-    fts4::IndexBuilder builder(fulltext::kColumns);
-    {
-        std::array<std::string, fulltext::kColumns> marked;
-        std::array<std::string_view, fulltext::kColumns> columns;
-        for (std::size_t i = 0; i < articles.size(); ++i) {
-            for (int c = 0; c < fulltext::kColumns; ++c) {
-                markFrequent(articles.column(i, c), frequent, marked[size_t(c)]);
-                columns[size_t(c)] = marked[size_t(c)];
-            }
-            builder.add(articles.docid(i), columns);
-            rowDone(i);
-        }
-    }
-    const fts4::Segment segment = builder.finish(fts4::nodeSizeForPage(pageSize));
+    SqlStatement q = db.prepare("PRAGMA main.page_size");
+    if (q.step())
+        pageSize = int(q.int64(0));
+    return fts4::nodeSizeForPage(pageSize);
+}
 
+// Ours: the same index made in one pass (store/building/fts4segment.h), in memory, then written once,
+// block by block, into the tables the engine made for it. It is one segment, as the engine's 'optimize'
+// leaves it, made of the blocks the engine would number first.
+struct OwnIndex {
+    std::unique_ptr<fts4::IndexBuilder> builder;
+    fts4::Segment segment;
+};
+
+// The rows go into the builder; its finish() then makes the segment.
+OwnIndex addOwnRows(const PendingArticles &articles, const Frequent &frequent, const RowDone &rowDone) {
+    OwnIndex index;
+    index.builder = std::make_unique<fts4::IndexBuilder>(fulltext::kColumns);
+    std::array<std::string, fulltext::kColumns> marked;
+    std::array<std::string_view, fulltext::kColumns> columns;
+    for (std::size_t i = 0; i < articles.size(); ++i) {
+        for (int c = 0; c < fulltext::kColumns; ++c) {
+            markFrequent(articles.column(i, c), frequent, marked[size_t(c)]);
+            columns[size_t(c)] = marked[size_t(c)];
+        }
+        index.builder->add(articles.docid(i), columns);
+        rowDone(i);
+    }
+    return index;
+}
+
+void writeOwnTables(SqlDatabase &db, DictTable table, const OwnIndex &index) {
     db.exec(fulltext::createIndexSql(table));
-    fts4::writeTables(db.core(), std::string("main.") + fulltext::indexTable(table), builder, segment);
+    fts4::writeTables(db.core(), std::string("main.") + fulltext::indexTable(table), *index.builder,
+                      index.segment);
+}
+
+// Sorts the articles by row id, as both writers take them, and gives their frequent words.
+std::vector<std::string> sortAndFindFrequent(PendingArticles &articles) {
+    articles.sortByDocid();
+    return frequentWords(articles,
+                         std::max(kFrequentAtLeast, std::int64_t(articles.size()) / kFrequentShare));
+}
+
+// Whatever index the table had goes, the one written now is the whole of it; its frequent words first.
+void replaceFrequentTable(SqlDatabase &db, DictTable table, const std::vector<std::string> &frequent) {
+    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::indexTable(table));
+    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::frequentTable(table));
+    db.exec(std::string("CREATE TABLE ") + fulltext::frequentTable(table) +
+            " (word TEXT PRIMARY KEY) WITHOUT ROWID");
+    try {
+        Statement add = db.core().prepare(std::string("INSERT INTO ") + fulltext::frequentTable(table) +
+                                          " (word) VALUES (?1)");
+        for (const std::string &word : frequent) {
+            add.bindText(1, word);
+            add.step();
+            add.reset();
+        }
+    } catch (const EngineError &e) {
+        throw StoreError(e);
+    }
+}
+
+// A code beyond what a row id holds beside the article's length.
+void checkIndexedCode(DictTable table, qint64 code) {
+    if (code < 0 || code > fulltext::kMaxIndexedCode)
+        throw StoreError(1, QStringLiteral("%1: code %2 is beyond what the article index can hold")
+                                .arg(QLatin1String(tableName(table)))
+                                .arg(code));
+}
+
+fulltext::IndexColumns foldArticle(std::string_view stored) {
+    return fulltext::indexColumns(decodeStoredText(stored));
+}
+
+// Rows whose article holds no word have no row in the index.
+void addIndexed(PendingArticles &articles, qint64 code, const fulltext::IndexColumns &indexed) {
+    if (std::any_of(indexed.begin(), indexed.end(), [](const std::string &c) { return !c.empty(); }))
+        articles.add(code, indexed);
+}
+
+// Writes the index of the articles, in place of any index the table had. `written` hears (articles done,
+// articles in all) now and then.
+void writeIndex(SqlDatabase &db, DictTable table, PendingArticles &articles, IndexWriter writer,
+                const std::function<void(qint64 done, qint64 all)> &written) {
+    const std::vector<std::string> frequent = sortAndFindFrequent(articles);
+    replaceFrequentTable(db, table, frequent);
+    const Frequent frequentSet(frequent.begin(), frequent.end());
+    const auto all = qint64(articles.size());
+    const auto rowDone = [&](std::size_t i) {
+        if ((i + 1) % kProgressEvery == 0)
+            written(qint64(i + 1), all);
+    };
+    try {
+        if (writer == IndexWriter::Engine) {
+            writeByEngine(db, table, articles, frequentSet, rowDone);
+        } else {
+            OwnIndex index = addOwnRows(articles, frequentSet, rowDone);
+            index.segment = index.builder->finish(nodeSizeOf(db));
+            writeOwnTables(db, table, index);
+        }
+    } catch (const EngineError &e) {
+        throw StoreError(e);
+    }
 }
 
 } // namespace
@@ -299,8 +385,7 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table, const std::function<vo
         std::vector<fulltext::IndexColumns> folded;
         const auto fold = [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i)
-                folded[i] = fulltext::indexColumns(
-                    decodeStoredText(std::string_view(texts[i].constData(), size_t(texts[i].size()))));
+                folded[i] = foldArticle(std::string_view(texts[i].constData(), size_t(texts[i].size())));
         };
         qint64 done = 0;
         bool more = true;
@@ -309,11 +394,7 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table, const std::function<vo
             texts.clear();
             while (codes.size() < kFoldBatch && (more = rows.step())) {
                 const qint64 code = rows.int64(0);
-                if (code < 0 || code > fulltext::kMaxIndexedCode)
-                    throw StoreError(1, QStringLiteral("%1: code %2 is beyond what the article index "
-                                                       "can hold")
-                                            .arg(QLatin1String(tableName(table)))
-                                            .arg(code));
+                checkIndexedCode(table, code);
                 codes.push_back(code);
                 texts.push_back(rows.bytes(1));
             }
@@ -322,50 +403,205 @@ void writeFullTextIndex(SqlDatabase &db, DictTable table, const std::function<vo
             std::future<void> other = std::async(std::launch::async, fold, half, codes.size());
             fold(0, half);
             other.get();
-            for (std::size_t i = 0; i < codes.size(); ++i) {
-                const fulltext::IndexColumns &indexed = folded[i];
-                if (std::any_of(indexed.begin(), indexed.end(),
-                                [](const std::string &c) { return !c.empty(); }))
-                    articles.add(codes[i], indexed);
-            }
+            for (std::size_t i = 0; i < codes.size(); ++i)
+                addIndexed(articles, codes[i], folded[i]);
             done += qint64(codes.size());
             report(done);
         }
     }
-    articles.sortByDocid();
-
-    const std::vector<std::string> frequent =
-        frequentWords(articles, std::max(kFrequentAtLeast, std::int64_t(articles.size()) / kFrequentShare));
-    // Whatever index the table had goes: the one written here is the whole of it.
-    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::indexTable(table));
-    db.exec(std::string("DROP TABLE IF EXISTS main.") + fulltext::frequentTable(table));
-    db.exec(std::string("CREATE TABLE ") + fulltext::frequentTable(table) +
-            " (word TEXT PRIMARY KEY) WITHOUT ROWID");
-    try {
-        Statement add = db.core().prepare(std::string("INSERT INTO ") + fulltext::frequentTable(table) +
-                                          " (word) VALUES (?1)");
-        for (const std::string &word : frequent) {
-            add.bindText(1, word);
-            add.step();
-            add.reset();
-        }
-    } catch (const EngineError &e) {
-        throw StoreError(e);
-    }
-    const std::unordered_set<std::string_view> frequentSet(frequent.begin(), frequent.end());
-    const auto reportWriting = [&](std::size_t i) {
-        if ((i + 1) % kProgressEvery == 0)
-            report(total + qint64(i + 1) * total / std::max<qint64>(1, qint64(articles.size())));
-    };
-    try {
-        if (writer == IndexWriter::Engine)
-            writeByEngine(db, table, articles, frequentSet, reportWriting);
-        else
-            writeOwnSegment(db, table, articles, frequentSet, reportWriting);
-    } catch (const EngineError &e) {
-        throw StoreError(e);
-    }
+    writeIndex(db, table, articles, writer,
+               [&](qint64 done, qint64 all) { report(total + done * total / std::max<qint64>(1, all)); });
     report(2 * total);
+}
+
+// The rows' articles travel to the folding thread in batches of their bytes, one buffer a batch.
+struct ArticleGatherer::Work {
+    struct Batch {
+        std::vector<qint64> codes;
+        std::string bytes;             // the articles one after another
+        std::vector<std::size_t> ends; // where each ends in bytes
+    };
+
+    explicit Work(DictTable t) : table(t) {}
+
+    // Folds a batch and adds its articles; on whichever thread has the time.
+    void fold(const Batch &batch) {
+        std::vector<fulltext::IndexColumns> folded(batch.codes.size());
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < batch.codes.size(); ++i) {
+            folded[i] = foldArticle(std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin));
+            begin = batch.ends[i];
+        }
+        const std::lock_guard lock(articlesMutex);
+        for (std::size_t i = 0; i < batch.codes.size(); ++i)
+            addIndexed(articles, batch.codes[i], folded[i]);
+    }
+
+    void folder() {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return !queued.empty() || ending; });
+                if (queued.empty())
+                    return;
+                batch = std::move(queued.front());
+                queued.pop_front();
+                queuedBytes -= batch.bytes.size();
+            }
+            try {
+                fold(batch);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                failure = std::current_exception();
+                return;
+            }
+        }
+    }
+
+    // Hands a full batch to the folding thread. The folding may fall behind while the rows are written
+    // (what is left is folded while the word list is written); when it is far behind, the writing of the
+    // rows waits and this thread folds the batch itself.
+    void submit(Batch &&batch) {
+        {
+            const std::lock_guard lock(mutex);
+            if (failure)
+                std::rethrow_exception(failure);
+            if (queuedBytes < kQueuedBytes) {
+                queuedBytes += batch.bytes.size();
+                queued.push_back(std::move(batch));
+                wake.notify_one();
+                return;
+            }
+        }
+        fold(batch);
+    }
+
+    // The rest of the folding, on this thread and the folding thread, then the index made in memory.
+    void prepare(int nodeSize) {
+        {
+            std::unique_lock lock(mutex);
+            if (!filling.codes.empty()) {
+                queuedBytes += filling.bytes.size();
+                queued.push_back(std::exchange(filling, {}));
+            }
+            ending = true;
+            wake.notify_all();
+            while (!queued.empty() && !failure) {
+                Batch batch = std::move(queued.front());
+                queued.pop_front();
+                queuedBytes -= batch.bytes.size();
+                lock.unlock();
+                fold(batch);
+                lock.lock();
+            }
+        }
+        thread.join();
+        if (failure)
+            std::rethrow_exception(failure);
+
+        frequent = sortAndFindFrequent(articles);
+        const Frequent frequentSet(frequent.begin(), frequent.end());
+        // An import given up (a user's cancel, a failure) waits for this thread: it stops early.
+        struct Abandoned {};
+        try {
+            index = addOwnRows(articles, frequentSet, [this](std::size_t i) {
+                if (i % kProgressEvery == 0 && abandoned)
+                    throw Abandoned();
+            });
+        } catch (const Abandoned &) {
+            return;
+        }
+        // The builder keeps its own copy of the words.
+        articles = PendingArticles();
+        if (!abandoned)
+            index.segment = index.builder->finish(nodeSize);
+    }
+
+    static constexpr std::size_t kQueuedBytes = std::size_t(128) << 20;
+
+    DictTable table;
+    qint64 rows = 0;
+    Batch filling;
+    std::mutex mutex; // guards queued, queuedBytes, ending, failure
+    std::condition_variable wake;
+    std::deque<Batch> queued;
+    std::size_t queuedBytes = 0;
+    bool ending = false;
+    std::exception_ptr failure;
+    std::mutex articlesMutex;
+    PendingArticles articles;
+    std::thread thread; // the folding thread
+
+    std::atomic<bool> abandoned = false;
+    std::future<void> preparing;
+    std::vector<std::string> frequent;
+    OwnIndex index;
+};
+
+ArticleGatherer::ArticleGatherer(DictTable table) : m_work(std::make_unique<Work>(table)) {
+    m_work->thread = std::thread([work = m_work.get()] { work->folder(); });
+}
+
+ArticleGatherer::~ArticleGatherer() {
+    if (!m_work)
+        return;
+    Work &work = *m_work;
+    work.abandoned = true;
+    {
+        const std::lock_guard lock(work.mutex);
+        work.ending = true;
+        work.queued.clear();
+    }
+    work.wake.notify_all();
+    if (work.preparing.valid())
+        work.preparing.wait();
+    if (work.thread.joinable())
+        work.thread.join();
+}
+
+void ArticleGatherer::add(qint64 code, const QByteArray *text) {
+    Work &work = *m_work;
+    checkIndexedCode(work.table, code);
+    work.filling.codes.push_back(code);
+    if (text)
+        work.filling.bytes.append(text->constData(), size_t(text->size()));
+    work.filling.ends.push_back(work.filling.bytes.size());
+    ++work.rows;
+    if (work.filling.codes.size() == kFoldBatch)
+        work.submit(std::exchange(work.filling, {}));
+}
+
+void ArticleGatherer::prepareIndex(SqlDatabase &db) {
+    Work &work = *m_work;
+    if (work.preparing.valid())
+        return;
+    work.preparing =
+        std::async(std::launch::async, [&work, nodeSize = nodeSizeOf(db)] { work.prepare(nodeSize); });
+}
+
+void writeFullTextIndex(SqlDatabase &db, DictTable table, ArticleGatherer &gathered,
+                        const std::function<void(qint64, qint64)> &progress) {
+    ArticleGatherer::Work &work = *gathered.m_work;
+    const qint64 total = work.rows;
+    const auto report = [&](qint64 done) {
+        if (progress)
+            progress(done, total);
+    };
+    report(0);
+    gathered.prepareIndex(db);
+    work.preparing.get();
+    // The writing is the smaller part of what is left by now.
+    report(total * 3 / 4);
+
+    replaceFrequentTable(db, table, work.frequent);
+    try {
+        writeOwnTables(db, table, work.index);
+    } catch (const EngineError &e) {
+        throw StoreError(e);
+    }
+    work.index = {};
+    report(total);
 }
 
 bool isFullTextObject(const QString &name) {

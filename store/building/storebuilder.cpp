@@ -184,10 +184,12 @@ public:
         });
     }
 
-    // From the rows now in the new store: whatever was carried over, refilled or added, the index holds
-    // exactly the table's articles.
+    // From the articles of every row written, carried over or read: the index holds exactly the table's
+    // articles.
+    void prepareArticleIndex() { m_articles.prepareIndex(m_db); }
+
     void writeArticleIndex() {
-        writeFullTextIndex(m_db, m_table, [this](qint64 done, qint64 total) {
+        writeFullTextIndex(m_db, m_table, m_articles, [this](qint64 done, qint64 total) {
             report(ImportProgress::Stage::Indexing, done, total);
         });
     }
@@ -234,6 +236,7 @@ private:
         row.nullWord = !word;
         row.nullText = !text;
         row.code = code;
+        m_articles.add(code, text);
         if (++m_pendingCount == kBatchRows)
             flush();
     }
@@ -291,6 +294,7 @@ private:
     SqlStatement m_batch;
     std::vector<PendingRow> m_pending = std::vector<PendingRow>(kBatchRows);
     int m_pendingCount = 0;
+    ArticleGatherer m_articles{m_table};
     WordListKeys m_keys;
     std::optional<HeadwordSet> m_seen;
     std::vector<qint64> m_lines; // source line of each key read from a source, in order
@@ -585,6 +589,8 @@ ImportResult importStore(ImportOptions options) {
                         QStringLiteral("%1: no entries read; %2 would be left empty (say "
                                        "--allow-empty if that is meant)")
                             .arg(names.join(QStringLiteral(", ")), QLatin1String(tableName(table))));
+                // The article index is made in memory while the word list is written.
+                writer.prepareArticleIndex();
                 writer.writeList();
                 writer.writeArticleIndex();
                 (table == DictTable::TajikRussian ? result.tajikRussianRows : result.russianTajikRows) =
@@ -678,12 +684,13 @@ int tablePercent(const ImportProgress &p, bool appending) {
     switch (p.stage) {
     case ImportProgress::Stage::Copying:
         return part() * readFrom / 100;
+    // Shares near the stages' times on a large import.
     case ImportProgress::Stage::Reading:
-        return p.total < 0 ? -1 : readFrom + part() * (45 - readFrom) / 100;
+        return p.total < 0 ? -1 : readFrom + part() * (40 - readFrom) / 100;
     case ImportProgress::Stage::Sorting:
-        return 45 + part() / 20;
+        return 40 + part() * 35 / 100;
     case ImportProgress::Stage::Indexing:
-        return 50 + part() / 2;
+        return 75 + part() / 4;
     }
     return -1;
 }

@@ -84,8 +84,8 @@ struct ImportProgress {
 };
 
 // How far one table's import has come, 0 to 100, for a progress bar: the old rows kept (appending only),
-// the sources read, the word list sorted, the article index written (as long as all the rest). -1 while a
-// source of unknown size is read.
+// the sources read, the word list sorted (the longest part: the article index is made beside it), the
+// article index written. -1 while a source of unknown size is read.
 int tablePercent(const ImportProgress &progress, bool appending);
 
 struct ImportOptions {
