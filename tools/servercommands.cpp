@@ -172,8 +172,8 @@ int runServerImportCommand(const QStringList &arguments) {
             const auto perSecond = [&](double seconds) {
                 return seconds > 0 ? double(result.rows) / seconds : 0.0;
             };
-            std::printf("%s: %lld rows in %.1f s (%.0f rows/s); streamed in %.1f s (%.0f rows/s), indexes "
-                        "and swap %.1f s\n",
+            std::printf("%s: %lld rows in %.1f s (%.0f rows/s); rows and article index streamed in %.1f s "
+                        "(%.0f rows/s); word list, near spellings, indexes and swap %.1f s\n",
                         store::tableName(table), static_cast<long long>(result.rows), result.seconds,
                         perSecond(result.seconds), result.streamSeconds, perSecond(result.streamSeconds),
                         result.seconds - result.streamSeconds);

@@ -457,6 +457,7 @@ TableImportResult importTable(PgConnection &db, DictTable table,
         rows.finish();
         index.finish();
     }
+    const auto streamed = std::chrono::steady_clock::now();
 
     std::sort(keys.begin(), keys.end(), [](const ListKey &a, const ListKey &b) {
         if (const int c = a.bytes.compare(b.bytes); c != 0)
@@ -504,7 +505,6 @@ TableImportResult importTable(PgConnection &db, DictTable table,
             });
         near.finish();
     }
-    const auto streamed = std::chrono::steady_clock::now();
     db.execScript(tableSql(kListIndexes, table, "_next"));
     db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_near_next", table));
     articleIndexes.wait();

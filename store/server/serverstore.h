@@ -47,8 +47,9 @@ struct ServerEntry {
 struct TableImportResult {
     std::int64_t rows = 0;
     double seconds = 0;
-    // Of those, the time until every row, word-list row and index row had been streamed in; the rest is
-    // the server building the indexes and the swap.
+    // Of those, the time until every row and article-index row had been streamed in; the rest is the word
+    // list and the index of near spellings, made here and streamed, the server building the indexes, and
+    // the swap.
     double streamSeconds = 0;
 };
 
