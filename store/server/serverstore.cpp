@@ -14,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace store::server {
@@ -287,6 +288,115 @@ private:
     std::thread m_thread;
 };
 
+// The article index's rows, made from the articles on a thread of their own: folding an article's words is
+// most of what the import does per entry here, and on the reading thread it would hold back both streams.
+class ArticleIndexRows {
+public:
+    explicit ArticleIndexRows(CopyStream &index) : m_index(index) {
+        m_thread = std::thread([this] { work(); });
+    }
+    ArticleIndexRows(const ArticleIndexRows &) = delete;
+    ArticleIndexRows &operator=(const ArticleIndexRows &) = delete;
+    ~ArticleIndexRows() { stop(); }
+
+    // An entry's code and article; rethrows what the folding failed with so far.
+    void add(std::int32_t code, std::string_view article) {
+        m_filling.codes.push_back(code);
+        m_filling.bytes += article;
+        m_filling.ends.push_back(m_filling.bytes.size());
+        if (m_filling.codes.size() >= kBatchEntries)
+            handOver();
+    }
+    // Every row made and handed to the stream; rethrows a failure.
+    void finish() {
+        handOver();
+        stop();
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    static constexpr std::size_t kBatchEntries = 512;
+    static constexpr std::size_t kWaitingBatches = 8;
+
+    struct Batch {
+        std::vector<std::int32_t> codes;
+        std::string bytes;             // the articles one after another
+        std::vector<std::size_t> ends; // where each ends in bytes
+    };
+
+    void handOver() {
+        if (m_filling.codes.empty())
+            return;
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return m_waiting.size() < kWaitingBatches || m_error; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+        m_waiting.push_back(std::exchange(m_filling, {}));
+        m_ready.notify_one();
+    }
+
+    void work() {
+        std::vector<std::string_view> lexemes;
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return !m_waiting.empty() || m_closing; });
+                if (m_waiting.empty())
+                    return;
+                batch = std::move(m_waiting.front());
+                m_waiting.pop_front();
+            }
+            m_room.notify_one();
+            try {
+                std::size_t begin = 0;
+                for (std::size_t i = 0; i < batch.codes.size(); ++i) {
+                    const std::string_view article =
+                        std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin);
+                    begin = batch.ends[i];
+                    const fulltext::IndexColumns columns = fulltext::indexColumns(decodeStoredText(article));
+                    std::string &row = m_index.row();
+                    appendCopyInt32(row, batch.codes[i]);
+                    std::int64_t tokens = 0;
+                    for (const std::string &words : columns) {
+                        appendWordsVector(row, words, lexemes);
+                        tokens += wordCount(words);
+                    }
+                    appendCopyInt32(row, std::int32_t(tokens));
+                    m_index.endRow();
+                }
+            } catch (...) {
+                const std::lock_guard lock(m_mutex);
+                m_error = std::current_exception();
+                m_room.notify_one();
+                return;
+            }
+        }
+    }
+
+    void stop() {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_ready.notify_one();
+        m_thread.join();
+    }
+
+    CopyStream &m_index;
+    Batch m_filling;
+    std::mutex m_mutex;
+    std::condition_variable m_ready; // a batch waits, or the work ends
+    std::condition_variable m_room;  // a batch was taken, or the work failed
+    std::deque<Batch> m_waiting;
+    std::exception_ptr m_error;
+    bool m_closing = false;
+    std::thread m_thread;
+};
+
 struct ListKey {
     std::string bytes; // as read: trailing blanks dropped, cut at a zero byte
     std::int32_t code;
@@ -427,8 +537,8 @@ TableImportResult importTable(PgConnection &db, DictTable table,
     {
         CopyStream rows(db, tableSql("%T%_next (code, wrd, text)", table), 3);
         CopyStream index(indexDb, tableSql("%T%_fts_next (code, c0, c1, c2, c3, tokens)", table), 6);
+        ArticleIndexRows indexRows(index);
         ServerEntry entry;
-        std::vector<std::string_view> lexemes;
         std::int32_t code = 0;
         while (next(entry)) {
             ++code;
@@ -440,20 +550,10 @@ TableImportResult importTable(PgConnection &db, DictTable table,
             else
                 appendCopyBytes(row, entry.article);
             rows.endRow();
-
-            const fulltext::IndexColumns columns = fulltext::indexColumns(decodeStoredText(entry.article));
-            std::string &indexRow = index.row();
-            appendCopyInt32(indexRow, code);
-            std::int64_t tokens = 0;
-            for (const std::string &words : columns) {
-                appendWordsVector(indexRow, words, lexemes);
-                tokens += wordCount(words);
-            }
-            appendCopyInt32(indexRow, std::int32_t(tokens));
-            index.endRow();
-
+            indexRows.add(code, entry.article);
             keys.push_back({std::string(characterValue(entry.headword)), code});
         }
+        indexRows.finish();
         rows.finish();
         index.finish();
     }
