@@ -1,6 +1,7 @@
 #include "store/server/serverstore.h"
 
 #include "store/core/fulltext.h"
+#include "store/core/handoffthread.h"
 #include "store/core/letterfold.h"
 #include "store/core/storecodes.h"
 #include "store/core/storedtext.h"
@@ -8,11 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
-#include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -159,12 +158,12 @@ public:
     CopyStream(PgConnection &db, const std::string &copyInto, int fields) : m_db(db), m_fields(fields) {
         m_db.copyBegin("COPY " + copyInto + " FROM STDIN WITH (FORMAT binary)");
         appendCopyHeader(m_buffer);
-        m_sender = std::thread([this] { sendChunks(); });
+        m_sender.emplace(kWaitingChunks, [this](std::string &chunk) { m_db.copyData(chunk); });
     }
     CopyStream(const CopyStream &) = delete;
     CopyStream &operator=(const CopyStream &) = delete;
     ~CopyStream() {
-        stopSender();
+        m_sender.reset();
         if (!m_finished)
             m_db.copyAbandon(); // the connection is free again for the caller's clean-up
     }
@@ -181,9 +180,7 @@ public:
     void finish() {
         appendCopyTrailer(m_buffer);
         handOver();
-        stopSender();
-        if (m_error)
-            std::rethrow_exception(m_error);
+        m_sender->finish();
         m_finished = true;
         m_db.copyEnd();
     }
@@ -195,61 +192,72 @@ private:
     void handOver() {
         if (m_buffer.empty())
             return;
-        std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [&] { return m_waiting.size() < kWaitingChunks || m_error; });
-        if (m_error)
-            std::rethrow_exception(m_error);
-        m_waiting.push_back(std::move(m_buffer));
-        m_buffer = std::string();
+        m_sender->push(std::exchange(m_buffer, std::string()));
         m_buffer.reserve(kCopyChunk + kCopyChunk / 4);
-        m_ready.notify_one();
-    }
-
-    void sendChunks() {
-        for (;;) {
-            std::string chunk;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [&] { return !m_waiting.empty() || m_closing; });
-                if (m_waiting.empty() || m_error)
-                    return;
-                chunk = std::move(m_waiting.front());
-                m_waiting.pop_front();
-            }
-            m_room.notify_one();
-            try {
-                m_db.copyData(chunk);
-            } catch (...) {
-                const std::lock_guard lock(m_mutex);
-                m_error = std::current_exception();
-                m_room.notify_one();
-                return;
-            }
-        }
-    }
-
-    void stopSender() {
-        if (!m_sender.joinable())
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_closing = true;
-        }
-        m_ready.notify_one();
-        m_sender.join();
     }
 
     PgConnection &m_db;
     int m_fields;
     std::string m_buffer;
-    std::mutex m_mutex;
-    std::condition_variable m_ready; // a chunk waits, or the stream closes
-    std::condition_variable m_room;  // a chunk was taken, or sending failed
-    std::deque<std::string> m_waiting;
-    std::exception_ptr m_error;
-    bool m_closing = false;
     bool m_finished = false;
-    std::thread m_sender;
+    std::optional<HandOffThread<std::string>> m_sender;
+};
+
+// The article index's rows, made from the articles on a thread of their own: folding an article's words is
+// most of what the import does per entry here, and on the reading thread it would hold back both streams.
+class ArticleIndexRows {
+public:
+    explicit ArticleIndexRows(CopyStream &index)
+        : m_index(index), m_folder(kWaitingBatches, [this](Batch &batch) { addRows(batch); }) {}
+
+    // An entry's code and article; rethrows what the folding failed with so far.
+    void add(std::int32_t code, std::string_view article) {
+        m_filling.codes.push_back(code);
+        m_filling.bytes += article;
+        m_filling.ends.push_back(m_filling.bytes.size());
+        if (m_filling.codes.size() >= kBatchEntries)
+            m_folder.push(std::exchange(m_filling, {}));
+    }
+    // Every row made and handed to the stream; rethrows a failure.
+    void finish() {
+        if (!m_filling.codes.empty())
+            m_folder.push(std::exchange(m_filling, {}));
+        m_folder.finish();
+    }
+
+private:
+    static constexpr std::size_t kBatchEntries = 512;
+    static constexpr std::size_t kWaitingBatches = 8;
+
+    struct Batch {
+        std::vector<std::int32_t> codes;
+        std::string bytes;             // the articles one after another
+        std::vector<std::size_t> ends; // where each ends in bytes
+    };
+
+    void addRows(const Batch &batch) {
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < batch.codes.size(); ++i) {
+            const std::string_view article =
+                std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin);
+            begin = batch.ends[i];
+            const fulltext::IndexColumns columns = fulltext::indexColumns(decodeStoredText(article));
+            std::string &row = m_index.row();
+            appendCopyInt32(row, batch.codes[i]);
+            std::int64_t tokens = 0;
+            for (const std::string &words : columns) {
+                appendWordsVector(row, words, m_lexemes);
+                tokens += wordCount(words);
+            }
+            appendCopyInt32(row, std::int32_t(tokens));
+            m_index.endRow();
+        }
+    }
+
+    CopyStream &m_index;
+    Batch m_filling;
+    std::vector<std::string_view> m_lexemes; // the folding thread's
+    HandOffThread<Batch> m_folder;           // last: its thread may use the members above
 };
 
 // Statements run on a connection from a thread of their own while the caller goes on with another. The
@@ -285,115 +293,6 @@ public:
 private:
     PgConnection &m_db;
     std::exception_ptr m_error;
-    std::thread m_thread;
-};
-
-// The article index's rows, made from the articles on a thread of their own: folding an article's words is
-// most of what the import does per entry here, and on the reading thread it would hold back both streams.
-class ArticleIndexRows {
-public:
-    explicit ArticleIndexRows(CopyStream &index) : m_index(index) {
-        m_thread = std::thread([this] { work(); });
-    }
-    ArticleIndexRows(const ArticleIndexRows &) = delete;
-    ArticleIndexRows &operator=(const ArticleIndexRows &) = delete;
-    ~ArticleIndexRows() { stop(); }
-
-    // An entry's code and article; rethrows what the folding failed with so far.
-    void add(std::int32_t code, std::string_view article) {
-        m_filling.codes.push_back(code);
-        m_filling.bytes += article;
-        m_filling.ends.push_back(m_filling.bytes.size());
-        if (m_filling.codes.size() >= kBatchEntries)
-            handOver();
-    }
-    // Every row made and handed to the stream; rethrows a failure.
-    void finish() {
-        handOver();
-        stop();
-        if (m_error)
-            std::rethrow_exception(m_error);
-    }
-
-private:
-    static constexpr std::size_t kBatchEntries = 512;
-    static constexpr std::size_t kWaitingBatches = 8;
-
-    struct Batch {
-        std::vector<std::int32_t> codes;
-        std::string bytes;             // the articles one after another
-        std::vector<std::size_t> ends; // where each ends in bytes
-    };
-
-    void handOver() {
-        if (m_filling.codes.empty())
-            return;
-        std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [&] { return m_waiting.size() < kWaitingBatches || m_error; });
-        if (m_error)
-            std::rethrow_exception(m_error);
-        m_waiting.push_back(std::exchange(m_filling, {}));
-        m_ready.notify_one();
-    }
-
-    void work() {
-        std::vector<std::string_view> lexemes;
-        for (;;) {
-            Batch batch;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [&] { return !m_waiting.empty() || m_closing; });
-                if (m_waiting.empty())
-                    return;
-                batch = std::move(m_waiting.front());
-                m_waiting.pop_front();
-            }
-            m_room.notify_one();
-            try {
-                std::size_t begin = 0;
-                for (std::size_t i = 0; i < batch.codes.size(); ++i) {
-                    const std::string_view article =
-                        std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin);
-                    begin = batch.ends[i];
-                    const fulltext::IndexColumns columns = fulltext::indexColumns(decodeStoredText(article));
-                    std::string &row = m_index.row();
-                    appendCopyInt32(row, batch.codes[i]);
-                    std::int64_t tokens = 0;
-                    for (const std::string &words : columns) {
-                        appendWordsVector(row, words, lexemes);
-                        tokens += wordCount(words);
-                    }
-                    appendCopyInt32(row, std::int32_t(tokens));
-                    m_index.endRow();
-                }
-            } catch (...) {
-                const std::lock_guard lock(m_mutex);
-                m_error = std::current_exception();
-                m_room.notify_one();
-                return;
-            }
-        }
-    }
-
-    void stop() {
-        if (!m_thread.joinable())
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_closing = true;
-        }
-        m_ready.notify_one();
-        m_thread.join();
-    }
-
-    CopyStream &m_index;
-    Batch m_filling;
-    std::mutex m_mutex;
-    std::condition_variable m_ready; // a batch waits, or the work ends
-    std::condition_variable m_room;  // a batch was taken, or the work failed
-    std::deque<Batch> m_waiting;
-    std::exception_ptr m_error;
-    bool m_closing = false;
     std::thread m_thread;
 };
 
