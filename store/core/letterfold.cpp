@@ -41,8 +41,11 @@ std::string foldStoredHeadword(std::string_view stored) {
     const std::u16string read = decodeStoredText(characterValue(stored));
     if (read.empty())
         return {};
-    // Every unit of the decoded text is one of one to three bytes, so nothing is cut.
-    const std::u16string folded = foldLetters(read);
+    return foldedKey(foldLetters(read));
+}
+
+std::string foldedKey(std::u16string_view folded) {
+    // Every unit is one of one to three bytes, so nothing is cut.
     return encodeStoredKey(folded, folded.size() * 3, false);
 }
 

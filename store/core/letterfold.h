@@ -18,4 +18,7 @@ std::u16string foldLetters(std::u16string_view text);
 // that is not UTF-8 by that rule): such a headword matches nothing by folding.
 std::string foldStoredHeadword(std::string_view stored);
 
+// A folded form (foldLetters) as the word list keeps it: encoded as UTF-8 again, nothing cut.
+std::string foldedKey(std::u16string_view folded);
+
 } // namespace store

@@ -127,6 +127,11 @@ int cappedLength(std::size_t length) {
     return int(std::min<std::size_t>(length, 255));
 }
 
+// Whether two forms of these lengths may be within kMaxSuggestionEdits edits of each other.
+bool lengthsWithinEdits(std::size_t a, std::size_t b) {
+    return (a > b ? a - b : b - a) <= std::size_t(kMaxSuggestionEdits);
+}
+
 // The typed text as suggestions compare it: folded, trailing blanks dropped as a typed key drops them.
 std::u16string foldedTyped(std::u16string_view typed) {
     std::u16string folded = foldLetters(typed);
@@ -445,10 +450,7 @@ std::vector<Suggestion> suggestFromIndex(NearIndexReader &reader, std::u16string
     const std::u16string folded = foldedTyped(typed);
     if (folded.empty() || limit == 0)
         return {};
-    const auto lengthFits = [&](std::size_t length) {
-        return std::size_t(std::abs(std::int64_t(length) - std::int64_t(folded.size()))) <=
-               std::size_t(kMaxSuggestionEdits);
-    };
+    const auto lengthFits = [&](std::size_t length) { return lengthsWithinEdits(length, folded.size()); };
 
     // Candidates: a key of the beginning in common and a length within the edits; and for a headword
     // longer than the indexed beginning, a key of the end in common too. A short headword's posting gives
@@ -565,9 +567,7 @@ std::vector<Suggestion> suggestHeadwords(Database &db, DictTable table, bool lis
         while (q.step()) {
             const std::string_view bytes = characterValue(q.bytes(0));
             const std::u16string form = foldLetters(decodeStoredText(bytes));
-            if (form.empty() ||
-                std::size_t(std::abs(std::int64_t(form.size()) - std::int64_t(folded.size()))) >
-                    std::size_t(kMaxSuggestionEdits))
+            if (form.empty() || !lengthsWithinEdits(form.size(), folded.size()))
                 continue;
             const int edits = editDistance(folded, form, kMaxSuggestionEdits);
             if (edits <= kMaxSuggestionEdits)

@@ -147,7 +147,7 @@ void writeWordList(SqlDatabase &db, DictTable table, ListPlacement placement, Wo
             if (form.empty())
                 insert.bindNull(4);
             else
-                insert.bindBlob(4, QByteArray::fromStdString(encodeStoredKey(form, form.size() * 3, false)));
+                insert.bindBlob(4, QByteArray::fromStdString(foldedKey(form)));
         }
         insert.step();
         insert.reset();

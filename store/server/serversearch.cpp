@@ -235,8 +235,8 @@ fulltext::Result ServerSearch::findInArticles(std::u16string_view query, std::si
 }
 
 bool ServerSearch::hasNearIndex() {
-    const std::string name = std::string(tableName(m_table)) + "_near";
-    return m_db->exec("SELECT to_regclass($1) IS NOT NULL", {name.c_str()}, true).bytes(0, 0) == "t";
+    return m_db->exec("SELECT to_regclass($1) IS NOT NULL", {nearIndexTable(m_table)}, true).bytes(0, 0) ==
+           "t";
 }
 
 std::vector<Suggestion> ServerSearch::suggest(std::u16string_view typed, std::size_t limit) {

@@ -353,7 +353,7 @@ void ensureSchema(PgConnection &db) {
         }
         // A dictionary imported before the index of near spellings gets an empty one, which the next
         // import fills: the swap locks every table it replaces.
-        if (!tableExists(db, (std::string(tableName(table)) + "_near").c_str()))
+        if (!tableExists(db, nearIndexTable(table)))
             db.execScript(tableSql("CREATE TABLE %T%_near (key bigint NOT NULL, postings bytea NOT NULL);"
                                    "ALTER TABLE %T%_near ADD CONSTRAINT %T%_near_pkey PRIMARY KEY (key);",
                                    table));
@@ -488,7 +488,7 @@ TableImportResult importTable(PgConnection &db, DictTable table,
                 if (form.empty())
                     appendCopyNull(row);
                 else
-                    appendCopyBytes(row, encodeStoredKey(form, form.size() * 3, false));
+                    appendCopyBytes(row, foldedKey(form));
                 list.endRow();
             }
             list.finish();
