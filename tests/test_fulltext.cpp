@@ -5,6 +5,7 @@
 // `sorbek-tool lookup --fulltext` as scripts run it.
 #include "store/building/storecheck.h"
 #include "store/core/fulltext.h"
+#include "store/core/storedtext.h"
 #include "tests/support/storefixture.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+
+#include <random>
 
 namespace {
 
@@ -144,6 +147,9 @@ private slots:
     void manyMatches();
     void indexLeavesNoFreePages();
     void storeWithoutFrequentList();
+    void articleColumns_data();
+    void articleColumns();
+    void storedColumnsAsDecoded();
 };
 
 void TestFullText::finds_data() {
@@ -438,6 +444,65 @@ void TestFullText::storeWithoutFrequentList() {
     QVERIFY2(problems.size() == 1 && problems[0].contains("no article index"),
              qPrintable(problems.join('\n')));
     appendingReindexes(fx);
+}
+
+namespace {
+QString joinedColumns(const ft::IndexColumns &columns) {
+    QStringList parts;
+    for (const std::string &column : columns)
+        parts << QString::fromStdString(column);
+    return parts.join(u'|');
+}
+} // namespace
+
+// What the index holds of an article, column by column, both from the stored bytes in one pass and the long
+// way over the decoded text.
+void TestFullText::articleColumns_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("columns");
+    QTest::newRow("lines and folding") << QByteArray("Китоб — book\nҚалам, ручка") << "китоб book|калам ручка||";
+    QTest::newRow("stress marks dropped") << QByteArray("вода\xCC\x81 ВОДА") << "вода вода|||";
+    QTest::newRow("CR, LF, CR LF, blank lines") << QByteArray("a\r\n\r\nb\rc\nd\ne") << "a||b|c d e";
+    QTest::newRow("signs part words") << QByteArray("«Ёлка»№5 x—y") << "елка 5 x y|||";
+    QTest::newRow("U+FFFF parts words") << QByteArray("a\xEF\xBF\xBF"
+                                                      "b")
+                                        << "a b|||";
+    QTest::newRow("U+0130 becomes two units") << QByteArray("\xC4\xB0STANBUL") << "istanbul|||";
+    QTest::newRow("a pair of surrogates") << QByteArray("\xED\xA0\x81\xED\xB0\x80x") << "\U00010428x|||";
+    QTest::newRow("not UTF-8 by the store's rule") << QByteArray("abc \xFF def") << "|||";
+    QTest::newRow("cut inside a sequence") << QByteArray("abc \xD0") << "|||";
+    QTest::newRow("empty") << QByteArray() << "|||";
+}
+
+void TestFullText::articleColumns() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, columns);
+    const std::string_view bytes(stored.constData(), size_t(stored.size()));
+    QCOMPARE(joinedColumns(ft::indexColumnsOfStored(bytes)), columns);
+    QCOMPARE(joinedColumns(ft::indexColumns(store::decodeStoredText(bytes))), columns);
+}
+
+// Random articles of the units that matter to the one-pass folding (letters of both cases, Tajik letters,
+// stress marks, signs, line ends, and the units it leaves to the long way) give what the long way gives.
+void TestFullText::storedColumnsAsDecoded() {
+    std::u16string pool = u"aZ9 ,.-\r\n\t\u00A0\u00AB\u00BB\u2014\u2116\u0301\u0300\u0345АяЁёҚқӮӯҶҷӢӣҲҳҒғ"
+                                u"\u0130\u03A3\u03C2\u1E9E\uFB00\uFF21\uFFFF\uFEFF\u00DF";
+    pool += {char16_t(0xD801), char16_t(0xDC00)}; // surrogates, in pairs and alone
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int round = 0; round < 20000; ++round) {
+        std::u16string text;
+        for (int n = length(random); n > 0; --n)
+            text += pool[pick(random)];
+        std::string stored = store::encodeStoredKey(text, text.size() * 3, false);
+        if (round % 10 == 0 && !stored.empty())
+            stored[random() % stored.size()] = char(random() & 0xFF); // now and then a byte out of place
+        const ft::IndexColumns expected = ft::indexColumns(store::decodeStoredText(stored));
+        if (ft::indexColumnsOfStored(stored) != expected)
+            QFAIL(qPrintable(QStringLiteral("columns differ for %1")
+                                 .arg(QString::fromLatin1(QByteArray::fromStdString(stored).toHex(' ')))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFullText)

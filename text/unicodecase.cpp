@@ -3,6 +3,7 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -71,9 +72,39 @@ bool isLowSurrogate(char32_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// A unit's converted form looked up directly (kNotOneUnit for the units that go the long way): folding an
+// article's words converts each of its units, and searching the runs for each was most of the time an
+// import spent folding.
+using DirectUnits = std::array<char16_t, 0x10000>;
+
+DirectUnits directUnits(std::span<const CaseRun> runs, std::span<const CaseSpecial> specials) {
+    DirectUnits units;
+    for (std::size_t unit = 0; unit < units.size(); ++unit)
+        units[unit] = char16_t(unit);
+    // As mapByRuns reads them: a code point belongs to the last run that begins at or before it.
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const char32_t limit = r + 1 < runs.size() ? runs[r + 1].first : 0x110000;
+        for (std::size_t k = 0; k < runs[r].count; ++k) {
+            const char32_t codePoint = runs[r].first + char32_t(k * runs[r].stride);
+            if (codePoint >= limit || codePoint >= units.size())
+                break;
+            const char32_t mapped = char32_t(std::int32_t(codePoint) + runs[r].delta);
+            units[codePoint] = mapped < 0x10000 && !(mapped >= 0xD800 && mapped <= 0xDFFF) ? char16_t(mapped)
+                                                                                             : kNotOneUnit;
+        }
+    }
+    for (const CaseSpecial &special : specials)
+        if (special.codePoint < units.size())
+            units[special.codePoint] = kNotOneUnit;
+    for (char32_t unit = 0xD800; unit <= 0xDFFF; ++unit)
+        units[unit] = kNotOneUnit;
+    return units;
+}
+
 struct CaseTables {
     std::span<const CaseRun> runs;
     std::span<const CaseSpecial> specials;
+    const DirectUnits &direct;
 
     bool changes(char32_t codePoint) const {
         if (codePoint < 0x80)
@@ -123,6 +154,14 @@ void appendConverted(std::u16string &out, std::u16string_view s, const CaseTable
     const std::u16string_view body = s.substr(0, end);
     std::size_t i = 0;
     while (i < body.size()) {
+        const char16_t unit = body[i];
+        const char16_t direct = tables.direct[unit];
+        if (direct == unit) {
+            ++i;
+            continue;
+        }
+        if (direct != kNotOneUnit)
+            break;
         const auto [codePoint, length] = codePointAt(body, i);
         if (tables.changes(codePoint))
             break;
@@ -135,6 +174,12 @@ void appendConverted(std::u16string &out, std::u16string_view s, const CaseTable
     }
     out.reserve(out.size() + (s.size() - i) + 8);
     while (i < body.size()) {
+        const char16_t unit = body[i];
+        if (const char16_t direct = tables.direct[unit]; direct != kNotOneUnit || unit == kNotOneUnit) {
+            out.push_back(direct);
+            ++i;
+            continue;
+        }
         const auto [codePoint, length] = codePointAt(body, i);
         tables.append(out, codePoint);
         i += length;
@@ -144,9 +189,14 @@ void appendConverted(std::u16string &out, std::u16string_view s, const CaseTable
 
 } // namespace
 
+const std::array<char16_t, 0x10000> &lowerUnits() {
+    static const DirectUnits direct = directUnits(kLowerRuns, kLowerSpecials);
+    return direct;
+}
+
 std::u16string toLower(std::u16string_view s) {
     std::u16string out;
-    appendConverted(out, s, CaseTables{kLowerRuns, kLowerSpecials});
+    appendConverted(out, s, CaseTables{kLowerRuns, kLowerSpecials, lowerUnits()});
     return out;
 }
 
@@ -157,7 +207,8 @@ std::u16string toCaseFolded(std::u16string_view s) {
 }
 
 void appendCaseFolded(std::u16string &out, std::u16string_view s) {
-    appendConverted(out, s, CaseTables{kFoldedRuns, kFoldedSpecials});
+    static const DirectUnits direct = directUnits(kFoldedRuns, kFoldedSpecials);
+    appendConverted(out, s, CaseTables{kFoldedRuns, kFoldedSpecials, direct});
 }
 
 bool isSpace(char32_t codePoint) {

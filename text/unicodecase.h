@@ -2,6 +2,7 @@
 // QString::toCaseFolded, QChar::isSpace and QString::trimmed give with the Qt the tables were made from.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ namespace text {
 // first code point that changes, or is one of the high surrogates that end the string, and becomes U+FFFD
 // otherwise.
 std::u16string toLower(std::u16string_view s);
+
+// toLower unit by unit: the unit each unit becomes, for the units that become one unit whatever surrounds
+// them, and kNotOneUnit for the others (the surrogates, and U+0130, which becomes two). U+FFFF becomes
+// itself, and no other unit becomes U+FFFF.
+inline constexpr char16_t kNotOneUnit = 0xFFFF;
+const std::array<char16_t, 0x10000> &lowerUnits();
 
 // As QString::toCaseFolded, with the same rule for lone surrogates (simple folding: no code point
 // becomes more than one).

@@ -325,7 +325,7 @@ void checkIndexedCode(DictTable table, qint64 code) {
 }
 
 fulltext::IndexColumns foldArticle(std::string_view stored) {
-    return fulltext::indexColumns(decodeStoredText(stored));
+    return fulltext::indexColumnsOfStored(stored);
 }
 
 // Rows whose article holds no word have no row in the index.
@@ -636,8 +636,8 @@ void checkFullTextIndex(SqlDatabase &db, DictTable table, QStringList &lines, QS
         std::string marked;
         while (rows.step()) {
             const QByteArray text = rows.bytes(1);
-            const fulltext::IndexColumns indexed = fulltext::indexColumns(
-                decodeStoredText(std::string_view(text.constData(), size_t(text.size()))));
+            const fulltext::IndexColumns indexed = fulltext::indexColumnsOfStored(
+                std::string_view(text.constData(), size_t(text.size())));
             Sizes sizes{};
             for (int c = 0; c < fulltext::kColumns; ++c) {
                 distinct.clear();

@@ -80,6 +80,69 @@ std::uint32_t readUint32(const unsigned char *at) {
     return value;
 }
 
+void appendUtf8(std::string &out, char16_t unit) {
+    if (unit < 0x80) {
+        out += char(unit);
+    } else if (unit < 0x800) {
+        out += char(0xC0 | (unit >> 6));
+        out += char(0x80 | (unit & 0x3F));
+    } else {
+        out += char(0xE0 | (unit >> 12));
+        out += char(0x80 | ((unit >> 6) & 0x3F));
+        out += char(0x80 | (unit & 0x3F));
+    }
+}
+
+// indexColumns(decodeStoredText(stored)) in one pass over the bytes, with no UTF-16 copy and no string per
+// line, for the articles whose every unit folds to one unit on its own: an import folds every article, and
+// the long way was most of its work. nullopt for the others (a surrogate, U+0130, bytes that are not UTF-8
+// by the store's rule), which go the long way.
+std::optional<IndexColumns> indexColumnsDirect(std::string_view stored) {
+    const std::array<char16_t, 0x10000> &folded = foldedUnits();
+    const auto *p = reinterpret_cast<const unsigned char *>(stored.data());
+    const std::size_t n = stored.size();
+    IndexColumns columns;
+    std::size_t line = 0;
+    bool inWord = false;
+    for (std::size_t i = 0; i < n;) {
+        char16_t unit = p[i];
+        if (unit < 0x80) {
+            ++i;
+        } else if (unit >= 0xC2 && unit <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            unit = char16_t(((unit & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (unit >= 0xE0 && unit <= 0xEF && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+                   (p[i + 2] & 0xC0) == 0x80) {
+            unit = char16_t(((unit & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            return std::nullopt;
+        }
+        if (unit == u'\r' || unit == u'\n') {
+            if (unit == u'\r' && i < n && p[i] == '\n')
+                ++i;
+            ++line;
+            inWord = false;
+            continue;
+        }
+        const char16_t form = folded[unit];
+        if (form == text::kNotOneUnit && unit != text::kNotOneUnit)
+            return std::nullopt;
+        if (isCombiningMark(form))
+            continue;
+        if (!isWordUnit(form)) {
+            inWord = false;
+            continue;
+        }
+        std::string &column = columns[std::min<std::size_t>(line, kLineColumns)];
+        if (!inWord && !column.empty())
+            column += ' ';
+        inWord = true;
+        appendUtf8(column, form);
+    }
+    return columns;
+}
+
 } // namespace
 
 namespace {
@@ -144,13 +207,17 @@ std::vector<std::u16string_view> articleLines(std::u16string_view article) {
 }
 
 std::string foldedWords(std::u16string_view text) {
-    const std::u16string formed = searchForm(text);
+    // searchForm with the blanks between words made one, in one pass: an import folds every article.
+    const std::u16string folded = foldLetters(text);
     std::u16string joined;
-    joined.reserve(formed.size());
-    for (const char16_t unit : formed) {
-        if (unit == u' ' && (joined.empty() || joined.back() == u' '))
+    joined.reserve(folded.size());
+    for (const char16_t unit : folded) {
+        if (isCombiningMark(unit))
             continue;
-        joined += unit;
+        if (isWordUnit(unit))
+            joined += unit;
+        else if (!joined.empty() && joined.back() != u' ')
+            joined += u' ';
     }
     if (!joined.empty() && joined.back() == u' ')
         joined.pop_back();
@@ -170,6 +237,12 @@ IndexColumns indexColumns(std::u16string_view article) {
         column += words;
     }
     return columns;
+}
+
+IndexColumns indexColumnsOfStored(std::string_view stored) {
+    if (std::optional<IndexColumns> columns = indexColumnsDirect(stored))
+        return std::move(*columns);
+    return indexColumns(decodeStoredText(stored));
 }
 
 std::vector<std::u16string> queryWords(std::u16string_view query) {

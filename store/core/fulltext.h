@@ -74,6 +74,8 @@ std::string foldedWords(std::u16string_view text);
 
 // The index columns of an article (stored bytes read by the store's rule).
 IndexColumns indexColumns(std::u16string_view article);
+// The same from the stored bytes: indexColumns(decodeStoredText(stored)).
+IndexColumns indexColumnsOfStored(std::string_view stored);
 
 // The distinct folded words of a query, in the order typed; empty when it holds no word.
 std::vector<std::u16string> queryWords(std::u16string_view query);

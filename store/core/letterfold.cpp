@@ -37,6 +37,17 @@ std::u16string foldLetters(std::u16string_view text) {
     return folded;
 }
 
+const std::array<char16_t, 0x10000> &foldedUnits() {
+    static const std::array<char16_t, 0x10000> units = [] {
+        std::array<char16_t, 0x10000> folded = text::lowerUnits();
+        for (char16_t &unit : folded)
+            if (unit != text::kNotOneUnit)
+                unit = foldedLetter(unit);
+        return folded;
+    }();
+    return units;
+}
+
 std::string foldStoredHeadword(std::string_view stored) {
     const std::u16string read = decodeStoredText(characterValue(stored));
     if (read.empty())

@@ -241,7 +241,7 @@ private:
             const std::string_view article =
                 std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin);
             begin = batch.ends[i];
-            const fulltext::IndexColumns columns = fulltext::indexColumns(decodeStoredText(article));
+            const fulltext::IndexColumns columns = fulltext::indexColumnsOfStored(article);
             std::string &row = m_index.row();
             appendCopyInt32(row, batch.codes[i]);
             std::int64_t tokens = 0;
