@@ -460,7 +460,8 @@ QString joinedColumns(const ft::IndexColumns &columns) {
 void TestFullText::articleColumns_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("columns");
-    QTest::newRow("lines and folding") << QByteArray("Китоб — book\nҚалам, ручка") << "китоб book|калам ручка||";
+    QTest::newRow("lines and folding")
+        << QByteArray("Китоб — book\nҚалам, ручка") << "китоб book|калам ручка||";
     QTest::newRow("stress marks dropped") << QByteArray("вода\xCC\x81 ВОДА") << "вода вода|||";
     QTest::newRow("CR, LF, CR LF, blank lines") << QByteArray("a\r\n\r\nb\rc\nd\ne") << "a||b|c d e";
     QTest::newRow("signs part words") << QByteArray("«Ёлка»№5 x—y") << "елка 5 x y|||";
@@ -486,7 +487,7 @@ void TestFullText::articleColumns() {
 // stress marks, signs, line ends, and the units it leaves to the long way) give what the long way gives.
 void TestFullText::storedColumnsAsDecoded() {
     std::u16string pool = u"aZ9 ,.-\r\n\t\u00A0\u00AB\u00BB\u2014\u2116\u0301\u0300\u0345АяЁёҚқӮӯҶҷӢӣҲҳҒғ"
-                                u"\u0130\u03A3\u03C2\u1E9E\uFB00\uFF21\uFFFF\uFEFF\u00DF";
+                          u"\u0130\u03A3\u03C2\u1E9E\uFB00\uFF21\uFFFF\uFEFF\u00DF";
     pool += {char16_t(0xD801), char16_t(0xDC00)}; // surrogates, in pairs and alone
     std::mt19937 random(20261218);
     std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);

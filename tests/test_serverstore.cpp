@@ -137,6 +137,7 @@ private slots:
     void failedImportKeepsOldTable();
     void duplicatesRefused();
     void articleIndexVectorsAsServerKeepsThem();
+    void articleIndexOfEarlierLayoutReplaced();
     void importSwappedUnderLookups();
     void toolOnServer();
     void serverRestartedUnderReader();
@@ -611,6 +612,41 @@ void TestServerStore::articleIndexVectorsAsServerKeepsThem() {
         m_server->psql("SELECT string_agg(tokens::text, ',' ORDER BY code) FROM acr_wt_tj_fts").trimmed(),
         QStringLiteral("9,0,7"));
     importFixture(editorDb, *m_fixture);
+}
+
+void TestServerStore::articleIndexOfEarlierLayoutReplaced() {
+    // Dictionaries imported before the article index was split in halves hold it in one table with one GIN:
+    // searches keep working on it, and the next import replaces it with the halves.
+    QVERIFY(
+        !m_server
+             ->psql("CREATE TABLE earlier_fts AS SELECT * FROM acr_wt_ru_fts; DROP TABLE acr_wt_ru_fts; "
+                    "ALTER TABLE earlier_fts RENAME TO acr_wt_ru_fts; "
+                    "ALTER TABLE acr_wt_ru_fts ADD CONSTRAINT acr_wt_ru_fts_pkey PRIMARY KEY (code); "
+                    "CREATE INDEX acr_wt_ru_fts_words ON acr_wt_ru_fts USING gin ((c0 || c1 || c2 || c3)); "
+                    "ALTER TABLE acr_wt_ru_fts OWNER TO sorbek_editor; "
+                    "GRANT SELECT ON acr_wt_ru_fts TO sorbek_reader")
+             .isNull());
+    const QString halves =
+        QStringLiteral("SELECT count(*) FROM pg_inherits WHERE inhparent = 'acr_wt_ru_fts'::regclass");
+    QCOMPARE(m_server->psql(halves).trimmed(), QStringLiteral("0"));
+    const auto search = [this] {
+        srv::PgConnection db = srv::openServerStore(reader());
+        return describe(srv::ServerSearch(db, store::DictTable::TajikRussian).findInArticles(u"вод", 10));
+    };
+    const QStringList before = search();
+    QCOMPARE(before.size(), 5); // the count and four hits
+    srv::PgConnection editorDb = srv::PgConnection::connect(editor());
+    importFixture(editorDb, *m_fixture, true);
+    QCOMPARE(m_server->psql(halves).trimmed(), QStringLiteral("2"));
+    QCOMPARE(search(), before);
+    // The rows are shared between the halves.
+    QCOMPARE(m_server
+                 ->psql("SELECT (SELECT count(*) FROM acr_wt_ru_fts_0) > 0 AND "
+                        "(SELECT count(*) FROM acr_wt_ru_fts_1) > 0")
+                 .trimmed(),
+             QStringLiteral("t"));
+    importFixture(editorDb, *m_fixture, true); // the halves' names free again for the next import
+    QCOMPARE(search(), before);
 }
 
 void TestServerStore::duplicatesRefused() {

@@ -89,8 +89,8 @@ DirectUnits directUnits(std::span<const CaseRun> runs, std::span<const CaseSpeci
             if (codePoint >= limit || codePoint >= units.size())
                 break;
             const char32_t mapped = char32_t(std::int32_t(codePoint) + runs[r].delta);
-            units[codePoint] = mapped < 0x10000 && !(mapped >= 0xD800 && mapped <= 0xDFFF) ? char16_t(mapped)
-                                                                                             : kNotOneUnit;
+            units[codePoint] =
+                mapped < 0x10000 && !(mapped >= 0xD800 && mapped <= 0xDFFF) ? char16_t(mapped) : kNotOneUnit;
         }
     }
     for (const CaseSpecial &special : specials)

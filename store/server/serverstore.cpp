@@ -49,13 +49,16 @@ constexpr const char *kTableSchema = R"SQL(
 CREATE TABLE %T%%S% (code integer NOT NULL, wrd bytea, text bytea);
 CREATE TABLE %T%_list%S% (pos bigint NOT NULL, wrd bytea, code integer NOT NULL, fold bytea);
 CREATE TABLE %T%_fts%S% (code integer NOT NULL, c0 tsvector NOT NULL, c1 tsvector NOT NULL,
-  c2 tsvector NOT NULL, c3 tsvector NOT NULL, tokens integer NOT NULL);
+  c2 tsvector NOT NULL, c3 tsvector NOT NULL, tokens integer NOT NULL) PARTITION BY HASH (code);
+CREATE TABLE %T%_fts%S%_0 PARTITION OF %T%_fts%S% FOR VALUES WITH (MODULUS 2, REMAINDER 0);
+CREATE TABLE %T%_fts%S%_1 PARTITION OF %T%_fts%S% FOR VALUES WITH (MODULUS 2, REMAINDER 1);
 CREATE TABLE %T%_near%S% (key bigint NOT NULL, postings bytea NOT NULL);
 )SQL";
 
 // Built after the rows are in: one sorted pass each, much faster than keeping them up to date row by row.
-// The article index's own (its GIN takes longer than all the others together) are built apart, on the
-// connection that streamed it, while the others are built on the first.
+// The article index's own (its GIN takes longer than all the others together, on one processor) are built
+// apart, a half of the index (a partition, by a hash of the code) on a connection of its own, while the
+// others are built on the first: the halves' GINs are built at once.
 constexpr const char *kListIndexes = R"SQL(
 ALTER TABLE %T%%S% ADD CONSTRAINT %T%%S%_pkey PRIMARY KEY (code);
 ALTER TABLE %T%_list%S% ADD CONSTRAINT %T%_list%S%_pkey PRIMARY KEY (pos);
@@ -64,10 +67,16 @@ CREATE INDEX %T%_list%S%_fold ON %T%_list%S% (fold, pos);
 CREATE INDEX %T%_list%S%_code ON %T%_list%S% (code, pos);
 ALTER TABLE %T%_near%S% ADD CONSTRAINT %T%_near%S%_pkey PRIMARY KEY (key);
 )SQL";
-constexpr const char *kArticleIndexes = R"SQL(
-ALTER TABLE %T%_fts%S% ADD CONSTRAINT %T%_fts%S%_pkey PRIMARY KEY (code);
-CREATE INDEX %T%_fts%S%_words ON %T%_fts%S% USING gin ((c0 || c1 || c2 || c3));
+constexpr int kArticleIndexParts = 2;
+constexpr const char *kArticleIndexesPart0 = R"SQL(
+ALTER TABLE %T%_fts%S%_0 ADD CONSTRAINT %T%_fts%S%_0_pkey PRIMARY KEY (code);
+CREATE INDEX %T%_fts%S%_0_words ON %T%_fts%S%_0 USING gin ((c0 || c1 || c2 || c3));
 )SQL";
+constexpr const char *kArticleIndexesPart1 = R"SQL(
+ALTER TABLE %T%_fts%S%_1 ADD CONSTRAINT %T%_fts%S%_1_pkey PRIMARY KEY (code);
+CREATE INDEX %T%_fts%S%_1_words ON %T%_fts%S%_1 USING gin ((c0 || c1 || c2 || c3));
+)SQL";
+constexpr const char *kArticleIndexes[kArticleIndexParts] = {kArticleIndexesPart0, kArticleIndexesPart1};
 
 constexpr const char *kDropGeneration = R"SQL(
 DROP TABLE IF EXISTS %T%%S%;
@@ -87,8 +96,12 @@ ALTER INDEX %T%_list_next_pkey RENAME TO %T%_list_pkey;
 ALTER INDEX %T%_list_next_wrd RENAME TO %T%_list_wrd;
 ALTER INDEX %T%_list_next_fold RENAME TO %T%_list_fold;
 ALTER INDEX %T%_list_next_code RENAME TO %T%_list_code;
-ALTER INDEX %T%_fts_next_pkey RENAME TO %T%_fts_pkey;
-ALTER INDEX %T%_fts_next_words RENAME TO %T%_fts_words;
+ALTER TABLE %T%_fts_next_0 RENAME TO %T%_fts_0;
+ALTER TABLE %T%_fts_next_1 RENAME TO %T%_fts_1;
+ALTER INDEX %T%_fts_next_0_pkey RENAME TO %T%_fts_0_pkey;
+ALTER INDEX %T%_fts_next_1_pkey RENAME TO %T%_fts_1_pkey;
+ALTER INDEX %T%_fts_next_0_words RENAME TO %T%_fts_0_words;
+ALTER INDEX %T%_fts_next_1_words RENAME TO %T%_fts_1_words;
 ALTER INDEX %T%_near_next_pkey RENAME TO %T%_near_pkey;
 DO $$ BEGIN
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'sorbek_reader') THEN
@@ -347,7 +360,7 @@ void ensureSchema(PgConnection &db) {
     for (const DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik}) {
         if (!tableExists(db, tableName(table))) {
             db.execScript(tableSql(kTableSchema, table) + tableSql(kListIndexes, table) +
-                          tableSql(kArticleIndexes, table));
+                          tableSql(kArticleIndexes[0], table) + tableSql(kArticleIndexes[1], table));
             db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, 0) ON CONFLICT DO NOTHING",
                     {tableName(table)});
         }
@@ -428,10 +441,15 @@ TableImportResult importTable(PgConnection &db, DictTable table,
     } dropUnfinished{db, table};
 
     // The rows and the article index go out together, on a connection each: a connection carries one COPY
-    // at a time. The second connection is the same role's, to the same database.
-    PgConnection indexDb = PgConnection::connect(db.conninfo());
-    indexDb.execScript("SET ROLE " +
-                       std::string(db.exec("SELECT quote_ident(current_user)", {}, true).bytes(0, 0)));
+    // at a time. The other connections are the same role's, to the same database.
+    const std::string setRole =
+        "SET ROLE " + std::string(db.exec("SELECT quote_ident(current_user)", {}, true).bytes(0, 0));
+    const auto sameRoleConnection = [&db, &setRole] {
+        PgConnection connection = PgConnection::connect(db.conninfo());
+        connection.execScript(setRole);
+        return connection;
+    };
+    PgConnection indexDb = sameRoleConnection();
     std::vector<ListKey> keys;
     {
         CopyStream rows(db, tableSql("%T%_next (code, wrd, text)", table), 3);
@@ -469,9 +487,10 @@ TableImportResult importTable(PgConnection &db, DictTable table,
                 throw EngineError(1, "the headword \"" + keys[i].bytes + "\" occurs more than once in " +
                                          tableName(table) + " (rows " + std::to_string(keys[i - 1].code) +
                                          " and " + std::to_string(keys[i].code) + ")");
-    // The article index is complete: its indexes are built meanwhile.
-    StatementsAside articleIndexes(indexDb, tableSql(kArticleIndexes, table, "_next") +
-                                                tableSql("ANALYZE %T%_fts_next;", table));
+    // The article index is complete: its indexes are built meanwhile, each half's on a connection of its own.
+    PgConnection secondIndexDb = sameRoleConnection();
+    StatementsAside firstHalfIndexes(indexDb, tableSql(kArticleIndexes[0], table, "_next"));
+    StatementsAside secondHalfIndexes(secondIndexDb, tableSql(kArticleIndexes[1], table, "_next"));
     {
         FoldedForms forms;
         {
@@ -506,7 +525,10 @@ TableImportResult importTable(PgConnection &db, DictTable table,
     }
     db.execScript(tableSql(kListIndexes, table, "_next"));
     db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_near_next", table));
-    articleIndexes.wait();
+    firstHalfIndexes.wait();
+    secondHalfIndexes.wait();
+    // The statistics of the article index as a whole and of each half, now that no build holds them.
+    db.execScript(tableSql("ANALYZE %T%_fts_next", table));
 
     // The swap: readers wait on the old tables' locks for these few statements and then see the new ones.
     // The locks are taken in the order a reader's statements take them (the index of near spellings before
