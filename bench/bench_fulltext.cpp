@@ -35,42 +35,11 @@ namespace {
 
 namespace ft = store::fulltext;
 
-// Words of at least `minLetters` letters from every `step`-th article of the table, deterministic.
-std::vector<std::u16string> sampleWords(store::Database &db, store::DictTable table, int count,
-                                        size_t minLetters) {
-    std::vector<std::u16string> words;
-    store::Statement q = db.prepare(store::sql("SELECT text FROM %TABLE% WHERE code % 997 = 1", table));
-    while (q.step() && int(words.size()) < count) {
-        const std::u16string article = store::decodeStoredText(q.bytes(0));
-        const std::vector<std::u16string> all = ft::queryWords(article);
-        // Two words of the same article: the last, and the middle one (not always the part-of-speech label).
-        const std::u16string &last = all.back();
-        const std::u16string &middle = all[all.size() / 2];
-        if (&last != &middle && last.size() >= minLetters && middle.size() >= minLetters &&
-            middle[0] > u'9') {
-            words.push_back(last);
-            words.push_back(middle);
-        }
-    }
-    return words;
-}
-
 int query(const std::string &dir, int rounds, std::size_t limit) {
     store::Database db = openBenchStore(dir);
     for (store::DictTable table : {store::DictTable::TajikRussian, store::DictTable::RussianTajik}) {
-        const std::vector<std::u16string> words = sampleWords(db, table, 2 * rounds, 5);
-        std::map<std::string, std::vector<std::u16string>> kinds;
-        for (size_t i = 0; i + 1 < words.size(); i += 2) {
-            kinds["two whole words"].push_back(words[i] + u" " + words[i + 1]);
-            kinds["two 4-letter prefixes"].push_back(words[i].substr(0, 4) + u" " +
-                                                     words[i + 1].substr(0, 4));
-            kinds["whole word + 3-letter prefix"].push_back(words[i] + u" " + words[i + 1].substr(0, 3));
-        }
-        // The labels every article begins with: the worst case, most entries match.
-        if (table == store::DictTable::TajikRussian)
-            kinds["frequent: сущ гл"] = {u"сущ гл"};
-        else
-            kinds["frequent: исм феъл"] = {u"исм феъл"};
+        const std::map<std::string, std::vector<std::u16string>> kinds =
+            bench::fullTextQueries(db, table, rounds);
         ft::Search search(db, table);
         search.find(u"прогрев", 20); // the first query reads the schema
         std::printf("%s, at most %zu entries a query\n", store::tableName(table), limit);

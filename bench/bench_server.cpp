@@ -12,7 +12,13 @@
 //       Misspells WORDS headwords of the TSV (their middle letter replaced) and asks each engine for the
 //       suggestions of near spellings; prints the median and p99 per suggestion for each, and how many
 //       answers differ between the two (must be 0).
+//   sorbek-bench-server fulltext CONNINFO STORE KEYFILE [ROUNDS [LIMIT]]
+//       Searches inside articles, ROUNDS queries of each kind (words of the store's own articles, whole and
+//       their first letters, and the labels most articles hold), LIMIT entries a query (default 20), in both
+//       tables; prints the median and p99 per kind for each engine, and how many answers differ (must be 0).
+#include "bench/benchstore.h"
 #include "store/core/database.h"
+#include "store/core/fulltext.h"
 #include "store/core/letterfold.h"
 #include "store/core/searchbox.h"
 #include "store/core/secretfile.h"
@@ -254,6 +260,48 @@ int suggest(const std::string &conninfo, const std::string &storePath, const std
     return differ == 0 ? 0 : 1;
 }
 
+// The same entries in the same order, and the same count where the file store counted them all.
+bool sameHits(const store::fulltext::Result &file, const store::fulltext::Result &server) {
+    const auto sameCode = [](const store::fulltext::Hit &a, const store::fulltext::Hit &b) {
+        return a.code == b.code && a.lineIndex == b.lineIndex;
+    };
+    return std::equal(file.hits.begin(), file.hits.end(), server.hits.begin(), server.hits.end(), sameCode) &&
+           (file.moreMatches || file.matches == server.matches);
+}
+
+int fullText(const std::string &conninfo, const std::string &storePath, const std::string &keyFile,
+             int rounds, size_t limit) {
+    FileEngine file(storePath, keyFile);
+    ServerEngine server(conninfo);
+    size_t asked = 0, differ = 0;
+    for (const store::DictTable table : {store::DictTable::TajikRussian, store::DictTable::RussianTajik}) {
+        store::fulltext::Search fileSearch(file.db, table);
+        store::server::ServerSearch serverSearch(server.db, table);
+        fileSearch.find(u"прогрев", limit); // the first query reads the schema
+        serverSearch.findInArticles(u"прогрев", limit);
+        std::printf("%s, at most %zu entries a query\n", store::tableName(table), limit);
+        for (const auto &[kind, queries] : bench::fullTextQueries(file.db, table, rounds)) {
+            std::vector<double> fileTimes, serverTimes;
+            for (const std::u16string &query : queries) {
+                auto start = Clock::now();
+                const store::fulltext::Result fromFile = fileSearch.find(query, limit);
+                fileTimes.push_back(ms(Clock::now() - start));
+                start = Clock::now();
+                const store::fulltext::Result fromServer = serverSearch.findInArticles(query, limit);
+                serverTimes.push_back(ms(Clock::now() - start));
+                ++asked;
+                differ += sameHits(fromFile, fromServer) ? 0 : 1;
+            }
+            std::printf("  %-30s n=%-4zu file median %7.2f ms  p99 %7.2f ms   server median %7.2f ms  p99 "
+                        "%7.2f ms\n",
+                        kind.c_str(), queries.size(), percentile(fileTimes, 0.5), percentile(fileTimes, 0.99),
+                        percentile(serverTimes, 0.5), percentile(serverTimes, 0.99));
+        }
+    }
+    std::printf("full-text queries %zu, answers that differ %zu\n", asked, differ);
+    return differ == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -280,6 +328,9 @@ int main(int argc, char *argv[]) {
         }
         if (mode == "suggest" && argc >= 6)
             return suggest(argv[2], argv[3], argv[4], argv[5], argc > 6 ? size_t(std::atol(argv[6])) : 500);
+        if (mode == "fulltext" && argc >= 5)
+            return fullText(argv[2], argv[3], argv[4], argc > 5 ? std::atoi(argv[5]) : 200,
+                            argc > 6 ? size_t(std::atol(argv[6])) : 20);
         if (mode == "load" && argc >= 8)
             return load(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), std::atof(argv[7]));
     } catch (const store::EngineError &e) {
@@ -288,7 +339,8 @@ int main(int argc, char *argv[]) {
     }
     std::fputs("usage: sorbek-bench-server keystrokes CONNINFO STORE KEYFILE TSV [WORDS]\n"
                "       sorbek-bench-server load CONNINFO|file STORE KEYFILE TSV CLIENTS SECONDS\n"
-               "       sorbek-bench-server suggest CONNINFO STORE KEYFILE TSV [WORDS]\n",
+               "       sorbek-bench-server suggest CONNINFO STORE KEYFILE TSV [WORDS]\n"
+               "       sorbek-bench-server fulltext CONNINFO STORE KEYFILE [ROUNDS [LIMIT]]\n",
                stderr);
     return 2;
 }

@@ -204,19 +204,22 @@ fulltext::Result ServerSearch::findInArticles(std::u16string_view query, std::si
         return result;
     // The rank of the file store's search: the first line (column) holding all the words, else the first
     // holding any, then the shorter article in words, then the lower code; headword and article in the same
-    // statement.
+    // statement. The matches are ranked and counted in the article index alone and only the best joined with
+    // their entries: words most articles hold (the part-of-speech labels) match most of the table.
     const std::string all = tsQuery(words, " & ");
     const std::string any = tsQuery(words, " | ");
-    const PgResult rows = m_db->exec(
-        withTable(
-            "SELECT f.code, t.wrd, t.text, count(*) OVER () FROM %T%_fts f JOIN %T% t ON t.code = f.code "
-            "WHERE (f.c0 || f.c1 || f.c2 || f.c3) @@ $1::tsquery "
-            "ORDER BY CASE WHEN f.c0 @@ $1::tsquery THEN 0 WHEN f.c1 @@ $1::tsquery THEN 1 "
-            "WHEN f.c2 @@ $1::tsquery THEN 2 WHEN f.c3 @@ $1::tsquery THEN 3 "
-            "WHEN f.c0 @@ $2::tsquery THEN 0 WHEN f.c1 @@ $2::tsquery THEN 1 "
-            "WHEN f.c2 @@ $2::tsquery THEN 2 ELSE 3 END, f.tokens, f.code LIMIT $3",
-            m_table),
-        {all.c_str(), any.c_str(), std::int64_t(limit)});
+    const PgResult rows =
+        m_db->exec(withTable("SELECT best.code, t.wrd, t.text, best.matches FROM ("
+                             "SELECT f.code, f.tokens, count(*) OVER () AS matches, "
+                             "CASE WHEN f.c0 @@ $1::tsquery THEN 0 WHEN f.c1 @@ $1::tsquery THEN 1 "
+                             "WHEN f.c2 @@ $1::tsquery THEN 2 WHEN f.c3 @@ $1::tsquery THEN 3 "
+                             "WHEN f.c0 @@ $2::tsquery THEN 0 WHEN f.c1 @@ $2::tsquery THEN 1 "
+                             "WHEN f.c2 @@ $2::tsquery THEN 2 ELSE 3 END AS line "
+                             "FROM %T%_fts f WHERE (f.c0 || f.c1 || f.c2 || f.c3) @@ $1::tsquery "
+                             "ORDER BY line, f.tokens, f.code LIMIT $3) best "
+                             "JOIN %T% t ON t.code = best.code ORDER BY best.line, best.tokens, best.code",
+                             m_table),
+                   {all.c_str(), any.c_str(), std::int64_t(limit)});
     for (int row = 0; row < rows.rows(); ++row) {
         result.matches = rows.int64(row, 3);
         fulltext::Hit hit;
