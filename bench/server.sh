@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The store on a PostgreSQL server against the file store, on N entries per table (default 1,000,000): the
 # import into the server (COPY, atomic swap) in entries per second, keystroke latency over the local socket
-# and the time of suggestions of near spellings, each with the file store's beside it (the suggestions'
-# answers compared), and the load of CLIENTS concurrent lookup clients for SECONDS against one server, then
+# the time of suggestions of near spellings and of searches inside articles, each with the file store's beside
+# it (the answers compared), and the load of CLIENTS concurrent lookup clients for SECONDS against one server, then
 # the same with the file store read by CLIENTS processes.
 #   usage: bench/server.sh [N] [CLIENTS] [SECONDS]      (defaults 1000000 50 60)
 # A private server is started for the run (initdb in a temporary directory, a Unix socket there, as nobody
@@ -39,5 +39,6 @@ echo "server database size: $("$PGBIN/psql" -X -q -A -t -h "$PGDIR" -U admin -d 
 B="$BUILD/bench/sorbek-bench-server"
 "$B" keystrokes "$CONN" "$BENCH_DATA/DBase/sorbek.ADD" "$BENCH_DATA/sorbek.key" "$BENCH_DATA/tj-ru.tsv" 500
 "$B" suggest "$CONN" "$BENCH_DATA/DBase/sorbek.ADD" "$BENCH_DATA/sorbek.key" "$BENCH_DATA/tj-ru.tsv" 500
+"$B" fulltext "$CONN" "$BENCH_DATA/DBase/sorbek.ADD" "$BENCH_DATA/sorbek.key" 200 20
 "$B" load "$CONN" "$BENCH_DATA/DBase/sorbek.ADD" "$BENCH_DATA/sorbek.key" "$BENCH_DATA/tj-ru.tsv" "$CLIENTS" "$SECS"
 "$B" load file "$BENCH_DATA/DBase/sorbek.ADD" "$BENCH_DATA/sorbek.key" "$BENCH_DATA/tj-ru.tsv" "$CLIENTS" "$SECS"
