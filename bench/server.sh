@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The store on a PostgreSQL server against the file store, on N entries per table (default 1,000,000): the
-# import into the server (COPY, atomic swap) in entries per second, keystroke latency over the local socket
-# the time of suggestions of near spellings and of searches inside articles, each with the file store's beside
-# it (the answers compared), and the load of CLIENTS concurrent lookup clients for SECONDS against one server, then
-# the same with the file store read by CLIENTS processes.
+# import into the server (COPY, atomic swap) in entries per second, keystroke latency over the local socket,
+# the time of suggestions of near spellings and of searches inside articles, each with the file store's
+# beside it (the answers compared), and the load of CLIENTS concurrent lookup clients for SECONDS against one
+# server, then the same with the file store read by CLIENTS processes.
 #   usage: bench/server.sh [N] [CLIENTS] [SECONDS]      (defaults 1000000 50 60)
 # A private server is started for the run (initdb in a temporary directory, a Unix socket there, as nobody
 # when run as root) and stopped at the end; it needs Debian's postgresql package (scripts/setup.sh).
