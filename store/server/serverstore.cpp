@@ -23,9 +23,10 @@ namespace {
 // Sending rows in chunks of this size keeps memory flat and the socket busy.
 constexpr size_t kCopyChunk = 1 << 20;
 
-// A table's statements with %T% replaced by its name (only our fixed names ever reach SQL text), and
-// %S% by the suffix of the generation being built ("" for the live one).
-std::string tableSql(std::string_view pattern, DictTable table, std::string_view suffix = {}) {
+// A table's statements with %T% replaced by its name (only our fixed names ever reach SQL text), %S% by the
+// suffix of the generation being built ("" for the live one), and %P% by the half of the article index.
+std::string tableSql(std::string_view pattern, DictTable table, std::string_view suffix = {},
+                     std::string_view half = {}) {
     std::string out;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern.substr(i, 3) == "%T%") {
@@ -33,6 +34,9 @@ std::string tableSql(std::string_view pattern, DictTable table, std::string_view
             i += 2;
         } else if (pattern.substr(i, 3) == "%S%") {
             out += suffix;
+            i += 2;
+        } else if (pattern.substr(i, 3) == "%P%") {
+            out += half;
             i += 2;
         } else {
             out += pattern[i];
@@ -67,16 +71,11 @@ CREATE INDEX %T%_list%S%_fold ON %T%_list%S% (fold, pos);
 CREATE INDEX %T%_list%S%_code ON %T%_list%S% (code, pos);
 ALTER TABLE %T%_near%S% ADD CONSTRAINT %T%_near%S%_pkey PRIMARY KEY (key);
 )SQL";
-constexpr int kArticleIndexParts = 2;
-constexpr const char *kArticleIndexesPart0 = R"SQL(
-ALTER TABLE %T%_fts%S%_0 ADD CONSTRAINT %T%_fts%S%_0_pkey PRIMARY KEY (code);
-CREATE INDEX %T%_fts%S%_0_words ON %T%_fts%S%_0 USING gin ((c0 || c1 || c2 || c3));
+// Each half's, %P% the half ("0" or "1").
+constexpr const char *kArticleIndexes = R"SQL(
+ALTER TABLE %T%_fts%S%_%P% ADD CONSTRAINT %T%_fts%S%_%P%_pkey PRIMARY KEY (code);
+CREATE INDEX %T%_fts%S%_%P%_words ON %T%_fts%S%_%P% USING gin ((c0 || c1 || c2 || c3));
 )SQL";
-constexpr const char *kArticleIndexesPart1 = R"SQL(
-ALTER TABLE %T%_fts%S%_1 ADD CONSTRAINT %T%_fts%S%_1_pkey PRIMARY KEY (code);
-CREATE INDEX %T%_fts%S%_1_words ON %T%_fts%S%_1 USING gin ((c0 || c1 || c2 || c3));
-)SQL";
-constexpr const char *kArticleIndexes[kArticleIndexParts] = {kArticleIndexesPart0, kArticleIndexesPart1};
 
 constexpr const char *kDropGeneration = R"SQL(
 DROP TABLE IF EXISTS %T%%S%;
@@ -96,18 +95,19 @@ ALTER INDEX %T%_list_next_pkey RENAME TO %T%_list_pkey;
 ALTER INDEX %T%_list_next_wrd RENAME TO %T%_list_wrd;
 ALTER INDEX %T%_list_next_fold RENAME TO %T%_list_fold;
 ALTER INDEX %T%_list_next_code RENAME TO %T%_list_code;
-ALTER TABLE %T%_fts_next_0 RENAME TO %T%_fts_0;
-ALTER TABLE %T%_fts_next_1 RENAME TO %T%_fts_1;
-ALTER INDEX %T%_fts_next_0_pkey RENAME TO %T%_fts_0_pkey;
-ALTER INDEX %T%_fts_next_1_pkey RENAME TO %T%_fts_1_pkey;
-ALTER INDEX %T%_fts_next_0_words RENAME TO %T%_fts_0_words;
-ALTER INDEX %T%_fts_next_1_words RENAME TO %T%_fts_1_words;
 ALTER INDEX %T%_near_next_pkey RENAME TO %T%_near_pkey;
 DO $$ BEGIN
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'sorbek_reader') THEN
     GRANT SELECT ON %T%, %T%_list, %T%_fts, %T%_near TO sorbek_reader;
   END IF;
 END $$;
+)SQL";
+
+// And each half of the article index, %P% the half.
+constexpr const char *kRenameNextHalf = R"SQL(
+ALTER TABLE %T%_fts_next_%P% RENAME TO %T%_fts_%P%;
+ALTER INDEX %T%_fts_next_%P%_pkey RENAME TO %T%_fts_%P%_pkey;
+ALTER INDEX %T%_fts_next_%P%_words RENAME TO %T%_fts_%P%_words;
 )SQL";
 
 // Settings and users. Each login role has its own settings row, which only it may see and change.
@@ -360,7 +360,8 @@ void ensureSchema(PgConnection &db) {
     for (const DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik}) {
         if (!tableExists(db, tableName(table))) {
             db.execScript(tableSql(kTableSchema, table) + tableSql(kListIndexes, table) +
-                          tableSql(kArticleIndexes[0], table) + tableSql(kArticleIndexes[1], table));
+                          tableSql(kArticleIndexes, table, "", "0") +
+                          tableSql(kArticleIndexes, table, "", "1"));
             db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, 0) ON CONFLICT DO NOTHING",
                     {tableName(table)});
         }
@@ -489,8 +490,8 @@ TableImportResult importTable(PgConnection &db, DictTable table,
                                          " and " + std::to_string(keys[i].code) + ")");
     // The article index is complete: its indexes are built meanwhile, each half's on a connection of its own.
     PgConnection secondIndexDb = sameRoleConnection();
-    StatementsAside firstHalfIndexes(indexDb, tableSql(kArticleIndexes[0], table, "_next"));
-    StatementsAside secondHalfIndexes(secondIndexDb, tableSql(kArticleIndexes[1], table, "_next"));
+    StatementsAside firstHalfIndexes(indexDb, tableSql(kArticleIndexes, table, "_next", "0"));
+    StatementsAside secondHalfIndexes(secondIndexDb, tableSql(kArticleIndexes, table, "_next", "1"));
     {
         FoldedForms forms;
         {
@@ -536,7 +537,8 @@ TableImportResult importTable(PgConnection &db, DictTable table,
     // waiting for the next can deadlock with the swap.
     db.execScript("BEGIN");
     db.execScript(tableSql("LOCK TABLE %T%_near, %T%_list, %T%_fts, %T% IN ACCESS EXCLUSIVE MODE;", table) +
-                  tableSql(kDropGeneration, table) + tableSql(kRenameNext, table));
+                  tableSql(kDropGeneration, table) + tableSql(kRenameNext, table) +
+                  tableSql(kRenameNextHalf, table, "", "0") + tableSql(kRenameNextHalf, table, "", "1"));
     db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, $2) "
             "ON CONFLICT (name) DO UPDATE SET rows = EXCLUDED.rows",
             {tableName(table), std::int64_t(keys.size())});
