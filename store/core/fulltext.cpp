@@ -80,19 +80,6 @@ std::uint32_t readUint32(const unsigned char *at) {
     return value;
 }
 
-void appendUtf8(std::string &out, char16_t unit) {
-    if (unit < 0x80) {
-        out += char(unit);
-    } else if (unit < 0x800) {
-        out += char(0xC0 | (unit >> 6));
-        out += char(0x80 | (unit & 0x3F));
-    } else {
-        out += char(0xE0 | (unit >> 12));
-        out += char(0x80 | ((unit >> 6) & 0x3F));
-        out += char(0x80 | (unit & 0x3F));
-    }
-}
-
 // indexColumns(decodeStoredText(stored)) in one pass over the bytes, with no UTF-16 copy and no string per
 // line, for the articles whose every unit folds to one unit on its own: an import folds every article, and
 // the long way was most of its work. nullopt for the others (a surrogate, U+0130, bytes that are not UTF-8
@@ -138,7 +125,7 @@ std::optional<IndexColumns> indexColumnsDirect(std::string_view stored) {
         if (!inWord && !column.empty())
             column += ' ';
         inWord = true;
-        appendUtf8(column, form);
+        appendStoredUnit(column, form); // never a surrogate here, so this is UTF-8
     }
     return columns;
 }

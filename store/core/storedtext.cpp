@@ -43,16 +43,7 @@ std::string encodeStoredKey(std::u16string_view text, size_t maxBytes, bool trim
     std::string out;
     out.reserve(std::min(text.size() * 3, maxBytes) + 2);
     for (const char16_t u : text) {
-        if (u < 0x80) {
-            out.push_back(char(u));
-        } else if (u < 0x800) {
-            out.push_back(char(0xC0 | (u >> 6)));
-            out.push_back(char(0x80 | (u & 0x3F)));
-        } else {
-            out.push_back(char(0xE0 | (u >> 12)));
-            out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (u & 0x3F)));
-        }
+        appendStoredUnit(out, u);
         if (out.size() >= maxBytes)
             break;
     }

@@ -19,7 +19,21 @@ std::string_view characterValue(std::string_view stored);
 // ends inside a sequence, gives empty text.
 std::u16string decodeStoredText(std::string_view bytes);
 
-// Encodes text code unit by code unit (one, two or three bytes each) and cuts the result to maxBytes.
+// Appends one code unit as the store encodes it: one, two or three bytes.
+inline void appendStoredUnit(std::string &out, char16_t unit) {
+    if (unit < 0x80) {
+        out += char(unit);
+    } else if (unit < 0x800) {
+        out += char(0xC0 | (unit >> 6));
+        out += char(0x80 | (unit & 0x3F));
+    } else {
+        out += char(0xE0 | (unit >> 12));
+        out += char(0x80 | ((unit >> 6) & 0x3F));
+        out += char(0x80 | (unit & 0x3F));
+    }
+}
+
+// Encodes text code unit by code unit (appendStoredUnit) and cuts the result to maxBytes.
 // With trimTrailingBlanks (a partial key) trailing 0x20 bytes are removed after the cut.
 std::string encodeStoredKey(std::u16string_view text, size_t maxBytes, bool trimTrailingBlanks);
 
