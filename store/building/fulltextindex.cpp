@@ -636,8 +636,8 @@ void checkFullTextIndex(SqlDatabase &db, DictTable table, QStringList &lines, QS
         std::string marked;
         while (rows.step()) {
             const QByteArray text = rows.bytes(1);
-            const fulltext::IndexColumns indexed = fulltext::indexColumnsOfStored(
-                std::string_view(text.constData(), size_t(text.size())));
+            const fulltext::IndexColumns indexed =
+                fulltext::indexColumnsOfStored(std::string_view(text.constData(), size_t(text.size())));
             Sizes sizes{};
             for (int c = 0; c < fulltext::kColumns; ++c) {
                 distinct.clear();
