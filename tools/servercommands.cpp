@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
@@ -315,19 +314,13 @@ int runServerLookupCommand(const QStringList &arguments) {
                     std::fprintf(stderr,
                                  "sorbek-tool lookup: the dictionary on the server has no index of "
                                  "near spellings; no words are suggested until it is imported again\n");
-                if (!json) {
-                    std::string offer = lookup::formatSuggestions(suggestions);
-                    if (::isatty(STDERR_FILENO))
-                        offer = lookup::escapeForTerminal(offer);
-                    std::fputs(offer.c_str(), stderr);
-                }
+                if (!json)
+                    lookup::printSuggestions(suggestions);
             }
             out = json ? (found ? lookup::formatAsJson(entries) : lookup::formatNotFoundAsJson(suggestions))
                        : lookup::formatAsText(entries, withArticles);
         }
-        if (!json && ::isatty(STDOUT_FILENO))
-            out = lookup::escapeForTerminal(out);
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        lookup::printLookupOutput(std::move(out), json);
         return found ? 0 : 1;
     } catch (const store::EngineError &e) {
         std::fprintf(stderr, "sorbek-tool lookup: %s\n", connectFailure(e, conninfo).c_str());

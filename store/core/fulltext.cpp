@@ -194,7 +194,7 @@ std::vector<std::u16string_view> articleLines(std::u16string_view article) {
 }
 
 std::string foldedWords(std::u16string_view text) {
-    // searchForm with the blanks between words made one, in one pass: an import folds every article.
+    // searchForm with the blanks between words made one, in one pass.
     const std::u16string folded = foldLetters(text);
     std::u16string joined;
     joined.reserve(folded.size());

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <unistd.h>
 
 namespace lookup {
 
@@ -251,10 +250,8 @@ int runFullText(const ParsedArguments &parsed) {
         printStoreError("cannot read the store " + opened->path + ": " + e.what());
         return kExitCannotOpen;
     }
-    std::string out = json ? formatFullTextAsJson(result.hits, articles) : formatFullTextAsText(result.hits);
-    if (!json && ::isatty(STDOUT_FILENO))
-        out = escapeForTerminal(out);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    printLookupOutput(json ? formatFullTextAsJson(result.hits, articles) : formatFullTextAsText(result.hits),
+                      json);
     return result.hits.empty() ? kExitNotFound : kExitFound;
 }
 
@@ -382,18 +379,11 @@ int runLookupCommand(std::span<char *const> args) {
         return kExitCannotOpen;
     }
 
-    if (entries.empty() && !json) {
-        std::string offer = formatSuggestions(suggestions);
-        if (::isatty(STDERR_FILENO))
-            offer = escapeForTerminal(offer);
-        std::fputs(offer.c_str(), stderr);
-    }
-    std::string out = json ? (entries.empty() ? formatNotFoundAsJson(suggestions) : formatAsJson(entries))
-                           : formatAsText(entries, withArticles);
-    // A pipe gets the bytes as stored; a person's terminal must not obey control sequences in an article.
-    if (!json && ::isatty(STDOUT_FILENO))
-        out = escapeForTerminal(out);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (entries.empty() && !json)
+        printSuggestions(suggestions);
+    printLookupOutput(json ? (entries.empty() ? formatNotFoundAsJson(suggestions) : formatAsJson(entries))
+                           : formatAsText(entries, withArticles),
+                      json);
     return entries.empty() ? kExitNotFound : kExitFound;
 }
 

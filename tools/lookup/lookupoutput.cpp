@@ -1,6 +1,7 @@
 #include "tools/lookup/lookupoutput.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace lookup {
 
@@ -116,6 +117,19 @@ std::string formatSuggestions(const std::vector<std::string> &suggestions) {
         out += (i > 0 ? ", " : "") + suggestions[i];
     out += '\n';
     return out;
+}
+
+void printSuggestions(const std::vector<std::string> &suggestions) {
+    std::string offer = formatSuggestions(suggestions);
+    if (::isatty(STDERR_FILENO))
+        offer = escapeForTerminal(offer);
+    std::fputs(offer.c_str(), stderr);
+}
+
+void printLookupOutput(std::string out, bool json) {
+    if (!json && ::isatty(STDOUT_FILENO))
+        out = escapeForTerminal(out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
 } // namespace lookup

@@ -33,6 +33,13 @@ std::string formatNotFoundAsJson(const std::vector<std::string> &suggestions);
 // The line on standard error that offers the suggestions, "did you mean: a, b, c"; empty when there are none.
 std::string formatSuggestions(const std::vector<std::string> &suggestions);
 
+// Writes formatSuggestions to standard error, escaped (escapeForTerminal) when that is a terminal.
+void printSuggestions(const std::vector<std::string> &suggestions);
+
+// Writes a lookup's output to standard output; text (not JSON) is escaped when that is a terminal, since a
+// person's terminal must not obey control sequences in an article, while a pipe gets the bytes as stored.
+void printLookupOutput(std::string out, bool json);
+
 // Text for a terminal: control characters other than TAB and line feed in caret notation, as `cat -v`
 // shows them (ESC as ^[, CR as ^M, DEL as ^?, and a C1 control U+0080..U+009F as M-^@..M-^_), so stored text
 // cannot move the cursor, retitle or clear the terminal. Everything else, UTF-8 included, is left as it is.
