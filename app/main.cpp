@@ -2,7 +2,7 @@
 // the main window closes.
 #include "app/program.h"
 #include "app/startupprobe.h"
-#include "store/datamodule/keyfile.h"
+#include "store/file/keyfile.h"
 #include "ui/main/frmmain.h"
 
 #include <QApplication>

@@ -5,8 +5,9 @@
 #include "lang/languagemanager.h"
 #include "store/datamodule/connectstore.h"
 #include "store/datamodule/dmain.h"
-#include "store/datamodule/keyfile.h"
 #include "store/datamodule/storeconnection.h"
+#include "store/engines/storefactory.h"
+#include "store/file/keyfile.h"
 #include "ui/about/fabout.h"
 #include "ui/common/apptitle.h"
 #include "ui/common/fonts.h"
@@ -108,13 +109,6 @@ Program::~Program() {
 bool Program::runStartupSequence() {
     Tfrmmain *main = m_main.get();
     m_setup.DbfPath = m_settings.dbfPath();
-    if (m_settings.usesServer()) {
-        // The store on a server: no file, no key; the login is the user's own (libpq's ~/.pgpass).
-        if (!store::ConnectServerStore(*m_dm->AdsCn, m_settings.serverConninfo(),
-                                       [main](const QString &text) { messages::showMessage(text, main); }))
-            return false;
-        return openAfterConnect();
-    }
     // A user of an installed program starts with a store of their own, made here the first time; without
     // it there is nothing to connect to, so a failure ends start-up as a failed connection does.
     if (const std::optional<userstore::Plan> plan = userstore::planFor(m_settings)) {
@@ -124,18 +118,12 @@ bool Program::runStartupSequence() {
             return false;
         }
     }
-    QString failure;
-    std::optional<QByteArray> password =
-        store::readStorePassword(m_setup.DbfPath, m_settings.keyFilePath(), &failure);
-    if (!password) {
-        messages::showMessage(failure, main);
-        return false;
-    }
-    const bool connected =
-        store::ConnectStore(*m_dm->AdsCn, m_setup.DbfPath, *password,
-                            [main](const QString &text) { messages::showMessage(text, main); });
-    store::wipeSecret(*password);
-    if (!connected)
+    // The store file, or the store on a server (whose login is the user's own: libpq's ~/.pgpass).
+    store::OpenRequest request;
+    request.access = store::OpenRequest::Access::ReadWrite;
+    request.user = store::kStoreUserDefault;
+    if (!store::ConnectStore(*m_dm->AdsCn, storeAddress(), std::move(request),
+                             [main](const QString &text) { messages::showMessage(text, main); }))
         return false;
     return openAfterConnect();
 }
@@ -156,6 +144,10 @@ bool Program::openAfterConnect() {
     return true;
 }
 
+store::StoreAddress Program::storeAddress() const {
+    return store::storeAddressOf(m_settings.installation());
+}
+
 std::optional<QString> Program::useCurrentStore() {
     store::StoreConnection &connection = *m_dm->AdsCn;
     // The search run below after reopening comes back here through the window's lookup.
@@ -163,19 +155,8 @@ std::optional<QString> Program::useCurrentStore() {
         return std::nullopt;
     m_reopening = true;
     const auto done = qScopeGuard([this] { m_reopening = false; });
-    QString failure;
-    std::optional<QByteArray> password =
-        store::readStorePassword(m_setup.DbfPath, m_settings.keyFilePath(), &failure);
-    if (!password)
+    if (std::optional<QString> failure = store::ConnectAgain(connection))
         return failure;
-    const auto forget = qScopeGuard([&] { store::wipeSecret(*password); });
-    connection.setConnectPath(store::storePathFor(m_setup.DbfPath));
-    connection.setPassword(*password);
-    try {
-        connection.connectStore();
-    } catch (const store::StoreError &e) {
-        return store::connectFailureMessage(e, connection.connectPath());
-    }
     m_toldAbout.reset();
     try {
         m_dm->openDatasets();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "settings/settings.h"
+#include "store/core/dictionarystore.h"
 #include "store/core/fileidentity.h"
 
 #include <QString>
@@ -57,6 +58,8 @@ private:
     // After a connection: the datasets, then the saved language (start-up steps 4 to 8).
     bool openAfterConnect();
     void openDictionaries();
+    // The store the settings name (the store file, or a server).
+    store::StoreAddress storeAddress() const;
     // After the dictionaries window's import renamed a new store into place: useCurrentStoreOrTell.
     void reopenStore();
     // Remembers that the user has been told why the store now under the store path cannot be used.

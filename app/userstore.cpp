@@ -1,5 +1,7 @@
 #include "app/userstore.h"
 
+#include "store/engines/storefactory.h"
+
 #include "settings/settings.h"
 #include "store/building/storebuilder.h"
 #include "store/core/tablenames.h"
@@ -34,7 +36,9 @@ int percentOf(const store::ImportProgress &p) {
 } // namespace
 
 std::optional<Plan> planFor(const AppSettings &settings) {
-    if (!settings.makesUserStore() || QFileInfo::exists(storeFile(settings.dbfPath())))
+    // Only the store file is made here: a store another engine keeps is someone else's to fill.
+    if (!settings.makesUserStore() || !store::isStoreFile(store::storeAddressOf(settings.installation())) ||
+        QFileInfo::exists(storeFile(settings.dbfPath())))
         return std::nullopt;
     const QDir samples(settings.sampleSourcesDirectory());
     Plan plan;

@@ -5,8 +5,8 @@
 #include "fuzz/fuzzinput.h"
 #include "store/building/tsvexport.h"
 #include "store/building/tsvsource.h"
-#include "store/datamodule/schema.h"
-#include "store/datamodule/sqlite.h"
+#include "store/file/schema.h"
+#include "store/file/sqlite.h"
 
 #include <vector>
 

@@ -210,51 +210,15 @@ bool InstallationSettings::foldsLetters() const {
     return bytes(Setting::Fold) != "0";
 }
 
-bool InstallationSettings::usesServer() const {
-    std::string engine = bytes(Setting::Engine);
-    for (char &c : engine)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return engine == "postgresql";
-}
-
-std::string InstallationSettings::serverConninfo() const {
-    return usesServer() ? bytes(Setting::Conninfo) : std::string();
-}
-
 std::string InstallationSettings::storePath() const {
     return bytes(Setting::DbfPath) + store::kStoreFileName;
 }
-
-const char *const kStoreLocationHelp =
-    "STORE AND KEY FILE\n"
-    "    The store is the first of:\n"
-    "      1. --store DIR: DIR/sorbek.ADD (DIR may also name the store file itself);\n"
-    "      2. the environment variable SORBEK_STORE, read the same way;\n"
-    "      3. the installation, as the program finds it. The program's directory is ../lib/sorbek/ from the\n"
-    "         tool's real path (or ../app/ in a build tree, where the tool is tools/sorbek-tool). When it\n"
-    "         holds a dezodadi.ini or a store in DBase/, that is the store: DBF_PATH of that dezodadi.ini,\n"
-    "         by default DBase/ in the program's directory. Otherwise each user has their own:\n"
-    "         DBF_PATH of $XDG_CONFIG_HOME/sorbek/dezodadi.ini (when there is one), by default\n"
-    "         $XDG_DATA_HOME/sorbek/DBase/ ($XDG_CONFIG_HOME defaults to ~/.config, $XDG_DATA_HOME to\n"
-    "         ~/.local/share).\n"
-    "    The key file is the first of --key-file FILE, SORBEK_KEY_FILE, sorbek.key in the parent of the "
-    "store's\n"
-    "    directory when the store came from 1 or 2 (where `sorbek-tool build` puts it), and KEY_FILE of\n"
-    "    that dezodadi.ini, by default sorbek.key in the program's directory, or for a user's own store\n"
-    "    $XDG_DATA_HOME/sorbek/sorbek.key.\n"
-    "    The store is opened read-only: nothing is ever written to it.\n";
 
 namespace {
 
 bool isDirectory(const std::string &path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool isRegularFile(const std::string &path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The path with "." and ".." resolved by name and repeated separators removed, as a path is shown to people
@@ -301,8 +265,13 @@ std::string absoluteDirectoryOf(const std::string &file) {
     return cleanPath(path.substr(0, path.rfind('/') + 1));
 }
 
-// The program's own directory as the program sees it (ending with a separator).
-std::string programDirectory(const std::string &toolDirectory) {
+} // namespace
+
+std::string sampleSourcesDirectory(const std::string &programDirectory) {
+    return withSeparator(cleanPath(programDirectory + SORBEK_SAMPLES_FROM_PROGRAM));
+}
+
+std::string installationProgramDirectory(const std::string &toolDirectory) {
     for (const char *relative : {"/../lib/sorbek", "/../app"}) {
         const std::string candidate = cleanPath(toolDirectory + relative);
         if (isDirectory(candidate))
@@ -311,54 +280,6 @@ std::string programDirectory(const std::string &toolDirectory) {
     return cleanPath(toolDirectory + "/../lib/sorbek") + "/";
 }
 
-} // namespace
-
-std::string sampleSourcesDirectory(const std::string &programDirectory) {
-    return withSeparator(cleanPath(programDirectory + SORBEK_SAMPLES_FROM_PROGRAM));
-}
-
-bool isServerStoreLocation(std::string_view location) {
-    return location.starts_with("postgresql://") || location.starts_with("postgres://") ||
-           location.starts_with("service=") || location.starts_with("host=") ||
-           location.starts_with("dbname=");
-}
-
-bool lookupUsesServer(const std::string &storeOption, const std::string &toolDirectory) {
-    const std::string store = !storeOption.empty() ? storeOption : environment("SORBEK_STORE");
-    if (!store.empty())
-        return isServerStoreLocation(store);
-    return InstallationSettings::load(programDirectory(toolDirectory)).usesServer();
-}
-
-std::string runningToolDirectory() {
-    char path[PATH_MAX];
-    const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (size <= 0)
-        return ".";
-    const std::string exe(path, size_t(size));
-    const size_t slash = exe.rfind('/');
-    return slash == 0 ? "/" : exe.substr(0, slash);
-}
-
-StoreLocation resolveStoreLocation(const std::string &storeOption, const std::string &keyFileOption,
-                                   const std::string &toolDirectory) {
-    StoreLocation where;
-    std::string defaultKey;
-    const std::string store = !storeOption.empty() ? storeOption : environment("SORBEK_STORE");
-    if (!store.empty()) {
-        where.storePath = isRegularFile(store) ? store : joined(store, store::kStoreFileName);
-        defaultKey = cleanPath(absoluteDirectoryOf(where.storePath) + "/../" + store::kKeyFileName);
-    } else {
-        // The program's settings file, read as the program reads it.
-        const InstallationSettings settings = InstallationSettings::load(programDirectory(toolDirectory));
-        where.storePath = settings.storePath();
-        defaultKey = settings.bytes(InstallationSettings::Setting::KeyFile);
-    }
-    if (!keyFileOption.empty())
-        where.keyFile = keyFileOption;
-    else if (const std::string fromEnvironment = environment("SORBEK_KEY_FILE"); !fromEnvironment.empty())
-        where.keyFile = fromEnvironment;
-    else
-        where.keyFile = defaultKey;
-    return where;
+std::string keyFileBesideStore(const std::string &storePath) {
+    return cleanPath(absoluteDirectoryOf(storePath) + "/../" + store::kKeyFileName);
 }

@@ -82,12 +82,6 @@ public:
     // on unless it is 0).
     bool foldsLetters() const;
 
-    // Whether the store is on a PostgreSQL server ([STORE] ENGINE=postgresql, in any letter case).
-    bool usesServer() const;
-    // The server's connection settings as CONNINFO gives them (empty for the file store). A password must
-    // not be kept here; the server layer drops one (it comes from ~/.pgpass or PGPASSFILE).
-    std::string serverConninfo() const;
-
     // The store file: DBF_PATH with the store file's name appended, no separator inserted.
     std::string storePath() const;
 
@@ -107,28 +101,10 @@ private:
     IniValues m_values;
 };
 
-// Where the tool's reading subcommands (lookup, verify, export) find the store and its key file.
-struct StoreLocation {
-    std::string storePath; // the store file itself
-    std::string keyFile;
-};
+// The program's own directory for a tool at toolDirectory (the directory of its real path):
+// ../lib/sorbek/ of an installation, or ../app/ in a build tree. Ends with a separator.
+std::string installationProgramDirectory(const std::string &toolDirectory);
 
-// The first that applies: --store / --key-file, the environment (SORBEK_STORE, SORBEK_KEY_FILE), then the
-// installation's settings beside the program (kStoreLocationHelp says it in full). toolDirectory is the
-// directory of the running tool's real path.
-StoreLocation resolveStoreLocation(const std::string &storeOption, const std::string &keyFileOption,
-                                   const std::string &toolDirectory);
-
-// Whether a store location names a PostgreSQL server rather than a directory: a postgresql:// or
-// postgres:// URI, or a libpq key=value string that begins with service=, host= or dbname=.
-bool isServerStoreLocation(std::string_view location);
-
-// Whether a lookup with this --store option (empty when not given) reads a server store: the option, else
-// SORBEK_STORE, else the installation's [STORE] ENGINE.
-bool lookupUsesServer(const std::string &storeOption, const std::string &toolDirectory);
-
-// The directory of the running executable's real path (no trailing separator).
-std::string runningToolDirectory();
-
-// The paragraphs of the tool's --help that tell the order above.
-extern const char *const kStoreLocationHelp;
+// The key file that belongs to a store file named directly rather than by the installation: sorbek.key in
+// the parent of the store's directory, where `sorbek-tool build` puts it.
+std::string keyFileBesideStore(const std::string &storePath);

@@ -31,9 +31,8 @@ public:
     // [SEARCH] FOLD: the search box's third step, by folded letters, is on unless it is 0.
     bool foldsLetters() const { return m_settings.foldsLetters(); }
 
-    // [STORE] ENGINE=postgresql: the store is on a server, reached with [STORE] CONNINFO.
-    bool usesServer() const { return m_settings.usesServer(); }
-    QString serverConninfo() const { return QString::fromStdString(m_settings.serverConninfo()); }
+    // The settings as the command-line tool reads them (the store's address is made from these).
+    const InstallationSettings &installation() const { return m_settings; }
 
     const QString &exeDir() const { return m_exeDir; }
 

@@ -1,7 +1,7 @@
 // The store builder as users run it: exit codes, messages naming file and line, atomic replacement of the
 // store, the key file's permissions, and the password kept out of every output.
-#include "store/datamodule/keyfile.h"
-#include "store/datamodule/sqlite.h"
+#include "store/file/keyfile.h"
+#include "store/file/sqlite.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -19,10 +19,9 @@ struct Outcome {
 Outcome connectWith(const QString &dbfPath, const QByteArray &password,
                     const QString &user = QStringLiteral("adsSys")) {
     store::StoreConnection connection;
-    connection.setUserName(user);
     Outcome outcome;
-    outcome.connected = store::ConnectStore(connection, dbfPath, password,
-                                            [&](const QString &text) { outcome.messages << text; });
+    outcome.connected = connectStoreFile(
+        connection, dbfPath, password, [&](const QString &text) { outcome.messages << text; }, user);
     if (outcome.connected != connection.isConnected())
         outcome.messages << QStringLiteral("<connection state disagrees with the result>");
     return outcome;

@@ -3,7 +3,7 @@
 #include "store/datamodule/connectstore.h"
 #include "store/datamodule/dmain.h"
 #include "store/datamodule/locate.h"
-#include "store/datamodule/sqlite.h"
+#include "store/file/sqlite.h"
 #include "tests/support/storefixture.h"
 #include "ui/main/wordgrid.h"
 
@@ -42,8 +42,8 @@ Opened openStore(const Entries &ru, const Entries &tj,
         plant(*o.fx);
     o.dm = std::make_unique<TDMain>();
     QStringList messages;
-    if (!store::ConnectStore(*o.dm->AdsCn, o.fx->dbfPath(), o.fx->password(),
-                             [&](const QString &m) { messages << m; }))
+    if (!connectStoreFile(*o.dm->AdsCn, o.fx->dbfPath(), o.fx->password(),
+                          [&](const QString &m) { messages << m; }))
         throw std::runtime_error(messages.join(' ').toStdString());
     o.dm->openDatasets();
     return o;
@@ -326,8 +326,8 @@ void TestDatasets::staleListOnAStoreThatCannotBeWritten() {
         sh("umount '" + fx.dbfPath() + "'");
     });
     QStringList messages;
-    QVERIFY(store::ConnectStore(*dm->AdsCn, fx.dbfPath(), fx.password(),
-                                [&](const QString &m) { messages << m; }));
+    QVERIFY(
+        connectStoreFile(*dm->AdsCn, fx.dbfPath(), fx.password(), [&](const QString &m) { messages << m; }));
     dm->openDatasets();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
     store::WordListQuery &list = *dm->Tbtxt;

@@ -2,7 +2,7 @@
 // unchanged, rows the TSV form cannot carry stop the export with their code and leave the output file alone,
 // and the exit codes and messages of the command.
 #include "store/building/tsvexport.h"
-#include "store/datamodule/sqlite.h"
+#include "store/file/sqlite.h"
 #include "tests/support/storefixture.h"
 
 #include <QDir>

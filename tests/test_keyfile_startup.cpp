@@ -3,7 +3,7 @@
 // read), never the wrong-password text; start-up then fails, so the program ends with a non-zero status.
 #include "app/program.h"
 #include "settings/settings.h"
-#include "store/datamodule/keyfile.h"
+#include "store/file/keyfile.h"
 #include "tests/support/storefixture.h"
 #include "ui/common/apptitle.h"
 

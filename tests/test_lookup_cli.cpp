@@ -3,7 +3,7 @@
 // bad usage, stores that cannot be opened (the key never shown), where the store is found, stores keyed by an
 // earlier build, and help texts that the manual page keeps up with.
 #define SQLITE_HAS_CODEC 1
-#include "store/datamodule/keyfile.h"
+#include "store/file/keyfile.h"
 #include "tests/support/storefixture.h"
 
 #include <QCryptographicHash>

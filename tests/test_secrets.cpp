@@ -1,7 +1,7 @@
 // The store password stays secret: the program and the builder never print it, whatever happens, and the key
 // file is the only place it is written.
 #include "store/core/secretfile.h"
-#include "store/datamodule/keyfile.h"
+#include "store/file/keyfile.h"
 #include "tests/support/storefixture.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // it neither crashes nor hangs, and what is on disk afterwards.
 #include "lang/languagemanager.h"
 #include "store/datamodule/dmain.h"
-#include "store/datamodule/sqlite.h"
+#include "store/file/sqlite.h"
 #include "tests/support/appfixture.h"
 #include "ui/main/searchedit.h"
 
@@ -200,9 +200,8 @@ void TestStoreFaults::killedDuringTheLanguageSave() {
         if (child == 0) {
             try {
                 TDMain dm;
-                dm.AdsCn->setConnectPath(fx.storePath());
-                dm.AdsCn->setPassword(fx.password());
-                dm.AdsCn->connectStore();
+                if (!connectStoreFile(*dm.AdsCn, fx.dbfPath(), fx.password(), [](const QString &) {}))
+                    ::_exit(3);
                 dm.tbSetups->open();
                 for (qint64 i = 0;; ++i) {
                     dm.tbSetups->close();

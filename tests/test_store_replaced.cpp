@@ -5,8 +5,9 @@
 // the old contents stay in use until it can.
 #include "lang/languagemanager.h"
 #include "store/core/database.h"
-#include "store/datamodule/keyfile.h"
 #include "store/datamodule/settingstable.h"
+#include "store/engines/storefactory.h"
+#include "store/file/keyfile.h"
 #include "tests/support/appfixture.h"
 #include "tests/support/typing.h"
 #include "ui/card/articleviewer.h"
@@ -308,18 +309,12 @@ void TestStoreReplaced::searchInArticlesFollowsTheReplacement() {
     std::mutex mutex;
     std::condition_variable arrived;
     std::optional<FullTextWorker::Outcome> outcome;
-    FullTextWorker worker(
-        [&fx] {
-            const QByteArray password = fx.password();
-            return std::make_unique<store::Database>(store::openStore(
-                native(fx.storePath()), std::string_view(password.constData(), password.size()),
-                store::Database::Mode::ReadOnly));
-        },
-        [&](FullTextWorker::Outcome done) {
-            const std::lock_guard lock(mutex);
-            outcome = std::move(done);
-            arrived.notify_all();
-        });
+    FullTextWorker worker([&fx] { return store::openDictionaryStore(fx.address(), store::OpenRequest()); },
+                          [&](FullTextWorker::Outcome done) {
+                              const std::lock_guard lock(mutex);
+                              outcome = std::move(done);
+                              arrived.notify_all();
+                          });
     std::uint64_t generation = 0;
     auto headwordsFound = [&](const std::u16string &query) {
         std::unique_lock lock(mutex);

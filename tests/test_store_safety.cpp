@@ -4,16 +4,17 @@
 // save); build over an existing store; interrupted and killed imports; endless lines and zero bytes; the
 // modes of what the tools create; and the messages for UTF-16 text, unreadable and damaged stores, a wrong
 // key, --limit, empty articles and repeated headwords.
-#include "store/datamodule/keyfile.h"
 #include "store/datamodule/settingstable.h"
-#include "store/datamodule/sqlite.h"
 #include "store/datamodule/storeconnection.h"
-#include "store/datamodule/writerlock.h"
+#include "store/file/keyfile.h"
+#include "store/file/sqlite.h"
+#include "store/file/writerlock.h"
 #include "tests/support/storefixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -435,10 +436,10 @@ void TestStoreSafety::aWriterThatWaitsTooLongFails() {
 void TestStoreSafety::theProgramsSaveTakesTheWritersLock() {
     StoreFixture fx({{"об", "вода"}}, {{"вода", "об"}}, 1);
     store::StoreConnection connection;
-    connection.setConnectPath(fx.storePath());
-    connection.setUserName(QStringLiteral("adsSys"));
-    connection.setPassword(fx.password());
-    connection.connectStore();
+    QStringList messages;
+    QVERIFY2(
+        connectStoreFile(connection, fx.dbfPath(), fx.password(), [&](const QString &m) { messages << m; }),
+        qPrintable(messages.join('|')));
     store::SettingsTable setups(QStringLiteral("tbSetups"), &connection);
     setups.open();
     auto save = [&](qint64 lang) {
@@ -674,6 +675,17 @@ void TestStoreSafety::unreadableStoreDirectory() {
     // The workspace is its owner's alone (0700): another user cannot enter it.
     Workspace ws;
     QCOMPARE(modeOf(ws.dir()) & 077, mode_t(0));
+    // The other user must reach the tool itself, wherever this tree was cloned (a private home, a folder
+    // of mktemp -d): a copy of it and its helper in a folder everyone may enter.
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/sorbek-shared-tool-XXXXXX"));
+    QVERIFY(shared.isValid());
+    QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                     QFile::ExeOther));
+    const QString toolDir = QFileInfo(tool()).absolutePath();
+    for (const char *program : {"sorbek-tool", "sorbek-tool-store"})
+        QVERIFY(QFile::copy(toolDir + '/' + program, shared.path() + '/' + program));
+    const QString sharedTool = shared.path() + QStringLiteral("/sorbek-tool");
     for (const char *command : {"verify", "export", "lookup"}) {
         QStringList args{command, "--store", ws.storeDir(), "--key-file", ws.key()};
         if (QByteArray(command) == "export")
@@ -684,7 +696,8 @@ void TestStoreSafety::unreadableStoreDirectory() {
         if (QByteArray(command) == "lookup")
             args << "об";
         QProcess p;
-        p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", tool()} + args);
+        p.start("setpriv",
+                QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", sharedTool} + args);
         if (!p.waitForFinished(60000) ||
             (p.exitCode() == 127 && p.readAllStandardError().contains("setpriv")))
             QSKIP("cannot run the tool as another user here");

@@ -2,8 +2,8 @@
 // report's lines and the problem named with its rows; the store is never changed by the check.
 #include "store/building/fulltextindex.h"
 #include "store/core/fulltext.h"
-#include "store/datamodule/schema.h"
-#include "store/datamodule/wordindex.h"
+#include "store/file/schema.h"
+#include "store/file/wordindex.h"
 #include "tests/support/storefixture.h"
 
 #include <QCryptographicHash>

@@ -2,8 +2,8 @@
 
 #include "store/building/storebuilder.h"
 #include "store/building/tsvsource.h"
-#include "store/datamodule/keyfile.h"
-#include "store/datamodule/schema.h"
+#include "store/file/keyfile.h"
+#include "store/file/schema.h"
 #include "tools/interruption.h"
 
 #include <QCommandLineParser>

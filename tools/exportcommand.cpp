@@ -104,7 +104,7 @@ int runExportCommand(const QStringList &arguments) {
     const QString outPath = parser.value(out);
     const bool toStdout = outPath == u"-";
 
-    const StoreLocation where = resolveStoreLocation(parser.value(storeDir), parser.value(keyFile));
+    const store::StoreAddress where = resolveStoreAddress(parser.value(storeDir), parser.value(keyFile));
     std::optional<store::StoreReader> reader = openStoreForReading(where, "export");
     if (!reader)
         return kExitCannotOpen;
@@ -147,7 +147,7 @@ int runExportCommand(const QStringList &arguments) {
         if (terminal)
             std::fputs("\r\033[K", stderr);
         printError(QStringLiteral("%1: the store cannot be read: %2")
-                       .arg(QFile::decodeName(QByteArray::fromStdString(where.storePath)), e.text()));
+                       .arg(QFile::decodeName(QByteArray::fromStdString(where.location)), e.text()));
         return kExitFailed;
     } catch (const std::exception &e) {
         if (terminal)

@@ -2,8 +2,8 @@
 
 #include "store/building/sourceformat.h"
 #include "store/building/storebuilder.h"
-#include "store/datamodule/keyfile.h"
-#include "store/datamodule/schema.h"
+#include "store/file/keyfile.h"
+#include "store/file/schema.h"
 #include "tools/interruption.h"
 #include "tools/subcommandline.h"
 

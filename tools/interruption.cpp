@@ -1,6 +1,6 @@
 #include "tools/interruption.h"
 
-#include "store/datamodule/writerlock.h"
+#include "store/file/writerlock.h"
 
 #include <QFile>
 

@@ -1,9 +1,10 @@
 // sorbek-tool: command-line companion of the dictionary store. It starts without Qt, so that `lookup`, which
 // scripts call in loops, costs a few milliseconds; the subcommands that work on whole stores run in
 // sorbek-tool-store beside it, which this program replaces itself with.
-#include "settings/installation.h"
 #include "store/core/secretfile.h"
+#include "store/engines/storefactory.h"
 #include "tools/lookup/lookupcommand.h"
+#include "tools/lookup/storelocation.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,8 +21,8 @@ struct Command {
     const char *summary;
 };
 
-// One line per subcommand; all but lookup run in sorbek-tool-store, and so does a lookup in a store on a
-// server (this program links no database client but the file store's engine).
+// One line per subcommand; all but lookup run in sorbek-tool-store, and so does a lookup in a store this
+// program has no engine for (it links the store file's engine alone).
 const Command kCommands[] = {
     {"build", "build a store from the two TSV sources"},
     {"lookup", "print the article(s) for a word, as text or JSON"},
@@ -48,31 +49,17 @@ int runStoreCommands(char *argv[]) {
     std::fprintf(stderr, "sorbek-tool: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     return 126;
 }
-// The value of --store / -s among the arguments, empty when none is given.
-std::string storeOption(int argc, char *argv[]) {
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--")
-            break;
-        if ((a == "--store" || a == "-s") && i + 1 < argc)
-            return argv[i + 1];
-        if (a.starts_with("--store="))
-            return std::string(a.substr(8));
-        if (a.starts_with("-s") && a.size() > 2 && a[1] == 's')
-            return std::string(a.substr(2));
-    }
-    return {};
-}
 } // namespace
 
 int main(int argc, char *argv[]) {
     store::protectProcessSecrets();
     const std::string command = argc > 1 ? argv[1] : "";
     try {
-        if (command == "lookup" && lookupUsesServer(storeOption(argc, argv), runningToolDirectory()))
-            return runStoreCommands(argv);
         if (command == "lookup")
             return lookup::runLookupCommand(std::span<char *const>(argv + 2, size_t(argc - 2)));
+    } catch (const store::EngineNotBuiltIn &) {
+        // A store this program has no engine for: the helper, which has them all, looks it up.
+        return runStoreCommands(argv);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sorbek-tool %s: %s\n", command.c_str(), e.what());
         return 3;

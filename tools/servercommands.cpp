@@ -2,17 +2,10 @@
 
 #include "settings/installation.h"
 #include "store/building/sourceformat.h"
-#include "store/core/openfailuretext.h"
-#include "store/core/searchbox.h"
 #include "store/core/storecodes.h"
-#include "store/core/storedtext.h"
+#include "store/engines/storefactory.h"
 #include "store/server/serverimport.h"
-#include "store/server/serversearch.h"
 #include "store/server/serverstore.h"
-#include "text/utf8.h"
-#include "tools/lookup/commandline.h"
-#include "tools/lookup/fulltextlookup.h"
-#include "tools/lookup/lookupoutput.h"
 #include "tools/subcommandline.h"
 
 #include <QCommandLineParser>
@@ -20,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -68,17 +60,6 @@ std::string environment(const char *name) {
     return value ? value : "";
 }
 
-// The server a subcommand works on: --store, else SORBEK_STORE, else the installation's settings. A
-// password in the settings file is dropped: it belongs in ~/.pgpass.
-std::string serverLocation(const QString &storeOption) {
-    if (!storeOption.isEmpty())
-        return storeOption.toStdString();
-    if (const std::string fromEnvironment = environment("SORBEK_STORE"); !fromEnvironment.empty())
-        return fromEnvironment;
-    const InstallationSettings settings = InstallationSettings::load(runningToolDirectory() + '/');
-    return store::server::withoutPassword(settings.serverConninfo());
-}
-
 QString storeArgument(const QStringList &arguments) {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
@@ -90,32 +71,13 @@ QString storeArgument(const QStringList &arguments) {
     return {};
 }
 
-// The one line that tells why the server store cannot be used: the connect code's reason, never a password.
-std::string connectFailure(const store::EngineError &e, const std::string &conninfo) {
-    const std::string where = store::server::withoutPassword(conninfo);
-    switch (e.code()) {
-    case store::kStoreNotFound:
-        return "cannot open the store " + store::server::describeTarget(conninfo) + ": " + e.what();
-    case store::kStoreBusy:
-        return "cannot reach the server (" + where + "): " + e.what();
-    case store::kBadLogin:
-        return "the server refused the login (" + where + "): " + e.what();
-    case store::kUserBlocked:
-        return "access is blocked (" + where + "): " + e.what();
-    default:
-        return "cannot open the store (" + where + "): " + e.what();
-    }
-}
-
 } // namespace
 
 bool namesServerStore(const QStringList &arguments) {
     const QString option = storeArgument(arguments);
-    if (!option.isEmpty())
-        return isServerStoreLocation(option.toStdString());
     // An import names its target with --out; only a lookup falls back on the installation's engine.
-    const std::string fromEnvironment = environment("SORBEK_STORE");
-    return !fromEnvironment.empty() && isServerStoreLocation(fromEnvironment);
+    const std::string named = !option.isEmpty() ? option.toStdString() : environment("SORBEK_STORE");
+    return !named.empty() && !store::isStoreFile(store::storeAddressNamed(named, {}));
 }
 
 int runServerImportCommand(const QStringList &arguments) {
@@ -179,7 +141,8 @@ int runServerImportCommand(const QStringList &arguments) {
         }
         return 0;
     } catch (const store::EngineError &e) {
-        std::fprintf(stderr, "sorbek-tool import: %s\n", connectFailure(e, conninfo).c_str());
+        std::fprintf(stderr, "sorbek-tool import: %s\n",
+                     store::openFailureText(store::storeAddressNamed(conninfo, {}), e).c_str());
         return 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sorbek-tool import: %s\n", e.what());
@@ -195,135 +158,4 @@ int runPgRolesCommand(const QStringList &arguments) {
         return *stop;
     std::fputs(store::server::rolesSql(line.parser().value(database).toStdString()).c_str(), stdout);
     return 0;
-}
-
-int runServerLookupCommand(const QStringList &arguments) {
-    // The same options as the lookup of the file store, read by the same parser.
-    static constexpr lookup::OptionDefinition kOptions[] = {
-        {'h', "help", false},     {'d', "direction", true}, {'e', "exact", false}, {'p', "prefix", false},
-        {'a', "articles", false}, {'n', "limit", true},     {'j', "json", false},  {'s', "store", true},
-        {'k', "key-file", true},  {'f', "fulltext", false}, {0, "no-fold", false},
-    };
-    std::vector<std::string> owned;
-    for (int i = 1; i < arguments.size(); ++i)
-        owned.push_back(arguments[i].toStdString());
-    std::vector<char *> argv;
-    for (std::string &a : owned)
-        argv.push_back(a.data());
-    std::string error;
-    const std::optional<lookup::ParsedArguments> parsed =
-        lookup::parseArguments(kOptions, std::span<char *const>(argv.data(), argv.size()), &error);
-    const auto usage = [](const std::string &text) {
-        std::fprintf(stderr, "sorbek-tool lookup: %s (see sorbek-tool lookup --help)\n", text.c_str());
-        return 2;
-    };
-    if (!parsed)
-        return usage(error);
-    const std::string conninfo = serverLocation(QString::fromStdString(parsed->value("store")));
-    store::DictTable table = store::DictTable::TajikRussian;
-    if (parsed->isSet("direction")) {
-        const std::string value = parsed->value("direction");
-        if (value == "ru-tj")
-            table = store::DictTable::RussianTajik;
-        else if (value != "tj-ru")
-            return usage("--direction is tj-ru or ru-tj, not \"" + value + "\"");
-    }
-    const bool exact = parsed->isSet("exact");
-    const bool prefix = parsed->isSet("prefix");
-    const bool json = parsed->isSet("json");
-    std::int64_t limit = -1;
-    if (parsed->isSet("limit")) {
-        const std::string text = parsed->value("limit");
-        if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoll(text) < 1)
-            return usage("--limit needs a whole number of at least 1");
-        limit = std::stoll(text);
-    }
-    std::string joined;
-    for (const std::string &w : parsed->words) {
-        if (!text::isValidUtf8(w))
-            return usage("WORD is not UTF-8 text");
-        joined += (joined.empty() ? "" : " ") + w;
-    }
-    if (parsed->words.empty())
-        return usage("no WORD given");
-    const std::u16string word = text::utf8ToUtf16(joined);
-    const auto readable = [](std::string_view stored) {
-        return text::utf16ToUtf8(store::decodeStoredText(stored));
-    };
-
-    try {
-        store::server::PgConnection db = store::server::openServerStore(conninfo);
-        store::server::ServerSearch search(db, table);
-        std::string out;
-        bool found = false;
-        if (parsed->isSet("fulltext")) {
-            const store::fulltext::Result result =
-                search.findInArticles(word, size_t(limit > 0 ? limit : 20));
-            found = !result.hits.empty();
-            std::vector<std::string> articles;
-            if (json)
-                for (const store::fulltext::Hit &hit : result.hits)
-                    articles.push_back(readable(search.article(hit.code).value_or(std::string())));
-            out = json ? lookup::formatFullTextAsJson(result.hits, articles)
-                       : lookup::formatFullTextAsText(result.hits);
-        } else {
-            if (parsed->words.size() != 1)
-                return usage("one WORD expected (quote a phrase)");
-            if (exact && prefix)
-                return usage("--exact and --prefix exclude each other");
-            if (!prefix && store::encodeStoredKey(word, store::kHeadwordFieldSize, true).empty())
-                return usage("WORD is empty or only spaces");
-            std::int64_t maxEntries = limit > 0 ? limit
-                                      : prefix  ? 20
-                                                : std::numeric_limits<std::int64_t>::max();
-            if (!exact && !prefix)
-                maxEntries = 1;
-            const store::Match match = exact ? store::Match::Exact : store::Match::Prefix;
-            const bool withArticles = !prefix || parsed->isSet("articles") || json;
-            const bool fold = !parsed->isSet("no-fold") &&
-                              InstallationSettings::load(runningToolDirectory() + '/').foldsLetters();
-            std::vector<store::server::HeadwordEntry> hits;
-            const auto key = [](std::u16string_view typed) {
-                return store::encodeStoredKey(typed, store::kHeadwordFieldSize, true);
-            };
-            store::findAsTyped(
-                word,
-                [&](std::u16string_view typed) {
-                    hits = search.findWithArticles(key(typed), match, maxEntries);
-                    return !hits.empty();
-                },
-                false,
-                fold ? std::function<bool(std::u16string_view)>([&](std::u16string_view folded) {
-                    hits = search.findFoldedWithArticles(key(folded), match, maxEntries);
-                    return !hits.empty();
-                })
-                     : std::function<bool(std::u16string_view)>());
-            std::vector<lookup::FoundEntry> entries;
-            for (const store::server::HeadwordEntry &hit : hits)
-                entries.push_back(
-                    {readable(hit.hit.bytes),
-                     withArticles ? readable(hit.article.value_or(std::string())) : std::string(),
-                     hit.hit.code});
-            found = !entries.empty();
-            std::vector<std::string> suggestions;
-            if (!found) {
-                for (const store::Suggestion &s : search.suggest(word))
-                    suggestions.push_back(readable(s.bytes));
-                if (suggestions.empty() && !search.hasNearIndex())
-                    std::fprintf(stderr,
-                                 "sorbek-tool lookup: the dictionary on the server has no index of "
-                                 "near spellings; no words are suggested until it is imported again\n");
-                if (!json)
-                    lookup::printSuggestions(suggestions);
-            }
-            out = json ? (found ? lookup::formatAsJson(entries) : lookup::formatNotFoundAsJson(suggestions))
-                       : lookup::formatAsText(entries, withArticles);
-        }
-        lookup::printLookupOutput(std::move(out), json);
-        return found ? 0 : 1;
-    } catch (const store::EngineError &e) {
-        std::fprintf(stderr, "sorbek-tool lookup: %s\n", connectFailure(e, conninfo).c_str());
-        return kExitCannotOpen;
-    }
 }

@@ -3,18 +3,17 @@
 // exits with kExitCannotOpen.
 #pragma once
 
-#include "settings/installation.h"
 #include "store/building/storereader.h"
+#include "store/core/dictionarystore.h"
 #include "tools/lookup/commandline.h"
 
 #include <QString>
 #include <optional>
 
-// The store location from --store / --key-file values and the environment or installation
-// (settings/installation.h).
-StoreLocation resolveStoreLocation(const QString &storeOption, const QString &keyFileOption);
+// The store from --store / --key-file values and the environment or installation (storelocation.h).
+store::StoreAddress resolveStoreAddress(const QString &storeOption, const QString &keyFileOption);
 
 // Opens the store read-only, whatever its users table says (these subcommands look at the file, not at
 // anyone's access to it). On failure prints "sorbek-tool <command>: cannot open the store <path>: <reason>"
 // and returns nullopt.
-std::optional<store::StoreReader> openStoreForReading(const StoreLocation &where, const char *command);
+std::optional<store::StoreReader> openStoreForReading(const store::StoreAddress &where, const char *command);

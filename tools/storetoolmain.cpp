@@ -1,14 +1,16 @@
 // sorbek-tool-store: the subcommands of sorbek-tool that build, import, export and verify whole stores, on
 // Qt. sorbek-tool runs it for them (the lookup stays in sorbek-tool itself, which starts without Qt).
-#include "store/datamodule/keyfile.h"
+#include "store/file/keyfile.h"
 #include "tools/buildcommand.h"
 #include "tools/exportcommand.h"
 #include "tools/importcommand.h"
+#include "tools/lookup/lookupcommand.h"
 #include "tools/servercommands.h"
 #include "tools/verifycommand.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <span>
 
 namespace {
 struct Command {
@@ -31,9 +33,10 @@ int main(int argc, char *argv[]) {
     const QStringList args = QCoreApplication::arguments();
     const QString command = args.value(1);
     const QStringList rest = args.mid(0, 1) + args.mid(2);
-    // A store on a server: sorbek-tool sends a lookup here only for one.
+    // A store sorbek-tool has no engine for: it sends such a lookup here, where every engine is.
+    // The arguments as given: a WORD's bytes are the lookup's to judge.
     if (command == QLatin1String("lookup"))
-        return runServerLookupCommand(rest);
+        return lookup::runLookupCommand(std::span<char *const>(argv + 2, size_t(argc - 2)));
     if (command == QLatin1String("pg-roles"))
         return runPgRolesCommand(rest);
     if ((command == QLatin1String("import") || command == QLatin1String("build")) && namesServerStore(rest))

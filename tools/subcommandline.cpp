@@ -1,6 +1,6 @@
 #include "tools/subcommandline.h"
 
-#include "settings/installation.h"
+#include "tools/lookup/storelocation.h"
 
 #include <cstdio>
 

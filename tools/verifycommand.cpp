@@ -84,15 +84,15 @@ int runVerifyCommand(const QStringList &arguments) {
         return *stop;
     const QCommandLineParser &parser = line.parser();
 
-    const StoreLocation where = resolveStoreLocation(parser.value(storeDir), parser.value(keyFile));
+    const store::StoreAddress where = resolveStoreAddress(parser.value(storeDir), parser.value(keyFile));
     // A blocked or missing user is one of the things to report, so it does not stop the check.
     std::optional<store::StoreReader> reader = openStoreForReading(where, "verify");
     if (!reader)
         return kExitCannotOpen;
 
-    printLine(QStringLiteral("store: %1").arg(QFile::decodeName(QByteArray::fromStdString(where.storePath))));
+    printLine(QStringLiteral("store: %1").arg(QFile::decodeName(QByteArray::fromStdString(where.location))));
     store::CheckReport report = store::checkStore(reader->database());
-    const QString storePath = QFile::decodeName(QByteArray::fromStdString(where.storePath));
+    const QString storePath = QFile::decodeName(QByteArray::fromStdString(where.location));
     qint64 leftovers = 0;
     for (const store::LeftoverTemporary &leftover : store::leftoverTemporaries(QFileInfo(storePath).path())) {
         if (leftover.processAlive) {

@@ -4,7 +4,7 @@
 #include "store/core/bytecoding.h"
 #include "store/core/fulltext.h"
 #include "store/core/storedtext.h"
-#include "store/datamodule/sqlite.h"
+#include "store/file/sqlite.h"
 
 #include <algorithm>
 #include <array>

@@ -6,11 +6,11 @@
 #include "store/core/engine.h"
 #include "store/core/openfailuretext.h"
 #include "store/core/storecodes.h"
-#include "store/datamodule/keyfile.h"
-#include "store/datamodule/schema.h"
-#include "store/datamodule/sqlite.h"
-#include "store/datamodule/wordindex.h"
-#include "store/datamodule/writerlock.h"
+#include "store/file/keyfile.h"
+#include "store/file/schema.h"
+#include "store/file/sqlite.h"
+#include "store/file/wordindex.h"
+#include "store/file/writerlock.h"
 
 #include <QDateTime>
 #include <QDir>

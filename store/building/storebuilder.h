@@ -4,7 +4,7 @@
 // failed or interrupted build or import leaves any previous store untouched.
 #pragma once
 
-#include "store/datamodule/schema.h"
+#include "store/file/schema.h"
 
 #include <QString>
 #include <functional>

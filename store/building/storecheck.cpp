@@ -5,10 +5,10 @@
 #include "store/core/letterfold.h"
 #include "store/core/storedtext.h"
 #include "store/core/suggestions.h"
-#include "store/datamodule/schema.h"
-#include "store/datamodule/sqlite.h"
 #include "store/datamodule/utf8field.h"
-#include "store/datamodule/wordindex.h"
+#include "store/file/schema.h"
+#include "store/file/sqlite.h"
+#include "store/file/wordindex.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -2,7 +2,7 @@
 // file without ever writing to it. Failures are StoreError with the connection's codes.
 #pragma once
 
-#include "store/datamodule/sqlite.h"
+#include "store/file/sqlite.h"
 
 #include <QByteArray>
 #include <QString>

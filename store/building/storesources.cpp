@@ -1,6 +1,6 @@
 #include "store/building/storesources.h"
 
-#include "store/datamodule/sqlite.h"
+#include "store/file/sqlite.h"
 
 namespace store {
 

@@ -3,7 +3,7 @@
 // Reads only; failures are StoreError from the connection.
 #pragma once
 
-#include "store/datamodule/schema.h"
+#include "store/file/schema.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "store/building/tsvexport.h"
 
-#include "store/datamodule/sqlite.h"
 #include "store/datamodule/utf8field.h"
+#include "store/file/sqlite.h"
 
 #include <QDir>
 #include <QElapsedTimer>

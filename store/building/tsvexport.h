@@ -3,7 +3,7 @@
 // file is replaced only when complete. A row the form cannot carry stops the export with its code named.
 #pragma once
 
-#include "store/datamodule/schema.h"
+#include "store/file/schema.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

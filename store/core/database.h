@@ -1,7 +1,7 @@
 // The one wrapper of the SQLCipher C interface: an open store file and its prepared statements, owned RAII,
 // on plain strings. Every failure is an EngineError with the engine's primary code (or a connect code) and
 // text; nothing here knows the schema. The program's data module reaches it through a thin Qt face
-// (store/datamodule/sqlite.h); the lean command-line lookup uses it as it is.
+// (store/file/sqlite.h); the lean command-line lookup uses it as it is.
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,7 @@ struct HeadwordHit {
     std::string bytes;
     std::int64_t code = 0;
     std::int64_t position = -1;
+    bool isNull = false; // a null headword (its bytes are empty)
 };
 
 enum class Match {

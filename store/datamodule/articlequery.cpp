@@ -16,17 +16,8 @@ ArticleQuery::ArticleQuery(const QString &objectName, DictTable table, StoreConn
 void ArticleQuery::open() {
     if (m_open)
         return;
+    m_open = true;
     try {
-        if (m_connection->isServer()) {
-            m_open = true;
-            first();
-            emit reset();
-            return;
-        }
-        SqlDatabase &db = m_connection->database();
-        m_rowQuery = db.prepare(sql("SELECT wrd, text FROM %TABLE% WHERE code = ?1", m_table));
-        m_existsQuery = db.prepare(sql("SELECT code FROM %TABLE% WHERE code = ?1", m_table));
-        m_open = true;
         first();
     } catch (const StoreError &e) {
         close();
@@ -36,8 +27,6 @@ void ArticleQuery::open() {
 }
 
 void ArticleQuery::close() {
-    m_rowQuery = SqlStatement();
-    m_existsQuery = SqlStatement();
     m_currentCode.reset();
     m_loaded = false;
     const bool wasOpen = m_open;
@@ -49,25 +38,11 @@ void ArticleQuery::close() {
 void ArticleQuery::first() {
     if (!m_open)
         return;
-    if (m_connection->isServer()) {
-        const std::optional<std::int64_t> code =
-            m_connection
-                ->onServer([&](server::PgConnection &db) -> std::optional<std::int64_t> {
-                    const server::PgResult r =
-                        db.exec(sql("SELECT min(code) FROM %TABLE%", m_table), {}, true);
-                    return r.rows() > 0 && !r.isNull(0, 0) ? std::optional(r.int64(0, 0)) : std::nullopt;
-                })
-                .value_or(std::nullopt);
-        if (code) {
-            m_currentCode = *code;
-            m_loaded = false;
-            emit currentChanged();
-        }
-        return;
-    }
-    SqlStatement q = m_connection->database().prepare(sql("SELECT min(code) FROM %TABLE%", m_table));
-    if (q.step() && !q.isNull(0)) {
-        m_currentCode = q.int64(0);
+    const std::optional<std::int64_t> code =
+        m_connection->read([&](DictionaryStore &store) { return store.firstCode(m_table); })
+            .value_or(std::nullopt);
+    if (code) {
+        m_currentCode = *code;
         m_loaded = false;
         emit currentChanged();
     }
@@ -76,32 +51,20 @@ void ArticleQuery::first() {
 bool ArticleQuery::locateCode(qint64 code) {
     if (!m_open)
         return false;
-    bool found = false;
-    if (m_connection->isServer()) {
-        try {
-            found = m_connection
-                        ->onServer([&](server::PgConnection &db) {
-                            return db.exec(sql("SELECT 1 FROM %TABLE% WHERE code = $1", m_table),
-                                           {std::int64_t(code)})
-                                       .rows() > 0;
-                        })
-                        .value_or(false);
-        } catch (const StoreError &e) {
-            fail(e);
-        }
-    } else
-        try {
-            m_existsQuery.bind(1, code);
-            found = m_existsQuery.step();
-            m_existsQuery.reset();
-        } catch (const StoreError &e) {
-            m_existsQuery.reset();
-            fail(e);
-        }
+    std::optional<DictionaryStore::Row> found;
+    try {
+        found = m_connection->read([&](DictionaryStore &store) { return store.row(m_table, code); })
+                    .value_or(std::nullopt);
+    } catch (const StoreError &e) {
+        fail(e);
+    }
     if (!found)
         return false;
     m_currentCode = code;
-    m_loaded = false;
+    // The row just read is the current one's: no second read, which could meet another dictionary.
+    m_wrd = found->headword ? std::optional(QByteArray::fromStdString(*found->headword)) : std::nullopt;
+    m_text = found->article ? std::optional(QByteArray::fromStdString(*found->article)) : std::nullopt;
+    m_loaded = true;
     emit currentChanged();
     return true;
 }
@@ -111,40 +74,19 @@ void ArticleQuery::loadCurrent() const {
         return;
     m_wrd.reset();
     m_text.reset();
-    if (m_connection->isServer()) {
-        try {
-            const bool read = m_connection
-                                  ->onServer([&](server::PgConnection &db) {
-                                      const server::PgResult r = db.exec(
-                                          sql("SELECT wrd, text FROM %TABLE% WHERE code = $1", m_table),
-                                          {std::int64_t(*m_currentCode)});
-                                      if (r.rows() > 0) {
-                                          if (!r.isNull(0, 0))
-                                              m_wrd = QByteArray::fromStdString(std::string(r.bytes(0, 0)));
-                                          if (!r.isNull(0, 1))
-                                              m_text = QByteArray::fromStdString(std::string(r.bytes(0, 1)));
-                                      }
-                                      return true;
-                                  })
-                                  .value_or(false);
-            // Not read while the server is away: asked for again next time.
-            m_loaded = read;
-        } catch (const StoreError &e) {
-            fail(e);
-        }
-        return;
-    }
     try {
-        m_rowQuery.bind(1, *m_currentCode);
-        if (m_rowQuery.step()) {
-            if (!m_rowQuery.isNull(0))
-                m_wrd = m_rowQuery.bytes(0);
-            if (!m_rowQuery.isNull(1))
-                m_text = m_rowQuery.bytes(1);
+        const std::optional<std::optional<DictionaryStore::Row>> read =
+            m_connection->read([&](DictionaryStore &store) { return store.row(m_table, *m_currentCode); });
+        // Not read while the store is away: asked for again next time.
+        if (!read)
+            return;
+        if (*read) {
+            if ((*read)->headword)
+                m_wrd = QByteArray::fromStdString(*(*read)->headword);
+            if ((*read)->article)
+                m_text = QByteArray::fromStdString(*(*read)->article);
         }
-        m_rowQuery.reset();
     } catch (const StoreError &e) {
-        m_rowQuery.reset();
         fail(e);
     }
     m_loaded = true;

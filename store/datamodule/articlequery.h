@@ -2,9 +2,8 @@
 // Only the current row's headword and article are read, and only when asked for.
 #pragma once
 
+#include "store/core/tablenames.h"
 #include "store/datamodule/dataset.h"
-#include "store/datamodule/schema.h"
-#include "store/datamodule/sqlite.h"
 
 namespace store {
 
@@ -44,9 +43,6 @@ private:
     Field *m_codeField;
     bool m_open = false;
     std::optional<qint64> m_currentCode;
-
-    mutable SqlStatement m_rowQuery;
-    mutable SqlStatement m_existsQuery;
     mutable bool m_loaded = false;
     mutable std::optional<QByteArray> m_wrd;
     mutable std::optional<QByteArray> m_text;

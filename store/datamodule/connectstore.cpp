@@ -1,10 +1,9 @@
 #include "store/datamodule/connectstore.h"
 
 #include "store/core/storecodes.h"
-#include "store/datamodule/keyfile.h"
-#include "store/datamodule/schema.h"
 #include "store/datamodule/storeconnection.h"
-#include "store/server/pgconnection.h"
+#include "store/file/keyfile.h"
+#include "store/file/schema.h"
 
 #include <QFileInfo>
 
@@ -74,39 +73,26 @@ std::optional<QByteArray> readStorePassword(const QString &dbfPath, const QStrin
     return std::nullopt;
 }
 
-bool ConnectStore(StoreConnection &connection, const QString &dbfPath, const QByteArray &password,
-                  const std::function<void(const QString &)> &showMessage) {
-    connection.disconnectStore();
-    // A longer path is used whole: cutting it could only ever name a different file.
-    const QString path = storePathFor(dbfPath);
-    connection.setConnectPath(path);
-    connection.setPassword(password);
+std::optional<QString> ConnectAgain(StoreConnection &connection) {
     try {
         connection.connectStore();
-        return true;
+        return std::nullopt;
+    } catch (const KeyFileError &e) {
+        return keyFileFailureMessage(e.problem(), QString::fromStdString(e.keyFile()));
     } catch (const StoreError &e) {
-        showMessage(connectFailureMessage(e, path));
-        return false;
+        return connectFailureMessage(e, connection.storeName());
     }
 }
 
-bool ConnectServerStore(StoreConnection &connection, const QString &conninfo,
-                        const std::function<void(const QString &)> &showMessage) {
+bool ConnectStore(StoreConnection &connection, const StoreAddress &address, OpenRequest request,
+                  const std::function<void(const QString &)> &showMessage) {
     connection.disconnectStore();
-    try {
-        const std::string safe = server::withoutPassword(conninfo.toStdString());
-        connection.setServer(QString::fromStdString(safe));
-        connection.setConnectPath(QString::fromStdString(server::describeTarget(safe)));
-        connection.connectStore();
-        return true;
-    } catch (const StoreError &e) {
-        showMessage(connectFailureMessage(e, connection.connectPath()));
-        return false;
-    } catch (const EngineError &e) {
-        // The client library could not be loaded: its own message says which package to install.
-        showMessage(QString::fromStdString(e.what()));
+    connection.setAddress(address, std::move(request));
+    if (const std::optional<QString> failure = ConnectAgain(connection)) {
+        showMessage(*failure);
         return false;
     }
+    return true;
 }
 
 } // namespace store

@@ -1,10 +1,10 @@
-// `ConnectStore`: connects the data module's connection to the dictionary directory's store and, on failure,
-// tells the user in exactly one message (fixed Russian texts for the four known codes, else the store's
-// text).
+// `ConnectStore`: connects the data module's connection to the store and, on failure, tells the user in
+// exactly one message (fixed Russian texts for the four known codes, else the store's text).
 #pragma once
 
+#include "store/core/dictionarystore.h"
 #include "store/core/secretfile.h"
-#include "store/datamodule/storeerror.h"
+#include "store/file/storeerror.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,15 +30,14 @@ QString keyFileFailureMessage(const KeyFileProblem &problem, const QString &keyF
 // no key could open it.
 std::optional<QByteArray> readStorePassword(const QString &dbfPath, const QString &keyFile, QString *failure);
 
-// True when connected. On a store error, showMessage is called once and the result is false; any other error
-// passes through unchanged.
-bool ConnectStore(StoreConnection &connection, const QString &dbfPath, const QByteArray &password,
+// Connects the data module's connection to the store at the address: true when connected. On a failure,
+// showMessage is called once (the fixed texts for the four known codes and for a key file that gives no
+// password, else the store's own text) and the result is false; any other error passes through unchanged.
+bool ConnectStore(StoreConnection &connection, const StoreAddress &address, OpenRequest request,
                   const std::function<void(const QString &)> &showMessage);
 
-// The same for the store on a server: its libpq connection string (a password in it is dropped; libpq
-// takes it from ~/.pgpass). A missing database is named as "<database> on <host>" where the file store
-// names its path.
-bool ConnectServerStore(StoreConnection &connection, const QString &conninfo,
-                        const std::function<void(const QString &)> &showMessage);
+// Opens the connection's store again, at the address it has (connectStore); the one message for the user
+// when that fails.
+std::optional<QString> ConnectAgain(StoreConnection &connection);
 
 } // namespace store

@@ -1,6 +1,6 @@
 #include "store/datamodule/dataset.h"
 
-#include "store/datamodule/storeerror.h"
+#include "store/file/storeerror.h"
 
 namespace store {
 

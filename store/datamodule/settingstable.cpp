@@ -1,29 +1,26 @@
 #include "store/datamodule/settingstable.h"
 
-#include "store/core/storecodes.h"
-#include "store/datamodule/writerlock.h"
-
 #include "store/datamodule/storeconnection.h"
-#include "store/server/serverstore.h"
 
 namespace store {
 
 namespace {
 const QString kLangColumn = QStringLiteral("Lang");
 
-// Column names come from the table itself, never from outside; quoting keeps any odd name an identifier.
-QByteArray quotedIdentifier(const QString &name) {
-    QByteArray id = name.toUtf8();
-    id.replace('"', "\"\"");
-    return '"' + id + '"';
+QVariant variantOf(const SettingValue &value) {
+    if (const auto *number = std::get_if<std::int64_t>(&value))
+        return QVariant(qint64(*number));
+    if (const auto *text = std::get_if<std::string>(&value))
+        return QVariant(QString::fromStdString(*text));
+    return {};
 }
 
-QVariant columnValue(const SqlStatement &q, int column) {
-    if (q.isNull(column))
-        return {};
-    if (q.isInteger(column))
-        return QVariant(q.int64(column));
-    return QVariant(QString::fromUtf8(q.bytes(column)));
+SettingValue settingOf(const QVariant &value) {
+    if (!value.isValid())
+        return std::monostate();
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().toStdString();
+    return std::int64_t(value.toLongLong());
 }
 } // namespace
 
@@ -36,27 +33,14 @@ void SettingsTable::open() {
     if (m_open)
         return;
     clearFields();
-    if (m_connection->isServer()) {
-        // On a server each login role has its own settings row; the program reads and writes its Lang.
-        addField(kLangColumn, kLangColumn, Field::Kind::Integer);
-        m_open = true;
-        try {
-            first();
-        } catch (const StoreError &e) {
-            close();
-            fail(e);
-        }
-        emit reset();
-        return;
-    }
     try {
-        SqlStatement columns = m_connection->database().prepare("PRAGMA table_info(Setups)");
-        while (columns.step()) {
-            const QString name = QString::fromUtf8(columns.bytes(1));
+        const std::vector<std::string> columns =
+            m_connection->read([](DictionaryStore &store) { return store.settingsColumns(); })
+                .value_or(std::vector<std::string>());
+        for (const std::string &column : columns) {
+            const QString name = QString::fromStdString(column);
             addField(name, name, Field::Kind::Integer);
         }
-        if (fields().empty())
-            throw StoreError(1, QStringLiteral("no such table: Setups"));
         m_open = true;
         first();
     } catch (const StoreError &e) {
@@ -70,7 +54,7 @@ void SettingsTable::close() {
     const bool wasOpen = m_open;
     m_open = false;
     m_editing = false;
-    m_rowid.reset();
+    m_hasRow = false;
     m_values.clear();
     m_pending.clear();
     if (wasOpen)
@@ -80,23 +64,14 @@ void SettingsTable::close() {
 void SettingsTable::first() {
     if (!m_open)
         return;
-    m_rowid.reset();
+    m_hasRow = false;
     m_values.clear();
-    if (m_connection->isServer()) {
-        const std::optional<std::optional<int>> lang =
-            m_connection->onServer([](server::PgConnection &db) { return server::savedLanguage(db); });
-        if (lang && *lang) {
-            m_rowid = 0; // the role's own row
-            m_values.insert(kLangColumn, QVariant(qint64(**lang)));
-        }
-        emit currentChanged();
-        return;
-    }
-    SqlStatement q = m_connection->database().prepare("SELECT rowid, * FROM Setups ORDER BY rowid LIMIT 1");
-    if (q.step()) {
-        m_rowid = q.int64(0);
-        for (int c = 1; c < q.columnCount(); ++c)
-            m_values.insert(q.columnName(c), columnValue(q, c));
+    const std::optional<std::optional<SettingsRow>> row =
+        m_connection->read([](DictionaryStore &store) { return store.settingsRow(); });
+    if (row && *row) {
+        m_hasRow = true;
+        for (const auto &[column, value] : **row)
+            m_values.insert(QString::fromStdString(column), variantOf(value));
     }
     emit currentChanged();
 }
@@ -133,97 +108,19 @@ void SettingsTable::setLang(qint64 value) {
 void SettingsTable::post() {
     if (!m_editing)
         return;
-    if (m_connection->isServer()) {
-        const QVariant value = m_pending.value(kLangColumn);
-        m_editing = false;
-        m_pending.clear();
-        if (value.isValid()) {
-            try {
-                m_connection->onServer([&](server::PgConnection &db) {
-                    server::saveLanguage(db, int(value.toLongLong()));
-                    return true;
-                });
-            } catch (const StoreError &e) {
-                fail(e);
-            }
-        }
-        first();
-        return;
-    }
-    SqlDatabase &db = m_connection->database();
-    try {
-        // The tools' writers (an import replaces the whole file) take the same lock; a save made while one
-        // runs would be lost with the file it went to. Without a lock file (a directory this user cannot
-        // write) the write goes ahead and the store itself says whether it can be made.
-        WriterLock::Failure failure;
-        const WriterLock lock = WriterLock::take(m_connection->connectPath(), 2000, {}, &failure);
-        if (failure.busy)
-            throw StoreError(kStoreBusy,
-                             QStringLiteral("the store %1 is being changed by another program (process %2); "
-                                            "try again when it has finished")
-                                 .arg(m_connection->connectPath())
-                                 .arg(failure.holder));
-        // Under the lock no import can rename a new store into place; one that did so before leaves this
-        // connection on a file nobody will open again, and a value written there would be lost unseen.
-        if (m_connection->storeReplaced())
-            throw StoreError(
-                1, QStringLiteral("the store %1 was replaced by another program after it was opened; "
-                                  "nothing was written")
-                       .arg(m_connection->connectPath()));
-        db.exec("BEGIN IMMEDIATE");
-        try {
-            QByteArray statement;
-            QList<QVariant> values;
-            if (m_rowid) {
-                QByteArrayList sets;
-                for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-                    sets << quotedIdentifier(it.key()) + " = ?" + QByteArray::number(values.size() + 1);
-                    values << it.value();
-                }
-                statement = "UPDATE Setups SET " + sets.join(", ") + " WHERE rowid = ?" +
-                            QByteArray::number(values.size() + 1);
-            } else {
-                QByteArrayList names, marks;
-                for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-                    names << quotedIdentifier(it.key());
-                    values << it.value();
-                    marks << "?" + QByteArray::number(values.size());
-                }
-                statement = names.isEmpty() ? QByteArray("INSERT INTO Setups DEFAULT VALUES")
-                                            : "INSERT INTO Setups (" + names.join(", ") + ") VALUES (" +
-                                                  marks.join(", ") + ")";
-            }
-            if (!m_rowid || !values.isEmpty()) {
-                SqlStatement q = db.prepare(statement);
-                int i = 1;
-                for (const QVariant &v : values) {
-                    if (!v.isValid())
-                        q.bindNull(i);
-                    else if (v.typeId() == QMetaType::QString)
-                        q.bindText(i, v.toString());
-                    else
-                        q.bind(i, v.toLongLong());
-                    ++i;
-                }
-                if (m_rowid)
-                    q.bind(i, *m_rowid);
-                q.step();
-            }
-            db.exec("COMMIT");
-        } catch (const StoreError &) {
-            try {
-                db.exec("ROLLBACK");
-            } catch (const StoreError &) {
-            }
-            throw;
-        }
-    } catch (const StoreError &e) {
-        m_editing = false;
-        m_pending.clear();
-        fail(e);
-    }
+    SettingsRow changes;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        changes.emplace_back(it.key().toStdString(), settingOf(it.value()));
     m_editing = false;
     m_pending.clear();
+    try {
+        m_connection->read([&](DictionaryStore &store) {
+            store.writeSettings(changes);
+            return true;
+        });
+    } catch (const StoreError &e) {
+        fail(e);
+    }
     first();
 }
 

@@ -1,5 +1,5 @@
-// The settings table (`tbSetups`): the whole `Setups` table, its first row current, its columns taken from
-// the table when it opens. The one place the program writes to the store: edit (or append) and post.
+// The settings table (`tbSetups`): the user's settings row of the store, its columns taken from the store
+// when it opens. The one place the program writes to the store: edit (or append) and post.
 #pragma once
 
 #include "store/datamodule/dataset.h"
@@ -19,7 +19,7 @@ public:
     void close() override;
     bool isOpen() const override { return m_open; }
     void first() override;
-    bool hasCurrent() const override { return m_rowid.has_value(); }
+    bool hasCurrent() const override { return m_hasRow; }
     QVariant fieldValue(const Field &field) const override;
 
     // Puts the current row into edit mode; on an empty table a new row is appended instead.
@@ -39,7 +39,7 @@ private:
     StoreConnection *m_connection;
     bool m_open = false;
     bool m_editing = false;
-    std::optional<qint64> m_rowid;
+    bool m_hasRow = false;
     QHash<QString, QVariant> m_values;  // by column name as the table spells it
     QHash<QString, QVariant> m_pending; // edited values not yet posted
 };

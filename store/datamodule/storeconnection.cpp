@@ -1,54 +1,55 @@
 #include "store/datamodule/storeconnection.h"
 
+#include "store/core/secretfile.h"
 #include "store/datamodule/connectstore.h"
 #include "store/datamodule/dataset.h"
-#include "store/datamodule/keyfile.h"
-#include "store/datamodule/schema.h"
-#include "store/server/serverstore.h"
+#include "store/engines/storefactory.h"
 
-#include <QFile>
 #include <QScopeGuard>
-#include <utility>
 
 namespace store {
 
 StoreConnection::StoreConnection(QObject *parent) : QObject(parent) {
     setObjectName(QStringLiteral("AdsCn"));
-    m_user = QString::fromLatin1(kStoreUserDefault);
+    m_request.user = kStoreUserDefault;
 }
 
 // Datasets may already be gone here; the engine keeps the file open until their statements are finalised.
-StoreConnection::~StoreConnection() = default;
+StoreConnection::~StoreConnection() {
+    if (m_request.password)
+        wipeSecret(*m_request.password);
+}
+
+void StoreConnection::setAddress(const StoreAddress &address, OpenRequest request) {
+    if (m_request.password)
+        wipeSecret(*m_request.password);
+    m_address = address;
+    m_request = std::move(request);
+    m_name = QString::fromStdString(shownStoreName(address));
+}
 
 void StoreConnection::connectStore() {
-    if (isServer()) {
-        server::PgConnection opened;
-        try {
-            opened = server::openServerStore(m_conninfo.toStdString());
-        } catch (const EngineError &e) {
-            throw StoreError(e);
+    // A password given is needed for this one open; it does not stay in this object afterwards.
+    const auto forget = qScopeGuard([&] {
+        if (m_request.password) {
+            wipeSecret(*m_request.password);
+            m_request.password.reset();
         }
-        disconnectStore();
-        m_server = std::move(opened);
-        m_serverDown = false;
-        return;
-    }
-    // The password is needed for this one call; it does not stay in this object afterwards.
-    QByteArray password = std::exchange(m_password, QByteArray());
-    const auto forget = qScopeGuard([&] { wipeSecret(password); });
-    const QByteArray user = m_user.toUtf8();
-    SqlDatabase opened;
+    });
+    std::unique_ptr<DictionaryStore> opened;
     try {
-        opened = SqlDatabase(openStore(QFile::encodeName(m_path).toStdString(),
-                                       std::string_view(password.constData(), size_t(password.size())),
-                                       Database::Mode::ReadWriteExisting,
-                                       std::string_view(user.constData(), size_t(user.size()))));
+        opened = openDictionaryStore(m_address, m_request);
+    } catch (const KeyFileError &) {
+        throw;
     } catch (const EngineError &e) {
         throw StoreError(e);
+    } catch (const EngineNotBuiltIn &e) {
+        throw StoreError(1, QString::fromStdString(e.what()));
     }
     // Only now: a store replaced under a running program that cannot be opened leaves the old one readable.
     disconnectStore();
-    m_db = std::move(opened);
+    m_store = std::move(opened);
+    m_unreachable = false;
 }
 
 QString StoreConnection::outageText() {
@@ -56,12 +57,11 @@ QString StoreConnection::outageText() {
 }
 
 void StoreConnection::disconnectStore() {
-    if (!m_db.isOpen() && !m_server.isOpen())
+    if (!m_store)
         return;
     for (Dataset *d : m_datasets)
         d->close();
-    m_db.close();
-    m_server = server::PgConnection();
+    m_store.reset();
 }
 
 } // namespace store

@@ -1,8 +1,7 @@
 #include "store/datamodule/wordlistquery.h"
 
-#include "store/core/suggestions.h"
+#include "store/core/storedtext.h"
 #include "store/datamodule/storeconnection.h"
-#include "store/datamodule/wordindex.h"
 
 namespace store {
 
@@ -19,47 +18,13 @@ WordListQuery::WordListQuery(const QString &objectName, DictTable table, StoreCo
     connection->registerDataset(this);
 }
 
-void WordListQuery::ensureList() {
-    SqlDatabase &db = m_connection->database();
-    if (wordListIsCurrent(db, m_table))
-        return;
-    // The dictionary table was changed after its list was built (or the list was never built): rebuild it,
-    // inside the store when it can be written, else privately for this run.
-    try {
-        db.exec("BEGIN IMMEDIATE");
-        rebuildWordList(db, m_table, ListPlacement::InStore);
-        db.exec("COMMIT");
-    } catch (const StoreError &) {
-        try {
-            db.exec("ROLLBACK");
-        } catch (const StoreError &) {
-        }
-        rebuildWordList(db, m_table, ListPlacement::InMemory);
-    }
-}
-
 void WordListQuery::open() {
     if (m_open)
         return;
     try {
-        if (m_connection->isServer()) {
-            // The server keeps its lists current itself (an import writes them with the table).
-            m_serverSearch.emplace(m_connection->server(), m_table);
-            m_rowCount =
-                m_connection->onServer([this](server::PgConnection &) { return m_serverSearch->rowCount(); })
-                    .value_or(0);
-            m_open = true;
-            m_current = m_rowCount > 0 ? 0 : -1;
-            emit reset();
-            return;
-        }
-        ensureList();
-        SqlDatabase &db = m_connection->database();
-        m_blockQuery = db.prepare(sql("SELECT wrd, code FROM %LIST% WHERE pos >= ?1 AND pos < ?2", m_table));
-        // The list was made current above, in the store or privately.
-        m_search.emplace(db.core(), m_table, WordListSearch::ListState::Current);
-        SqlStatement count = db.prepare(sql("SELECT max(pos) FROM %LIST%", m_table));
-        m_rowCount = (count.step() && !count.isNull(0)) ? count.int64(0) + 1 : 0;
+        // While the store is away the list is empty until it opens again (the outage was told once).
+        m_rowCount = m_connection->read([this](DictionaryStore &store) { return store.rowCount(m_table); })
+                         .value_or(0);
     } catch (const StoreError &e) {
         close();
         fail(e);
@@ -70,9 +35,6 @@ void WordListQuery::open() {
 }
 
 void WordListQuery::close() {
-    m_blockQuery = SqlStatement();
-    m_search.reset();
-    m_serverSearch.reset();
     m_blocks.clear();
     m_ages.clear();
     const bool wasOpen = m_open;
@@ -107,38 +69,22 @@ const WordListQuery::Row *WordListQuery::row(qint64 index) const {
         Block block;
         const qint64 start = blockNo * kBlockRows;
         block.rows.reserve(size_t(kBlockRows));
-        if (m_serverSearch) {
-            std::optional<std::vector<HeadwordHit>> hits;
-            try {
-                // Rows are read while painting, where no message may be shown: the search that follows tells.
-                hits = m_connection->onServer(
-                    [&](server::PgConnection &) { return m_serverSearch->rowsAt(start, kBlockRows); },
-                    StoreConnection::Outage::Quiet);
-            } catch (const StoreError &e) {
-                fail(e);
-            }
-            // A block the server could not give is not kept: it is asked for again once the server is back.
-            if (!hits)
-                return nullptr;
-            for (const HeadwordHit &hit : *hits)
-                block.rows.push_back({readCharacterField(QByteArray::fromStdString(hit.bytes)),
-                                      std::optional<qint64>(hit.code)});
-        } else
-            try {
-                m_blockQuery.bind(1, start).bind(2, start + kBlockRows);
-                while (m_blockQuery.step()) {
-                    Row r;
-                    if (!m_blockQuery.isNull(0))
-                        r.text = readCharacterField(m_blockQuery.bytes(0));
-                    if (!m_blockQuery.isNull(1))
-                        r.code = m_blockQuery.int64(1);
-                    block.rows.push_back(std::move(r));
-                }
-                m_blockQuery.reset();
-            } catch (const StoreError &e) {
-                m_blockQuery.reset();
-                fail(e);
-            }
+        std::optional<std::vector<HeadwordHit>> hits;
+        try {
+            // Rows are read while painting, where no message may be shown: the search that follows tells.
+            hits = m_connection->read(
+                [&](DictionaryStore &store) { return store.rowsAt(m_table, start, kBlockRows); },
+                StoreConnection::Outage::Quiet);
+        } catch (const StoreError &e) {
+            fail(e);
+        }
+        // A block the store could not give is not kept: it is asked for again once the store is back.
+        if (!hits)
+            return nullptr;
+        for (const HeadwordHit &hit : *hits)
+            block.rows.push_back(
+                {hit.isNull ? FieldText() : readCharacterField(QByteArray::fromStdString(hit.bytes)),
+                 std::optional<qint64>(hit.code)});
         if (m_blocks.size() >= kMaxBlocks) {
             m_blocks.erase(m_ages.back());
             m_ages.pop_back();
@@ -182,32 +128,24 @@ bool WordListQuery::locatePrefix(const QByteArray &key) {
         makeCurrent(0);
         return true;
     }
-    return moveTo([&]() -> std::optional<qint64> {
-        const std::vector<HeadwordHit> hits =
-            search(std::string_view(key.constData(), size_t(key.size())), Match::Prefix, false);
-        return hits.empty() ? std::nullopt : std::optional(hits.front().position);
-    });
+    return moveTo(
+        [&] { return firstPosition(std::string_view(key.constData(), size_t(key.size())), false); });
 }
 
 bool WordListQuery::locateCode(qint64 code) {
     if (!m_open)
         return false;
-    if (m_serverSearch)
-        return moveTo([&] {
-            return m_connection
-                ->onServer([&](server::PgConnection &) { return m_serverSearch->positionOfCode(code); })
-                .value_or(std::nullopt);
-        });
-    return moveTo([&] { return m_search->positionOfCode(code); });
+    return moveTo([&] {
+        return m_connection->read([&](DictionaryStore &store) { return store.positionOfCode(m_table, code); })
+            .value_or(std::nullopt);
+    });
 }
 
 bool WordListQuery::locateFolded(const QByteArray &foldedKey) {
     if (!m_open || m_rowCount == 0)
         return false;
-    return moveTo([&]() -> std::optional<qint64> {
-        const std::vector<HeadwordHit> hits =
-            search(std::string_view(foldedKey.constData(), size_t(foldedKey.size())), Match::Prefix, true);
-        return hits.empty() ? std::nullopt : std::optional(hits.front().position);
+    return moveTo([&] {
+        return firstPosition(std::string_view(foldedKey.constData(), size_t(foldedKey.size())), true);
     });
 }
 
@@ -217,39 +155,33 @@ QStringList WordListQuery::suggestions(const QString &typed) const {
         return words;
     const std::u16string_view text(reinterpret_cast<const char16_t *>(typed.utf16()), size_t(typed.size()));
     try {
-        // The list was made current when the query opened, in the store or privately. While the server is
-        // away there are none (the outage was told once).
+        // While the store is away there are none (the outage was told once).
         const std::vector<Suggestion> found =
-            m_serverSearch
-                ? m_connection
-                      ->onServer([&](server::PgConnection &) { return m_serverSearch->suggest(text); })
-                      .value_or(std::vector<Suggestion>())
-                : suggestHeadwords(m_connection->database().core(), m_table, true, text);
+            m_connection->read([&](DictionaryStore &store) { return store.suggest(m_table, text); })
+                .value_or(std::vector<Suggestion>());
         for (const Suggestion &s : found)
             words << readCharacterField(QByteArray::fromStdString(s.bytes)).value_or(QString());
-    } catch (const EngineError &e) {
-        fail(StoreError(e));
+    } catch (const StoreError &e) {
+        fail(e);
     }
     return words;
 }
 
-std::vector<HeadwordHit> WordListQuery::search(std::string_view key, Match match, bool folded) {
-    if (!m_serverSearch)
-        return folded ? m_search->findFolded(key, match, 1) : m_search->find(key, match, 1);
-    // While the server is away a search finds nothing (the outage was told once).
-    return m_connection
-        ->onServer([&](server::PgConnection &) {
-            return folded ? m_serverSearch->findFolded(key, match, 1) : m_serverSearch->find(key, match, 1);
-        })
-        .value_or(std::vector<HeadwordHit>());
+std::optional<qint64> WordListQuery::firstPosition(std::string_view key, bool folded) {
+    const std::vector<HeadwordHit> hits =
+        m_connection
+            ->read([&](DictionaryStore &store) {
+                return folded ? store.findFolded(m_table, key, Match::Prefix, 1)
+                              : store.find(m_table, key, Match::Prefix, 1);
+            })
+            .value_or(std::vector<HeadwordHit>());
+    return hits.empty() ? std::nullopt : std::optional<qint64>(hits.front().position);
 }
 
 bool WordListQuery::moveTo(const std::function<std::optional<qint64>()> &search) {
     std::optional<qint64> found;
     try {
         found = search();
-    } catch (const EngineError &e) {
-        fail(StoreError(e));
     } catch (const StoreError &e) {
         fail(e);
     }

@@ -3,11 +3,8 @@
 // at a hundred rows as at a million, and a prefix search is one index seek.
 #pragma once
 
-#include "store/core/wordlistsearch.h"
+#include "store/core/dictionarystore.h"
 #include "store/datamodule/dataset.h"
-#include "store/datamodule/schema.h"
-#include "store/datamodule/sqlite.h"
-#include "store/server/serversearch.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -72,9 +69,8 @@ private:
     void makeCurrent(qint64 row);
     // Makes the row the search gives current; false and no change when it gives none.
     bool moveTo(const std::function<std::optional<qint64>()> &search);
-    void ensureList();
-    // A word-list search run in the file or on the server, by where the connection is.
-    std::vector<HeadwordHit> search(std::string_view key, Match match, bool folded);
+    // The first headword by the key bytes or folded letters; nothing while the store is away (told once).
+    std::optional<qint64> firstPosition(std::string_view key, bool folded);
 
     DictTable m_table;
     StoreConnection *m_connection;
@@ -83,11 +79,6 @@ private:
     bool m_open = false;
     qint64 m_rowCount = 0;
     qint64 m_current = -1;
-
-    mutable SqlStatement m_blockQuery;
-    std::optional<WordListSearch> m_search;
-    mutable std::optional<server::ServerSearch>
-        m_serverSearch; // the store on a server: the same searches there
     mutable std::unordered_map<qint64, Block> m_blocks;
     mutable std::list<qint64> m_ages; // most recently used block first
 };

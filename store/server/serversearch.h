@@ -5,6 +5,7 @@
 // never parts of both. Throws EngineError (kStoreBusy when the server has gone away).
 #pragma once
 
+#include "store/core/dictionarystore.h"
 #include "store/core/fulltext.h"
 #include "store/core/suggestions.h"
 #include "store/core/wordlistsearch.h"
@@ -18,11 +19,8 @@
 
 namespace store::server {
 
-// A hit with its article's bytes (nullopt for a null or empty article), read in the same statement.
-struct HeadwordEntry {
-    HeadwordHit hit;
-    std::optional<std::string> article;
-};
+// Found entries with their articles come as store::HeadwordEntry, read in the same statement.
+using store::HeadwordEntry;
 
 class ServerSearch {
 public:

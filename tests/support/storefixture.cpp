@@ -1,8 +1,9 @@
 #include "tests/support/storefixture.h"
 
 #include "store/building/storebuilder.h"
-#include "store/datamodule/keyfile.h"
-#include "store/datamodule/sqlite.h"
+#include "store/datamodule/connectstore.h"
+#include "store/file/keyfile.h"
+#include "store/file/sqlite.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -68,4 +69,18 @@ CREATE INDEX T_list_code ON T_list (code);
 COMMIT;
 )SQL";
     exec(sql.replace("T_", table + "_"));
+}
+
+store::StoreAddress StoreFixture::address() const {
+    return {{}, QFile::encodeName(storePath()).toStdString(), QFile::encodeName(keyFile()).toStdString()};
+}
+
+bool connectStoreFile(store::StoreConnection &connection, const QString &dbfPath, const QByteArray &password,
+                      const std::function<void(const QString &)> &showMessage, const QString &user) {
+    store::OpenRequest request;
+    request.access = store::OpenRequest::Access::ReadWrite;
+    request.user = user.toStdString();
+    request.password = password.toStdString();
+    const store::StoreAddress address{{}, QFile::encodeName(store::storePathFor(dbfPath)).toStdString(), {}};
+    return store::ConnectStore(connection, address, std::move(request), showMessage);
 }

@@ -2,15 +2,28 @@
 // the builder would refuse (invalid UTF-8, trailing blanks, nulls).
 #pragma once
 
-#include "store/datamodule/sqlite.h"
+#include "store/core/dictionarystore.h"
+#include "store/file/sqlite.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 
 using Entries = QList<QPair<QByteArray, QByteArray>>; // headword, article (escaped TSV form)
+
+namespace store {
+class StoreConnection;
+}
+
+// Connects the data module's connection to the store file under dbfPath (a prefix, as DBF_PATH is taken)
+// with this password in hand, as the given user, the way the program connects: true when connected, else
+// the one message went to showMessage.
+bool connectStoreFile(store::StoreConnection &connection, const QString &dbfPath, const QByteArray &password,
+                      const std::function<void(const QString &)> &showMessage,
+                      const QString &user = QStringLiteral("adsSys"));
 
 class StoreFixture {
 public:
@@ -22,6 +35,8 @@ public:
     QString storePath() const { return dbfPath() + QStringLiteral("sorbek.ADD"); }
     QString keyFile() const { return dir() + QStringLiteral("sorbek.key"); }
     QByteArray password() const;
+    // The store as the factory addresses it: the store file and its key file.
+    store::StoreAddress address() const;
 
     // A connection of its own to the store, keyed, for planting or inspecting rows.
     store::SqlDatabase openRaw() const;

@@ -1,18 +1,15 @@
 #include "tools/lookup/lookupcommand.h"
 
 #include "settings/installation.h"
-#include "store/core/database.h"
-#include "store/core/fulltext.h"
-#include "store/core/openfailuretext.h"
+#include "store/core/dictionarystore.h"
 #include "store/core/searchbox.h"
-#include "store/core/secretfile.h"
 #include "store/core/storedtext.h"
-#include "store/core/suggestions.h"
-#include "store/core/wordlistsearch.h"
+#include "store/engines/storefactory.h"
 #include "text/utf8.h"
 #include "tools/lookup/commandline.h"
 #include "tools/lookup/fulltextlookup.h"
 #include "tools/lookup/lookupoutput.h"
+#include "tools/lookup/storelocation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -148,12 +145,6 @@ std::optional<std::int64_t> positiveNumber(const std::string &text) {
     return value >= 1 ? std::optional(value) : std::nullopt;
 }
 
-// Wipes the password however the lookup ends.
-struct SecretGuard {
-    std::string &secret;
-    ~SecretGuard() { store::wipeSecret(secret); }
-};
-
 // Stored bytes as UTF-8 output, by the store's reading rule (text that breaks it prints as empty).
 std::string readable(std::string_view stored) {
     return text::utf16ToUtf8(store::decodeStoredText(stored));
@@ -172,30 +163,17 @@ std::optional<store::DictTable> directionOption(const ParsedArguments &parsed, s
 }
 
 // The store of the installation or of the options, opened for reading, or a message and the exit code.
-struct OpenedStore {
-    store::Database db;
-    std::string path;
-};
-std::optional<OpenedStore> openForReading(const ParsedArguments &parsed, int *exitCode) {
-    const StoreLocation where =
-        resolveStoreLocation(parsed.value("store"), parsed.value("key-file"), runningToolDirectory());
+// EngineNotBuiltIn passes through: the caller hands the lookup to a program that has the engine.
+std::unique_ptr<store::DictionaryStore> openForReading(const ParsedArguments &parsed) {
+    const store::StoreAddress address =
+        resolveStoreAddress(parsed.value("store"), parsed.value("key-file"), runningToolDirectory());
+    store::OpenRequest request;
+    request.user = store::kStoreUserDefault;
     try {
-        store::requireStoreFile(where.storePath);
-        std::string error;
-        std::optional<std::string> password = store::readSecretLine(where.keyFile, &error);
-        if (!password) {
-            printStoreError("cannot open the store " + where.storePath + ": " + error);
-            *exitCode = kExitCannotOpen;
-            return std::nullopt;
-        }
-        const SecretGuard forget{*password};
-        return OpenedStore{store::openStore(where.storePath, *password, store::Database::Mode::ReadOnly,
-                                            store::kStoreUserDefault),
-                           where.storePath};
+        return store::openDictionaryStore(address, request);
     } catch (const store::EngineError &e) {
-        printStoreError(store::describeOpenFailure(e.code(), where.storePath, e.what()));
-        *exitCode = kExitCannotOpen;
-        return std::nullopt;
+        printStoreError(store::openFailureText(address, e));
+        return nullptr;
     }
 }
 
@@ -226,28 +204,27 @@ int runFullText(const ParsedArguments &parsed) {
     }
     const bool json = parsed.isSet("json");
 
-    int exitCode = kExitCannotOpen;
-    std::optional<OpenedStore> opened = openForReading(parsed, &exitCode);
+    const std::unique_ptr<store::DictionaryStore> opened = openForReading(parsed);
     if (!opened)
-        return exitCode;
+        return kExitCannotOpen;
     store::fulltext::Result result;
     std::vector<std::string> articles;
     try {
-        store::fulltext::Search search(opened->db, *table);
-        result = search.find(query, size_t(std::min<std::int64_t>(limit, std::numeric_limits<int>::max())));
+        result = opened->findInArticles(
+            *table, query, size_t(std::min<std::int64_t>(limit, std::numeric_limits<int>::max())));
         if (result.noIndex) {
             printStoreError(
-                "the store " + opened->path + " has no article index (it was made before articles " +
+                "the store " + opened->name() + " has no article index (it was made before articles " +
                 "were indexed); import it again with sorbek-tool-store import to search in articles");
             return kExitNoArticleIndex;
         }
-        if (json) {
-            store::WordListSearch rows(opened->db, *table, store::WordListSearch::ListState::Check);
-            for (const store::fulltext::Hit &hit : result.hits)
-                articles.push_back(readable(rows.article(hit.code).value_or(std::string())));
-        }
+        if (json)
+            for (const store::fulltext::Hit &hit : result.hits) {
+                const std::optional<store::DictionaryStore::Row> row = opened->row(*table, hit.code);
+                articles.push_back(readable(row && row->article ? *row->article : std::string()));
+            }
     } catch (const store::EngineError &e) {
-        printStoreError("cannot read the store " + opened->path + ": " + e.what());
+        printStoreError("cannot read the store " + opened->name() + ": " + e.what());
         return kExitCannotOpen;
     }
     printLookupOutput(json ? formatFullTextAsJson(result.hits, articles) : formatFullTextAsText(result.hits),
@@ -307,75 +284,61 @@ int runLookupCommand(std::span<char *const> args) {
     const store::Match match = exact ? store::Match::Exact : store::Match::Prefix;
     const bool withArticles = !prefix || parsed->isSet("articles") || json;
 
-    const StoreLocation where =
-        resolveStoreLocation(parsed->value("store"), parsed->value("key-file"), runningToolDirectory());
     // The installation's choice holds for the tool as for the program.
     const bool fold =
-        !parsed->isSet("no-fold") && InstallationSettings::load(runningToolDirectory() + '/').foldsLetters();
+        !parsed->isSet("no-fold") &&
+        InstallationSettings::load(installationProgramDirectory(runningToolDirectory())).foldsLetters();
+    const std::unique_ptr<store::DictionaryStore> opened = openForReading(*parsed);
+    if (!opened)
+        return kExitCannotOpen;
     std::vector<FoundEntry> entries;
     std::vector<std::string> suggestions;
-    bool opened = false;
     try {
-        // The store first: a missing store is the more useful thing to hear about than a missing key.
-        store::requireStoreFile(where.storePath);
-        std::optional<std::string> password = store::readSecretLine(where.keyFile, &error);
-        if (!password) {
-            printStoreError("cannot open the store " + where.storePath + ": " + error);
-            return kExitCannotOpen;
-        }
-        const SecretGuard forget{*password};
-        store::Database db = store::openStore(where.storePath, *password, store::Database::Mode::ReadOnly,
-                                              store::kStoreUserDefault);
-        store::wipeSecret(*password);
-        opened = true;
-        store::WordListSearch search(db, table, store::WordListSearch::ListState::Check);
-        if (!search.usesWordList())
+        const store::DirectionState state = opened->state(table);
+        if (!state.wordListCurrent)
             std::fprintf(stderr,
                          "sorbek-tool lookup: the word list of %s is out of date; searching the table itself "
                          "(slower)\n",
                          store::tableName(table));
-        // WORD as the headword field stores a typed key: its first kHeadwordFieldSize bytes, trailing blanks
-        // dropped.
-        const bool storeFolds = search.foldsLetters();
-        if (!storeFolds)
+        if (!state.foldsLetters)
             std::fprintf(stderr,
                          "sorbek-tool lookup: the store was built before letter folding; letters are not "
                          "folded and no words are suggested until it is built again\n");
-        std::vector<store::HeadwordHit> hits;
+        // WORD as the headword field stores a typed key: its first kHeadwordFieldSize bytes, trailing blanks
+        // dropped. Hits and their articles are read together, from one state of the store.
+        std::vector<store::HeadwordEntry> hits;
+        const auto search = [&](std::u16string_view typed, bool folded) {
+            const std::string key = store::encodeStoredKey(typed, store::kHeadwordFieldSize, true);
+            if (withArticles)
+                hits = opened->findEntries(table, key, match, maxEntries, folded);
+            else
+                for (store::HeadwordHit &hit : folded ? opened->findFolded(table, key, match, maxEntries)
+                                                      : opened->find(table, key, match, maxEntries))
+                    hits.push_back({std::move(hit), std::nullopt});
+            return !hits.empty();
+        };
         store::findAsTyped(
-            word,
-            [&](std::u16string_view typed) {
-                hits = search.find(store::encodeStoredKey(typed, store::kHeadwordFieldSize, true), match,
-                                   maxEntries);
-                return !hits.empty();
-            },
-            false,
-            fold && storeFolds ? std::function<bool(std::u16string_view)>([&](std::u16string_view folded) {
-                hits = search.findFolded(store::encodeStoredKey(folded, store::kHeadwordFieldSize, true),
-                                         match, maxEntries);
-                return !hits.empty();
-            })
-                               : std::function<bool(std::u16string_view)>());
-        if (hits.empty() && storeFolds) {
-            for (const store::Suggestion &s : store::suggestHeadwords(db, table, search.usesWordList(), word))
+            word, [&](std::u16string_view typed) { return search(typed, false); }, false,
+            fold && state.foldsLetters ? std::function<bool(std::u16string_view)>(
+                                             [&](std::u16string_view folded) { return search(folded, true); })
+                                       : std::function<bool(std::u16string_view)>());
+        if (hits.empty() && state.foldsLetters) {
+            for (const store::Suggestion &s : opened->suggest(table, word))
                 suggestions.push_back(readable(s.bytes));
             // Else an index this program cannot read would pass for one that knows no near spelling.
-            if (suggestions.empty() && search.usesWordList() && !store::hasNearIndex(db, table))
+            if (suggestions.empty() && state.wordListCurrent && !opened->hasNearIndex(table))
                 std::fprintf(
                     stderr,
                     "sorbek-tool lookup: the index of near spellings of %s is missing or of an earlier "
                     "version; no words are suggested until the store is built again\n",
                     store::tableName(table));
         }
-        for (const store::HeadwordHit &hit : hits) {
-            FoundEntry entry{readable(hit.bytes), {}, hit.code};
-            if (withArticles)
-                entry.article = readable(search.article(hit.code).value_or(std::string()));
-            entries.push_back(std::move(entry));
-        }
+        for (const store::HeadwordEntry &hit : hits)
+            entries.push_back({readable(hit.hit.bytes),
+                               withArticles ? readable(hit.article.value_or(std::string())) : std::string(),
+                               hit.hit.code});
     } catch (const store::EngineError &e) {
-        printStoreError(opened ? "cannot read the store " + where.storePath + ": " + e.what()
-                               : store::describeOpenFailure(e.code(), where.storePath, e.what()));
+        printStoreError("cannot read the store " + opened->name() + ": " + e.what());
         return kExitCannotOpen;
     }
 

@@ -3,8 +3,8 @@
 #include "store/building/storebuilder.h"
 #include "store/building/storereader.h"
 #include "store/building/tsvexport.h"
-#include "store/datamodule/keyfile.h"
-#include "store/datamodule/storeerror.h"
+#include "store/file/keyfile.h"
+#include "store/file/storeerror.h"
 
 #include <QScopeGuard>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "ui/dictionaries/fdictionaries.h"
 
 #include "store/building/storereader.h"
-#include "store/datamodule/keyfile.h"
-#include "store/datamodule/storeerror.h"
+#include "store/file/keyfile.h"
+#include "store/file/storeerror.h"
 #include "ui/common/messages.h"
 
 #include <QCloseEvent>

@@ -130,7 +130,7 @@ TfrmFullText::~TfrmFullText() = default;
 void TfrmFullText::search() {
     const QString words = edWords->text();
     const std::uint64_t generation = ++m_generation;
-    if (words.trimmed().isEmpty() || !m_host.openDatabase) {
+    if (words.trimmed().isEmpty() || !m_host.openStore) {
         FullTextWorker::Outcome nothing;
         nothing.generation = generation;
         showOutcome(nothing);
@@ -138,7 +138,7 @@ void TfrmFullText::search() {
     }
     if (!m_worker)
         m_worker =
-            std::make_unique<FullTextWorker>(m_host.openDatabase, [this](FullTextWorker::Outcome outcome) {
+            std::make_unique<FullTextWorker>(m_host.openStore, [this](FullTextWorker::Outcome outcome) {
                 // Back on the UI thread; dropped with the window if it has gone meanwhile.
                 QMetaObject::invokeMethod(
                     this, [this, outcome = std::move(outcome)] { showOutcome(outcome); },

@@ -30,7 +30,7 @@ class TfrmFullText : public QWidget {
     Q_PROPERTY(QString FailedText MEMBER m_failedText)
 public:
     struct Host {
-        FullTextWorker::Open openDatabase; // a connection of the window's own, opened off the UI thread
+        FullTextWorker::Open openStore; // a connection of the window's own, opened off the UI thread
         std::function<store::DictTable()> direction; // the main window's current direction
         std::function<void(qint64 code, const QString &headword)> openCard; // by the card rules
     };

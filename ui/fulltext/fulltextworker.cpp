@@ -22,7 +22,7 @@ void FullTextWorker::request(std::uint64_t generation, std::u16string query, sto
 }
 
 void FullTextWorker::run() {
-    std::unique_ptr<store::Database> db;
+    std::unique_ptr<store::DictionaryStore> db;
     for (;;) {
         Request request{};
         {
@@ -36,12 +36,12 @@ void FullTextWorker::run() {
         Outcome outcome;
         outcome.generation = request.generation;
         try {
-            // An import renames a new store into place; this connection would go on reading the old one.
-            if (db && db->replacedOnDisk())
+            // An import renames a new store file into place; this connection would go on reading the old one.
+            if (db && db->replaced())
                 db.reset();
             if (!db)
                 db = m_open();
-            outcome.result = store::fulltext::Search(*db, request.table).find(request.query, request.limit);
+            outcome.result = db->findInArticles(request.table, request.query, request.limit);
         } catch (const std::exception &e) {
             outcome.error = e.what();
             db.reset(); // opened afresh for the next request

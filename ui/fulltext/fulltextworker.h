@@ -4,7 +4,7 @@
 // destructor waits for a search under way to end.
 #pragma once
 
-#include "store/core/fulltext.h"
+#include "store/core/dictionarystore.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -22,8 +22,9 @@ public:
         store::fulltext::Result result;
         std::string error; // non-empty: the store could not be opened or read
     };
-    // Opens the worker's own connection (on the worker's thread, at the first request); throws on failure.
-    using Open = std::function<std::unique_ptr<store::Database>()>;
+    // Opens the worker's own connection to the store (on the worker's thread, at the first request); throws
+    // on failure.
+    using Open = std::function<std::unique_ptr<store::DictionaryStore>()>;
     using Done = std::function<void(Outcome)>;
 
     FullTextWorker(Open open, Done done);

@@ -2,10 +2,9 @@
 
 #include "lang/languagemanager.h"
 #include "settings/settings.h"
-#include "store/core/secretfile.h"
 #include "store/datamodule/dmain.h"
-#include "store/datamodule/keyfile.h"
 #include "store/datamodule/storeconnection.h"
+#include "store/engines/storefactory.h"
 #include "ui/about/fabout.h"
 #include "ui/common/messages.h"
 #include "ui/common/urlopener.h"
@@ -76,13 +75,8 @@ void Tfrmmain::N6Click() {
         TfrmFullText::Host host;
         // The window reads through a connection of its own on its own thread, so a long search never holds
         // up this window's; the same store and key as the program's connection.
-        host.openDatabase = [path = QFile::encodeName(m_dm->AdsCn->connectPath()).toStdString(),
-                             keyFile = m_settings.keyFilePath()] {
-            QByteArray password = store::readKeyFile(keyFile).value_or(QByteArray());
-            const auto forget = qScopeGuard([&password] { store::wipeSecret(password); });
-            return std::make_unique<store::Database>(
-                store::openStore(path, std::string_view(password.constData(), size_t(password.size())),
-                                 store::Database::Mode::ReadOnly));
+        host.openStore = [address = m_dm->AdsCn->address()] {
+            return store::openDictionaryStore(address, store::OpenRequest());
         };
         host.direction = [this] {
             const int index = dxNaprPerev->currentIndex();

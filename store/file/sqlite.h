@@ -4,7 +4,7 @@
 #pragma once
 
 #include "store/core/database.h"
-#include "store/datamodule/storeerror.h"
+#include "store/file/storeerror.h"
 
 #include <QByteArray>
 #include <QString>

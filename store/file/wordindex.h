@@ -2,7 +2,7 @@
 // Used by the builder and, when a list is missing or stale, by the reader on opening the store.
 #pragma once
 
-#include "store/datamodule/schema.h"
+#include "store/file/schema.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
-#include "store/datamodule/schema.h"
+#include "store/file/schema.h"
 
-#include "store/datamodule/sqlite.h"
+#include "store/file/sqlite.h"
 
 namespace store {
 

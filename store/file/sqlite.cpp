@@ -1,4 +1,4 @@
-#include "store/datamodule/sqlite.h"
+#include "store/file/sqlite.h"
 
 #include <QFile>
 

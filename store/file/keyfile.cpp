@@ -1,4 +1,4 @@
-#include "store/datamodule/keyfile.h"
+#include "store/file/keyfile.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "store/datamodule/storeerror.h"
+#include "store/file/storeerror.h"
 
 namespace store {
 

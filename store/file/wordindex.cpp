@@ -1,9 +1,9 @@
-#include "store/datamodule/wordindex.h"
+#include "store/file/wordindex.h"
 
 #include "store/core/letterfold.h"
 #include "store/core/storedtext.h"
 #include "store/core/suggestions.h"
-#include "store/datamodule/sqlite.h"
+#include "store/file/sqlite.h"
 
 #include <algorithm>
 #include <cstring>

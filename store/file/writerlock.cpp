@@ -1,4 +1,4 @@
-#include "store/datamodule/writerlock.h"
+#include "store/file/writerlock.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
