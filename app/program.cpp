@@ -148,10 +148,10 @@ store::StoreAddress Program::storeAddress() const {
     return store::storeAddressOf(m_settings.installation());
 }
 
-std::optional<QString> Program::useCurrentStore() {
+std::optional<QString> Program::useCurrentStore(Reopen when) {
     store::StoreConnection &connection = *m_dm->AdsCn;
     // The search run below after reopening comes back here through the window's lookup.
-    if (m_reopening || !connection.storeReplaced())
+    if (m_reopening || (when == Reopen::WhenReplaced && !connection.storeReplaced()))
         return std::nullopt;
     m_reopening = true;
     const auto done = qScopeGuard([this] { m_reopening = false; });
@@ -176,8 +176,8 @@ bool Program::toldAboutCurrentFile() {
     return false;
 }
 
-void Program::useCurrentStoreOrTell() {
-    if (const std::optional<QString> failure = useCurrentStore(); failure && !toldAboutCurrentFile())
+void Program::useCurrentStoreOrTell(Reopen when) {
+    if (const std::optional<QString> failure = useCurrentStore(when); failure && !toldAboutCurrentFile())
         messages::showMessage(*failure, m_main.get());
 }
 
@@ -203,7 +203,7 @@ void Program::openDictionaries() {
     if (!m_dictionaries) {
         // Made on first use: start-up does not pay for a window most runs never open.
         m_dictionaries = std::make_unique<TfrmDictionaries>(
-            TfrmDictionaries::Store{store::storePathFor(m_setup.DbfPath), m_settings.keyFilePath()},
+            [address = storeAddress()] { return store::openDictionaryEditor(address); },
             [this] { reopenStore(); }, main);
         WindowOrder::instance().registerWindow(m_dictionaries.get());
         main->CnLangManager1->RefreshLanguage();
@@ -216,9 +216,10 @@ void Program::openDictionaries() {
 }
 
 void Program::reopenStore() {
-    // Called from the window's event handling: an error is shown, never thrown on.
+    // Called from the window's event handling: an error is shown, never thrown on. A store file replaced by
+    // the import is opened anew; a server's tables changed in place, and the datasets read them afresh.
     try {
-        useCurrentStoreOrTell();
+        useCurrentStoreOrTell(Reopen::Always);
     } catch (const std::exception &e) {
         messages::showError(QString::fromStdString(e.what()), m_main.get());
     }

@@ -45,10 +45,12 @@ public:
     // file, which may have changed with it) and puts the word list back where the search box's text puts it;
     // the direction stays. nullopt when the store in use is current; else the message saying why the new one
     // cannot be opened, and the old one, still readable, stays in use until a later try succeeds.
-    std::optional<QString> useCurrentStore();
+    // Always: open the store again even when it was not replaced (after an import changed it in place).
+    enum class Reopen { WhenReplaced, Always };
+    std::optional<QString> useCurrentStore(Reopen when = Reopen::WhenReplaced);
     // useCurrentStore at the main window's activation and before its lookups: a store that cannot be opened
     // is reported once for each file found under its name, not at every activation.
-    void useCurrentStoreOrTell();
+    void useCurrentStoreOrTell(Reopen when = Reopen::WhenReplaced);
 
 private:
     // Settings, a per-user installation's first store, key file, connection, datasets, saved language, in

@@ -30,7 +30,7 @@ CONN="host=$PGDIR dbname=sorbek user=admin"
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $N entries per table"
 echo "file store build: $(grep -v '^builder:' "$BENCH_DATA/builder.txt" | tr '\n' ' ')"
 s=$EPOCHREALTIME
-"$BUILD/tools/sorbek-tool" import --store "$CONN" --tj-ru "$BENCH_DATA/tj-ru.tsv" --ru-tj "$BENCH_DATA/ru-tj.tsv"
+"$BUILD/tools/sorbek-tool" import --store "$CONN" --replace --tj-ru "$BENCH_DATA/tj-ru.tsv" --ru-tj "$BENCH_DATA/ru-tj.tsv"
 e=$EPOCHREALTIME
 awk -v s="$s" -v e="$e" -v n="$N" 'BEGIN { printf "server import, both tables: %.1f s, %.0f entries/s\n", e - s, 2 * n / (e - s) }'
 echo "server database size: $("$PGBIN/psql" -X -q -A -t -h "$PGDIR" -U admin -d sorbek \

@@ -5,7 +5,7 @@
 #include "fuzz/fuzzinput.h"
 #include "store/building/bytesource.h"
 #include "store/building/tsvsource.h"
-#include "store/datamodule/utf8field.h"
+#include "store/file/utf8field.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The store's UTF-8 field reading and key encoding on arbitrary bytes: the decoder, the character and memo
 // column readers and the key encoder, with the round trips the store relies on checked as they run.
 #include "fuzz/fuzzinput.h"
-#include "store/datamodule/utf8field.h"
+#include "store/file/utf8field.h"
 
 #include <climits>
 

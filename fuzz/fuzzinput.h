@@ -3,7 +3,7 @@
 // Everything here lives for the whole fuzzing process; nothing is meant for the program itself.
 #pragma once
 
-#include "store/datamodule/utf8field.h"
+#include "store/file/utf8field.h"
 
 #include <QByteArray>
 #include <QDir>

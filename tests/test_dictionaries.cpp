@@ -2,6 +2,7 @@
 // export, keyboard, language), and what the store records of its sources and verify checks of that record.
 #include "store/building/storecheck.h"
 #include "store/building/storesources.h"
+#include "store/engines/storefactory.h"
 #include "tests/support/appfixture.h"
 #include "tests/support/typing.h"
 #include "ui/dictionaries/dictionarywork.h"
@@ -497,8 +498,7 @@ void TestDictionaries::storeRecordsItsSources() {
     const QString tab = m_files.filePath("more.tab");
     writeFile(tab, "нав\tновый\nкуҳна\tстарый\n");
     dictionaries::ImportRequest request;
-    request.storeDirectory = fx.dbfPath();
-    request.keyFile = fx.keyFile();
+    request.openEditor = [address = fx.address()] { return store::openDictionaryEditor(address); };
     request.table = store::DictTable::TajikRussian;
     request.format = store::SourceFormat::Tabfile;
     request.file = tab;

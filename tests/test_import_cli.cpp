@@ -1,9 +1,9 @@
 // `sorbek-tool import` as users run it: round trips through export for every format, what each format puts in
 // the store, replacing and appending to an existing store, the word list it writes, exit codes and messages,
 // progress on a terminal, and an old store left byte for byte as it was by a failed or interrupted import.
-#include "store/datamodule/utf8field.h"
 #include "store/file/keyfile.h"
 #include "store/file/sqlite.h"
+#include "store/file/utf8field.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -735,9 +735,9 @@ void TestServerStore::toolOnServer() {
     const QString source = dir.path() + "/tj.tsv";
     StoreFixture::writeTsv(source, {{"алфа", "первая"}, {"бета", "вторая\\nстрока"}, {"Гамма", "третья"}});
     const QString editorInfo = QString::fromStdString(editor());
-    Run run = tool({"import", "--store", editorInfo, "--ru-tj", source});
+    Run run = tool({"import", "--store", editorInfo, "--replace", "--ru-tj", source});
     QVERIFY2(run.exitCode == 0, run.err.constData());
-    QVERIFY(run.out.contains("acr_wt_tj: 3 rows"));
+    QVERIFY2(run.out.contains("acr_wt_tj 3 rows (3 read)"), run.out.constData());
     const QString readerInfo = QString::fromStdString(reader());
     run = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "ГАММА"});
     QCOMPARE(run.exitCode, 0);

@@ -1,5 +1,5 @@
 // Reading and writing the UTF-8 bytes of the store's text columns.
-#include "store/datamodule/utf8field.h"
+#include "store/file/utf8field.h"
 
 #include <QTest>
 

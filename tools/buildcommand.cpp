@@ -1,7 +1,9 @@
 #include "tools/buildcommand.h"
 
+#include "store/building/dictionaryeditor.h"
 #include "store/building/storebuilder.h"
 #include "store/building/tsvsource.h"
+#include "store/engines/storefactory.h"
 #include "store/file/keyfile.h"
 #include "store/file/schema.h"
 #include "tools/interruption.h"
@@ -40,6 +42,11 @@ int runBuildCommand(const QStringList &arguments) {
                                 QStringLiteral("file"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The dictionary directory."),
                                  QStringLiteral("dir"));
+    const QCommandLineOption storeOption(
+        QStringList{QStringLiteral("s"), QStringLiteral("store")},
+        QStringLiteral("The store, as lookup's --store names it: a directory, or a PostgreSQL server by its "
+                       "connection string (instead of --out)."),
+        QStringLiteral("store"));
     const QCommandLineOption key(QStringLiteral("key-file"),
                                  QStringLiteral("The key file (default: sorbek.key in the parent of --out). "
                                                 "Reused when present, else created with mode 0600."),
@@ -64,7 +71,8 @@ int runBuildCommand(const QStringList &arguments) {
         QStringLiteral("lock-wait"),
         QStringLiteral("How long to wait for another build or import of the same store (default 60)."),
         QStringLiteral("seconds"));
-    parser.addOptions({ru, tj, out, key, lang, keepInvalid, allowDup, overwrite, allowEmpty, lockWait});
+    parser.addOptions(
+        {ru, tj, out, storeOption, key, lang, keepInvalid, allowDup, overwrite, allowEmpty, lockWait});
     if (!parser.parse(arguments)) {
         printErr(parser.errorText());
         return 2;
@@ -73,20 +81,36 @@ int runBuildCommand(const QStringList &arguments) {
         std::fputs(parser.helpText().toUtf8().constData(), stdout);
         return 0;
     }
-    if (!parser.isSet(ru) || !parser.isSet(tj) || !parser.isSet(out)) {
-        printErr(QStringLiteral("build: --tj-ru, --ru-tj and --out are required (see --help)"));
+    if (!parser.isSet(ru) || !parser.isSet(tj) || parser.isSet(out) == parser.isSet(storeOption)) {
+        printErr(QStringLiteral("build: --tj-ru, --ru-tj and --out (or --store) are required (see --help)"));
         return 2;
     }
+    // --out names the dictionary directory; --store names a store as lookup's --store does.
+    const QString given = parser.isSet(out) ? parser.value(out) : parser.value(storeOption);
+    const QString target =
+        parser.isSet(out) && !given.endsWith(QLatin1Char('/')) ? given + QLatin1Char('/') : given;
+    const store::StoreAddress address = store::storeAddressNamed(
+        QFile::encodeName(target).toStdString(), QFile::encodeName(parser.value(key)).toStdString());
+    std::unique_ptr<store::DictionaryEditor> editor;
+    bool existing = false;
+    try {
+        editor = store::openDictionaryEditor(address);
+        existing = editor->holdsStore();
+    } catch (const store::EngineError &e) {
+        std::fprintf(stderr, "build failed: %s\n", store::openFailureText(address, e).c_str());
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "build failed: %s\n", e.what());
+        return 1;
+    }
+    const QString storePath = editor->name();
 
     store::BuildOptions options;
     options.tajikRussianSource = parser.value(ru);
     options.russianTajikSource = parser.value(tj);
-    options.targetDirectory = parser.value(out);
-    options.keyFile = parser.isSet(key)
-                          ? parser.value(key)
-                          : QDir(options.targetDirectory)
-                                .absoluteFilePath(QStringLiteral("../") + QLatin1String(store::kKeyFileName));
-    options.keyFile = QDir::cleanPath(options.keyFile);
+    options.targetDirectory =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(address.location))).path();
+    options.keyFile = QFile::decodeName(QByteArray::fromStdString(address.keyFile));
     if (parser.isSet(lang)) {
         bool ok = false;
         options.lang = parser.value(lang).toInt(&ok);
@@ -99,8 +123,7 @@ int runBuildCommand(const QStringList &arguments) {
     options.allowDuplicates = parser.isSet(allowDup);
     options.allowEmpty = parser.isSet(allowEmpty);
     options.overwrite = parser.isSet(overwrite);
-    const QString storePath = QDir(options.targetDirectory).filePath(QLatin1String(store::kStoreFileName));
-    if (!options.overwrite && QFileInfo::exists(storePath)) {
+    if (!options.overwrite && existing) {
         printErr(QStringLiteral("build: %1 exists: building would discard both its tables, its users and its "
                                 "saved settings. To refill its tables use sorbek-tool import --replace; to "
                                 "build a new store in its place say --overwrite")
@@ -129,17 +152,16 @@ int runBuildCommand(const QStringList &arguments) {
         std::fprintf(stderr, terminal ? "\r\033[K%s" : "%s\n", bytes.constData());
     };
 
-    handleInterruption("build", store::temporaryStorePath(options.targetDirectory));
+    handleInterruption("build", editor->unfinishedWorkPath());
 
     try {
-        const store::BuildResult result = store::buildStore(options);
+        const store::BuildResult result =
+            store::buildResultOf(editor->importEntries(store::importOptionsOfBuild(options)));
         interruptionHandled();
         if (terminal)
             std::fputs("\r\033[K", stderr);
         std::printf("built %s: %lld rows in acr_wt_ru, %lld rows in acr_wt_tj, %.2f s%s\n",
-                    QFile::encodeName(QDir(options.targetDirectory).filePath(QStringLiteral("sorbek.ADD")))
-                        .constData(),
-                    static_cast<long long>(result.tajikRussianRows),
+                    QFile::encodeName(storePath).constData(), static_cast<long long>(result.tajikRussianRows),
                     static_cast<long long>(result.russianTajikRows), result.seconds,
                     result.keyFileCreated ? " (new key file created)" : "");
         return 0;

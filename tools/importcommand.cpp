@@ -1,7 +1,9 @@
 #include "tools/importcommand.h"
 
+#include "store/building/dictionaryeditor.h"
 #include "store/building/sourceformat.h"
 #include "store/building/storebuilder.h"
+#include "store/engines/storefactory.h"
 #include "store/file/keyfile.h"
 #include "store/file/schema.h"
 #include "tools/interruption.h"
@@ -30,14 +32,16 @@ const char *const kHelp =
     "    sorbek-tool import - read dictionary sources (TSV, StarDict tabfile, Lingvo DSL) into the store\n"
     "\n"
     "SYNOPSIS\n"
-    "    sorbek-tool import --out DIR [--format tsv|tabfile|dsl] [--replace | --append]\n"
+    "    sorbek-tool import (--out DIR | --store STORE) [--format tsv|tabfile|dsl] [--replace | --append]\n"
     "                       [--tj-ru FILE]... [--ru-tj FILE]... [--table ru|tj|both] [FILE...]\n"
     "                       [--key-file FILE] [--lang N] [--allow-duplicates] [--keep-invalid-utf8]\n"
     "                       [--allow-empty] [--lock-wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
-    "    Reads dictionary entries from the given files and writes them into the store DIR/sorbek.ADD. Each\n"
-    "    table of the store takes the entries of its own files:\n"
+    "    Reads dictionary entries from the given files and writes them into the store DIR/sorbek.ADD, or\n"
+    "    into the store --store names as lookup's --store does: a directory, or a PostgreSQL server by its\n"
+    "    connection string (postgresql://..., service=NAME), where only members of sorbek_editor import.\n"
+    "    Each table of the store takes the entries of its own files:\n"
     "        --tj-ru FILE   Tajik headwords with Russian articles (table acr_wt_ru, \"ru\")\n"
     "        --ru-tj FILE   Russian headwords with Tajik articles (table acr_wt_tj, \"tj\")\n"
     "    Either option may be given more than once; the files are read in the order given and their rows\n"
@@ -203,6 +207,8 @@ int runImportCommand(const QStringList &arguments) {
     SubcommandLine line("import", kHelp);
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("format"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption storeOption(QStringList{QStringLiteral("s"), QStringLiteral("store")}, QString(),
+                                         QStringLiteral("STORE"));
     const QCommandLineOption tjRu(QStringLiteral("tj-ru"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption ruTj(QStringLiteral("ru-tj"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption table(QStringLiteral("table"), QString(), QStringLiteral("table"));
@@ -214,15 +220,17 @@ int runImportCommand(const QStringList &arguments) {
     const QCommandLineOption keepInvalid(QStringLiteral("keep-invalid-utf8"), QString());
     const QCommandLineOption allowEmpty(QStringLiteral("allow-empty"), QString());
     const QCommandLineOption lockWait(QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS"));
-    if (const std::optional<int> stop = line.parse(arguments,
-                                                   {format, out, tjRu, ruTj, table, key, lang, replace,
-                                                    append, allowDup, keepInvalid, allowEmpty, lockWait},
-                                                   true))
+    if (const std::optional<int> stop =
+            line.parse(arguments,
+                       {format, out, storeOption, tjRu, ruTj, table, key, lang, replace, append, allowDup,
+                        keepInvalid, allowEmpty, lockWait},
+                       true))
         return *stop;
     const QCommandLineParser &parser = line.parser();
 
-    if (!parser.isSet(out)) {
-        line.usageError(QStringLiteral("--out DIR is required"));
+    if (parser.isSet(out) == parser.isSet(storeOption)) {
+        line.usageError(parser.isSet(out) ? QStringLiteral("--out and --store name the same thing: give one")
+                                          : QStringLiteral("--out DIR is required (or --store STORE)"));
         return kExitUsage;
     }
     QStringList tajikRussianFiles = parser.values(tjRu);
@@ -291,38 +299,43 @@ int runImportCommand(const QStringList &arguments) {
         }
     }
 
-    store::ImportOptions options;
-    options.targetDirectory = parser.value(out);
-    const QString storePath = QDir(options.targetDirectory).filePath(QLatin1String(store::kStoreFileName));
-    struct stat storeInfo {};
-    if (::stat(QFile::encodeName(storePath).constData(), &storeInfo) != 0 && errno != ENOENT &&
-        errno != ENOTDIR) {
-        // A directory on the way this user may not enter: the store may well be there.
-        std::fprintf(stderr, "sorbek-tool import: failed: %s: %s\n", QFile::encodeName(storePath).constData(),
-                     std::strerror(errno));
+    // --out names the dictionary directory; --store names a store as lookup's --store does (a directory, or a
+    // server).
+    const QString given = parser.isSet(out) ? parser.value(out) : parser.value(storeOption);
+    const QString target =
+        parser.isSet(out) && !given.endsWith(QLatin1Char('/')) ? given + QLatin1Char('/') : given;
+    const store::StoreAddress address = store::storeAddressNamed(
+        QFile::encodeName(target).toStdString(), QFile::encodeName(parser.value(key)).toStdString());
+    std::unique_ptr<store::DictionaryEditor> editor;
+    bool existing = false;
+    try {
+        editor = store::openDictionaryEditor(address);
+        existing = editor->holdsStore();
+    } catch (const store::EngineError &e) {
+        std::fprintf(stderr, "sorbek-tool import: %s\n", store::openFailureText(address, e).c_str());
+        return kExitFailed;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sorbek-tool import: failed: %s\n", e.what());
         return kExitFailed;
     }
-    if (QFileInfo(storePath).isFile() && !parser.isSet(replace) && !parser.isSet(append)) {
+    const QString storeName = editor->name();
+    if (existing && !parser.isSet(replace) && !parser.isSet(append)) {
         line.usageError(
             QStringLiteral("%1 exists: say --replace (the tables given files get their entries instead "
                            "of their rows) or --append (the entries are added)")
-                .arg(storePath));
+                .arg(storeName));
         return kExitUsage;
     }
+    store::ImportOptions options;
     options.existing = parser.isSet(append) ? store::ExistingStore::Append : store::ExistingStore::Replace;
-    options.keyFile = QDir::cleanPath(
-        parser.isSet(key)
-            ? parser.value(key)
-            : QDir(options.targetDirectory)
-                  .absoluteFilePath(QStringLiteral("../") + QLatin1String(store::kKeyFileName)));
     options.lang = langValue;
     options.allowDuplicates = parser.isSet(allowDup);
     options.allowEmpty = parser.isSet(allowEmpty);
     options.lockWaitMilliseconds = lockWaitSeconds * 1000;
-    options.onLockWait = [&storePath, lockWaitSeconds](qint64 holder) {
+    options.onLockWait = [&storeName, lockWaitSeconds](qint64 holder) {
         std::fprintf(
             stderr, "sorbek-tool import: another writer (process %lld) is changing %s; waiting up to %d s\n",
-            static_cast<long long>(holder), QFile::encodeName(storePath).constData(), lockWaitSeconds);
+            static_cast<long long>(holder), QFile::encodeName(storeName).constData(), lockWaitSeconds);
     };
     const bool keepInvalidUtf8 = parser.isSet(keepInvalid);
     for (auto [files, which] : {std::pair{&tajikRussianFiles, store::DictTable::TajikRussian},
@@ -342,17 +355,17 @@ int runImportCommand(const QStringList &arguments) {
     if (terminal)
         options.progress = ProgressLine();
 
-    handleInterruption("import", store::temporaryStorePath(options.targetDirectory));
+    handleInterruption("import", editor->unfinishedWorkPath());
 
     try {
-        const store::ImportResult result = store::importStore(std::move(options));
+        const store::ImportResult result = editor->importEntries(std::move(options));
         interruptionHandled();
         if (terminal)
             std::fputs("\r\033[K", stderr);
         const qint64 read = result.tajikRussianAdded + result.russianTajikAdded;
         std::printf("imported into %s: acr_wt_ru %lld rows (%lld read), acr_wt_tj %lld rows (%lld read), "
                     "%.2f s, %.0f entries/s%s\n",
-                    QFile::encodeName(storePath).constData(), static_cast<long long>(result.tajikRussianRows),
+                    QFile::encodeName(storeName).constData(), static_cast<long long>(result.tajikRussianRows),
                     static_cast<long long>(result.tajikRussianAdded),
                     static_cast<long long>(result.russianTajikRows),
                     static_cast<long long>(result.russianTajikAdded), result.seconds,

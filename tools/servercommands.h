@@ -1,14 +1,9 @@
-// The subcommands of sorbek-tool on a store kept on a PostgreSQL server: import (and build) with
-// --store postgresql://..., and pg-roles, which prints the SQL that sets up the readers' and editors' roles.
-// sorbek-tool runs them here in sorbek-tool-store, which links libpq.
+// pg-roles, the one subcommand of sorbek-tool that is the server's alone: it prints the SQL that sets up the
+// readers' and editors' roles of a store on a PostgreSQL server. Everything else reaches a server's store
+// through the store interface like any other.
 #pragma once
 
 #include <QStringList>
 
-// Whether the arguments of an import or build name a server store: --store with a server location
-// (postgresql://..., service=NAME, host=...), or none and SORBEK_STORE naming one.
-bool namesServerStore(const QStringList &arguments);
-
-// Each returns the process exit status; arguments[0] is the program, the subcommand's name removed.
-int runServerImportCommand(const QStringList &arguments);
+// Returns the process exit status; arguments[0] is the program, the subcommand's name removed.
 int runPgRolesCommand(const QStringList &arguments);

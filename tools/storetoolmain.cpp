@@ -39,8 +39,6 @@ int main(int argc, char *argv[]) {
         return lookup::runLookupCommand(std::span<char *const>(argv + 2, size_t(argc - 2)));
     if (command == QLatin1String("pg-roles"))
         return runPgRolesCommand(rest);
-    if ((command == QLatin1String("import") || command == QLatin1String("build")) && namesServerStore(rest))
-        return runServerImportCommand(rest);
     for (const Command &c : kCommands)
         if (command == QLatin1String(c.name))
             return c.run(args.mid(0, 1) + args.mid(2));

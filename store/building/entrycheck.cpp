@@ -1,6 +1,6 @@
 #include "store/building/entrycheck.h"
 
-#include "store/datamodule/utf8field.h"
+#include "store/file/utf8field.h"
 
 namespace store {
 

@@ -629,7 +629,7 @@ ImportResult importStore(ImportOptions options) {
     return result;
 }
 
-BuildResult buildStore(const BuildOptions &options) {
+ImportOptions importOptionsOfBuild(const BuildOptions &options) {
     ImportOptions import;
     import.targetDirectory = options.targetDirectory;
     import.keyFile = options.keyFile;
@@ -667,13 +667,20 @@ BuildResult buildStore(const BuildOptions &options) {
         reported = p.stage == ImportProgress::Stage::Reading ? p.rows : 0;
     };
 }
-const ImportResult imported = importStore(std::move(import));
-BuildResult result;
-result.tajikRussianRows = imported.tajikRussianRows;
-result.russianTajikRows = imported.russianTajikRows;
-result.seconds = imported.seconds;
-result.keyFileCreated = imported.keyFileCreated;
-return result;
+return import;
+} // namespace store
+
+BuildResult buildResultOf(const ImportResult &imported) {
+    BuildResult result;
+    result.tajikRussianRows = imported.tajikRussianRows;
+    result.russianTajikRows = imported.russianTajikRows;
+    result.seconds = imported.seconds;
+    result.keyFileCreated = imported.keyFileCreated;
+    return result;
+}
+
+BuildResult buildStore(const BuildOptions &options) {
+    return buildResultOf(importStore(importOptionsOfBuild(options)));
 } // namespace store
 
 int tablePercent(const ImportProgress &p, bool appending) {

@@ -59,6 +59,13 @@ struct BuildResult {
 // Throws BuildError (or SourceError for a bad source line) with a message naming file and line.
 BuildResult buildStore(const BuildOptions &options);
 
+struct ImportOptions;
+struct ImportResult;
+// The import a build is: both tables from their TSV sources, the existing store discarded, a store already
+// there refused unless overwriting. The options (their progress callbacks) must outlive the import.
+ImportOptions importOptionsOfBuild(const BuildOptions &options);
+BuildResult buildResultOf(const ImportResult &imported);
+
 // What becomes of a store that is already at the target.
 enum class ExistingStore {
     Discard, // the new store holds only what the sources give (as the builder does)

@@ -5,9 +5,9 @@
 #include "store/core/letterfold.h"
 #include "store/core/storedtext.h"
 #include "store/core/suggestions.h"
-#include "store/datamodule/utf8field.h"
 #include "store/file/schema.h"
 #include "store/file/sqlite.h"
+#include "store/file/utf8field.h"
 #include "store/file/wordindex.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "store/building/tsvexport.h"
 
-#include "store/datamodule/utf8field.h"
 #include "store/file/sqlite.h"
+#include "store/file/utf8field.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -202,16 +202,96 @@ private:
     QByteArray m_buffer;
 };
 
-ExportResult exportRows(SqlDatabase &db, DictTable table, const std::function<Output *()> &open,
-                        const std::function<void(const ExportProgress &)> &progress);
+// The rows of the store file's table, in code order, in one read transaction.
+ExportRowSource storeRows(SqlDatabase &db, DictTable table) {
+    return [&db, table](const std::function<void(qint64)> &estimate,
+                        const std::function<void(const ExportedRow &)> &row) {
+        db.exec("BEGIN"); // one consistent view of the table
+        // A refused row or a cancelled export leaves through an exception; the caller's connection must not
+        // be left inside this read.
+        bool finished = false;
+        const auto endRead = qScopeGuard([&] {
+            if (!finished) {
+                try {
+                    db.exec("ROLLBACK");
+                } catch (const StoreError &) {
+                }
+            }
+        });
+        SqlStatement highest = db.prepare(QByteArray("SELECT max(code) FROM ") + tableName(table));
+        if (highest.step())
+            estimate(highest.int64(0));
+        SqlStatement rows =
+            db.prepare(QByteArray("SELECT wrd, text, code FROM ") + tableName(table) + " ORDER BY code");
+        while (rows.step())
+            row({rows.isNull(0) ? std::nullopt : std::optional(rows.bytes(0)),
+                 rows.isNull(1) ? std::nullopt : std::optional(rows.bytes(1)), rows.int64(2)});
+        db.exec("COMMIT");
+        finished = true;
+    };
+}
+
+ExportResult writeRows(DictTable table, const ExportRowSource &source, const std::function<Output *()> &open,
+                       const std::function<void(const ExportProgress &)> &progress) {
+    QElapsedTimer clock;
+    clock.start();
+    ExportResult result;
+    ExportProgress status;
+    Output *out = nullptr;
+    QSet<QByteArray> headwords;
+    source([&](qint64 estimate) { status.estimate = estimate; },
+           [&](const ExportedRow &row) {
+               if (!out)
+                   out = open();
+               auto fail = [&](const QString &why) {
+                   throw ExportError(QStringLiteral("%1, code %2: %3; the TSV form cannot carry it")
+                                         .arg(QLatin1String(tableName(table)))
+                                         .arg(row.code)
+                                         .arg(why));
+               };
+               if (!row.headword)
+                   fail(QStringLiteral("the headword is null"));
+               const QByteArray &headword = *row.headword;
+               const QByteArray article = row.article.value_or(QByteArray());
+               if (const QString why = headwordProblem(headword); !why.isEmpty())
+                   fail(why);
+               if (article.contains('\0'))
+                   fail(QStringLiteral("the article holds a zero byte"));
+               // The reader drops a byte-order mark that opens the file, and takes a UTF-16 mark for UTF-16
+               // text; a headword that begins with either keeps it behind a UTF-8 mark of the file's own.
+               if (result.rows == 0 && (headword.startsWith("\xEF\xBB\xBF") ||
+                                        headword.startsWith("\xFF\xFE") || headword.startsWith("\xFE\xFF")))
+                   out->write("\xEF\xBB\xBF");
+               result.notUtf8Rows += !isFaithfulUtf8(headword) || !isFaithfulUtf8(article);
+               result.nullArticles += !row.article.has_value();
+               if (headwords.contains(headword))
+                   ++result.repeatedHeadwords;
+               else
+                   headwords.insert(headword);
+               out->write(headword);
+               out->write('\t');
+               out->write(escapeArticle(article));
+               out->write('\n');
+               ++result.rows;
+               if (progress && result.rows % 4096 == 0) {
+                   status.rows = result.rows;
+                   status.seconds = double(clock.nsecsElapsed()) / 1e9;
+                   progress(status);
+               }
+           });
+    if (!out)
+        out = open(); // an empty table: an empty file
+    out->commit();
+    return result;
+}
 
 } // namespace
 
-ExportResult exportTable(SqlDatabase &db, DictTable table, const QString &outPath,
-                         const std::function<void(const ExportProgress &)> &progress) {
+ExportResult exportRows(DictTable table, const ExportRowSource &rows, const QString &outPath,
+                        const std::function<void(const ExportProgress &)> &progress) {
     std::optional<Output> out;
-    return exportRows(
-        db, table,
+    return writeRows(
+        table, rows,
         [&]() {
             out.emplace(outPath);
             return &*out;
@@ -219,89 +299,19 @@ ExportResult exportTable(SqlDatabase &db, DictTable table, const QString &outPat
         progress);
 }
 
+ExportResult exportTable(SqlDatabase &db, DictTable table, const QString &outPath,
+                         const std::function<void(const ExportProgress &)> &progress) {
+    return exportRows(table, storeRows(db, table), outPath, progress);
+}
+
 ExportResult exportTable(SqlDatabase &db, DictTable table, QByteArray *memory) {
     std::optional<Output> out;
-    return exportRows(db, table,
-                      [&]() {
-                          out.emplace(memory);
-                          return &*out;
-                      },
-                      {});
+    return writeRows(table, storeRows(db, table),
+                     [&]() {
+                         out.emplace(memory);
+                         return &*out;
+                     },
+                     {});
 }
-
-namespace {
-
-ExportResult exportRows(SqlDatabase &db, DictTable table, const std::function<Output *()> &open,
-                        const std::function<void(const ExportProgress &)> &progress) {
-    QElapsedTimer clock;
-    clock.start();
-    ExportResult result;
-    ExportProgress status;
-    db.exec("BEGIN"); // one consistent view of the table
-    // A refused row or a cancelled export leaves through an exception; the caller's connection must not
-    // be left inside this read.
-    bool finished = false;
-    const auto endRead = qScopeGuard([&] {
-        if (!finished) {
-            try {
-                db.exec("ROLLBACK");
-            } catch (const StoreError &) {
-            }
-        }
-    });
-    if (progress) {
-        SqlStatement highest = db.prepare(QByteArray("SELECT max(code) FROM ") + tableName(table));
-        if (highest.step())
-            status.estimate = highest.int64(0);
-    }
-    Output &out = *open();
-    QSet<QByteArray> headwords;
-    SqlStatement rows =
-        db.prepare(QByteArray("SELECT wrd, text, code FROM ") + tableName(table) + " ORDER BY code");
-    while (rows.step()) {
-        const qint64 code = rows.int64(2);
-        auto fail = [&](const QString &why) {
-            throw ExportError(QStringLiteral("%1, code %2: %3; the TSV form cannot carry it")
-                                  .arg(QLatin1String(tableName(table)))
-                                  .arg(code)
-                                  .arg(why));
-        };
-        if (rows.isNull(0))
-            fail(QStringLiteral("the headword is null"));
-        const QByteArray headword = rows.bytes(0);
-        const QByteArray article = rows.bytes(1);
-        if (const QString why = headwordProblem(headword); !why.isEmpty())
-            fail(why);
-        if (article.contains('\0'))
-            fail(QStringLiteral("the article holds a zero byte"));
-        // The reader drops a byte-order mark that opens the file, and takes a UTF-16 mark for UTF-16 text;
-        // a headword that begins with either keeps it behind a UTF-8 mark of the file's own.
-        if (result.rows == 0 && (headword.startsWith("\xEF\xBB\xBF") || headword.startsWith("\xFF\xFE") ||
-                                 headword.startsWith("\xFE\xFF")))
-            out.write("\xEF\xBB\xBF");
-        result.notUtf8Rows += !isFaithfulUtf8(headword) || !isFaithfulUtf8(article);
-        result.nullArticles += rows.isNull(1);
-        if (headwords.contains(headword))
-            ++result.repeatedHeadwords;
-        else
-            headwords.insert(headword);
-        out.write(headword);
-        out.write('\t');
-        out.write(escapeArticle(article));
-        out.write('\n');
-        ++result.rows;
-        if (progress && result.rows % 4096 == 0) {
-            status.rows = result.rows;
-            status.seconds = double(clock.nsecsElapsed()) / 1e9;
-            progress(status);
-        }
-    }
-    db.exec("COMMIT");
-    finished = true;
-    out.commit();
-    return result;
-}
-
-} // namespace
 
 } // namespace store

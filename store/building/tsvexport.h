@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace store {
@@ -40,6 +41,21 @@ struct ExportResult {
     qint64 repeatedHeadwords =
         0; // rows whose headword an earlier row has: importing needs --allow-duplicates
 };
+
+// One row of a table as an export reads it, in code order.
+struct ExportedRow {
+    std::optional<QByteArray> headword; // nullopt for a null value
+    std::optional<QByteArray> article;
+    qint64 code = 0;
+};
+// Where an export's rows come from: `estimate` is told the rows expected in all (the highest code) when it
+// is known, then `row` hears each row in code order, all read in one consistent view of the table.
+using ExportRowSource = std::function<void(const std::function<void(qint64 estimate)> &estimate,
+                                           const std::function<void(const ExportedRow &)> &row)>;
+
+// Writes the rows to `outPath` as exportTable does, for a table of any store.
+ExportResult exportRows(DictTable table, const ExportRowSource &rows, const QString &outPath,
+                        const std::function<void(const ExportProgress &)> &progress = {});
 
 // Writes the table of an open store to `outPath` ("-" for standard output). A new file or a regular one is
 // written under a temporary name beside it and renamed into place when complete (a new file's mode follows

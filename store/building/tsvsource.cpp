@@ -1,6 +1,6 @@
 #include "store/building/tsvsource.h"
 
-#include "store/datamodule/utf8field.h"
+#include "store/file/utf8field.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // Field names match without regard to case. Errors are StoreError prefixed with the dataset's name.
 #pragma once
 
-#include "store/datamodule/utf8field.h"
+#include "store/file/utf8field.h"
 
 #include <QObject>
 #include <QVariant>

@@ -12,7 +12,7 @@
 namespace store {
 
 namespace {
-constexpr const char *kServerEngine = "postgresql";
+constexpr const char *kServerEngine = kServerEngineName;
 
 bool isServerLocation(std::string_view location) {
     return location.starts_with("postgresql://") || location.starts_with("postgres://") ||
@@ -47,8 +47,16 @@ StoreAddress storeAddressNamed(const std::string &name, const std::string &keyFi
 }
 
 StoreAddress storeAddressOf(const InstallationSettings &settings, const std::string &keyFile) {
-    if (lowerAscii(settings.bytes(InstallationSettings::Setting::Engine)) == kServerEngine)
+    if (lowerAscii(settings.bytes(InstallationSettings::Setting::Engine)) == kServerEngine) {
+        // A password does not belong in the settings file: it is dropped, and libpq takes it from ~/.pgpass.
+#ifdef SORBEK_STORE_FILE_ONLY
         return {kServerEngine, settings.bytes(InstallationSettings::Setting::Conninfo), {}};
+#else
+        return {kServerEngine,
+                server::withoutPassword(settings.bytes(InstallationSettings::Setting::Conninfo)),
+                {}};
+#endif
+    }
     return {{},
             settings.storePath(),
             !keyFile.empty() ? keyFile : settings.bytes(InstallationSettings::Setting::KeyFile)};

@@ -15,6 +15,11 @@
 
 namespace store {
 
+class DictionaryEditor;
+
+// The engine names of [STORE] ENGINE; any other name, or none, is the store file.
+inline constexpr const char *kServerEngineName = "postgresql";
+
 class EngineNotBuiltIn : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -41,6 +46,11 @@ std::string shownStoreName(const StoreAddress &address);
 // Opens the store at the address. Throws EngineError with a connect code (KeyFileError for the key file),
 // EngineNotBuiltIn (see above).
 std::unique_ptr<DictionaryStore> openDictionaryStore(const StoreAddress &address, const OpenRequest &request);
+
+// The writing side of the store at the address (store/building/dictionaryeditor.h): import, export and
+// what each direction holds. Throws EngineError with a connect code. Not in the lean build
+// (editorfactory.cpp).
+std::unique_ptr<DictionaryEditor> openDictionaryEditor(const StoreAddress &address);
 
 // The tools' one line for a store that cannot be opened: "cannot open the store <name>: <reason>" with the
 // connect code's reason, naming the server's login where it was refused; never a password.

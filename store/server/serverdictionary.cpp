@@ -12,7 +12,7 @@ constexpr const char *kLangColumn = "Lang";
 } // namespace
 
 ServerStore::ServerStore(const std::string &conninfo)
-    : m_conninfo(withoutPassword(conninfo)), m_name(describeTarget(m_conninfo)),
+    : m_conninfo(conninfo), m_name(describeTarget(withoutPassword(conninfo))),
       m_db(openServerStore(m_conninfo)) {}
 
 template <typename Work> auto ServerStore::run(Work &&work) -> decltype(work()) {

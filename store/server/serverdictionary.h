@@ -14,9 +14,8 @@ namespace store::server {
 
 class ServerStore : public DictionaryStore {
 public:
-    // Connects as every reader does (openServerStore: the login checked against the users table). The
-    // connection string loses any password first (libpq takes it from ~/.pgpass). Throws EngineError with a
-    // connect code.
+    // Connects as every reader does (openServerStore: the login checked against the users table). Throws
+    // EngineError with a connect code.
     explicit ServerStore(const std::string &conninfo);
 
     const std::string &name() const override { return m_name; }

@@ -16,6 +16,7 @@ TableImportResult importSources(PgConnection &db, DictTable table,
             if (sources[current]->next(entry)) {
                 out.headword.assign(entry.headword.constData(), size_t(entry.headword.size()));
                 out.article.assign(entry.article.constData(), size_t(entry.article.size()));
+                out.code = 0;
                 return true;
             }
             ++current;

@@ -459,7 +459,7 @@ TableImportResult importTable(PgConnection &db, DictTable table,
         ServerEntry entry;
         std::int32_t code = 0;
         while (next(entry)) {
-            ++code;
+            code = entry.code > 0 ? std::int32_t(entry.code) : code + 1;
             std::string &row = rows.row();
             appendCopyInt32(row, code);
             appendCopyBytes(row, entry.headword);

@@ -42,6 +42,7 @@ void saveLanguage(PgConnection &db, int lang);
 struct ServerEntry {
     std::string headword;
     std::string article;
+    std::int64_t code = 0; // kept as given (rows carried over by an append); 0: the next code
 };
 
 struct TableImportResult {
@@ -54,10 +55,11 @@ struct TableImportResult {
 };
 
 // Replaces a dictionary table with the entries `next` yields (false at the end), numbered 1, 2, ... in that
-// order: the rows, the sorted word list with folded keys and the article index are streamed with COPY into
-// new tables, which take the old ones' places in one transaction. A reader sees the old dictionary or the
-// new one, never a mix; a failure (also an exception from `next`) leaves the old one as it was. Duplicate
-// headwords are refused unless allowed.
+// order (an entry that brings its code keeps it, and the numbering goes on after it): the rows, the sorted
+// word list with folded keys and the article index are streamed with COPY into new tables, which take the old
+// ones' places in one transaction. A reader sees the old dictionary or the new one, never a mix; a failure
+// (also an exception from `next`) leaves the old one as it was. Duplicate headwords are refused unless
+// allowed.
 TableImportResult importTable(PgConnection &db, DictTable table,
                               const std::function<bool(ServerEntry &)> &next, bool allowDuplicates);
 

@@ -1,12 +1,9 @@
 #include "ui/dictionaries/dictionarywork.h"
 
 #include "store/building/storebuilder.h"
-#include "store/building/storereader.h"
 #include "store/building/tsvexport.h"
-#include "store/file/keyfile.h"
 #include "store/file/storeerror.h"
 
-#include <QScopeGuard>
 #include <algorithm>
 
 namespace dictionaries {
@@ -26,8 +23,6 @@ WorkResult runImport(const ImportRequest &request, const ProgressCallback &progr
     WorkResult result;
     try {
         store::ImportOptions options;
-        options.targetDirectory = request.storeDirectory;
-        options.keyFile = request.keyFile;
         options.existing = request.append ? store::ExistingStore::Append : store::ExistingStore::Replace;
         options.lockWaitMilliseconds = request.lockWaitMilliseconds;
         store::addSourceFile(options, request.table, request.format, request.file, false);
@@ -44,7 +39,7 @@ WorkResult runImport(const ImportRequest &request, const ProgressCallback &progr
             result.outcome = WorkResult::Outcome::Cancelled;
             return result;
         }
-        const store::ImportResult imported = store::importStore(std::move(options));
+        const store::ImportResult imported = request.openEditor()->importEntries(std::move(options));
         const bool tajikRussian = table == store::DictTable::TajikRussian;
         result.rows = tajikRussian ? imported.tajikRussianRows : imported.russianTajikRows;
         result.added = tajikRussian ? imported.tajikRussianAdded : imported.russianTajikAdded;
@@ -63,16 +58,8 @@ WorkResult runExport(const ExportRequest &request, const ProgressCallback &progr
                      const std::atomic_bool &cancel) {
     WorkResult result;
     try {
-        QString why;
-        std::optional<QByteArray> password = store::readKeyFile(request.keyFile, &why);
-        if (!password) {
-            result.error = why;
-            return result;
-        }
-        const auto forget = qScopeGuard([&] { store::wipeSecret(*password); });
-        store::StoreReader reader = store::StoreReader::open(request.storePath, *password);
-        const store::ExportResult exported = store::exportTable(
-            reader.database(), request.table, request.file, [&](const store::ExportProgress &p) {
+        const store::ExportResult exported = request.openEditor()->exportTable(
+            request.table, request.file, [&](const store::ExportProgress &p) {
                 if (progress)
                     progress(WorkProgress{
                         p.rows, p.estimate > 0 ? int(std::min<qint64>(100, p.rows * 100 / p.estimate)) : -1});
@@ -85,7 +72,7 @@ WorkResult runExport(const ExportRequest &request, const ProgressCallback &progr
     } catch (const ExportCancelled &) {
         result.outcome = WorkResult::Outcome::Cancelled;
     } catch (const store::StoreError &e) {
-        result.error = QStringLiteral("%1: %2").arg(request.storePath, e.text());
+        result.error = e.text();
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
     }

@@ -1,23 +1,28 @@
 // The work the dictionaries window starts: importing a file into one table of the store (the importer of
 // `sorbek-tool import`, under the same writers' lock) and exporting a table to TSV (the writer of
-// `sorbek-tool export`). Plain functions, run on a worker thread: each opens its own connections, reports
+// `sorbek-tool export`), each through the store's DictionaryEditor whatever keeps the store. Plain
+// functions, run on a worker thread: each opens its own connections, reports
 // progress through the callback (on the worker's thread) and stops at the next report once `cancel` is set.
 // A failed or cancelled import leaves the store exactly as it was; a failed or cancelled export leaves no
 // file behind. No exception escapes.
 #pragma once
 
+#include "store/building/dictionaryeditor.h"
 #include "store/building/sourceformat.h"
 #include "store/core/tablenames.h"
 
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace dictionaries {
 
+// Opens the store's editor (a connection of its own); throws when the store cannot be opened.
+using OpenEditor = std::function<std::unique_ptr<store::DictionaryEditor>()>;
+
 struct ImportRequest {
-    QString storeDirectory; // the dictionary directory; the store is <dir>/sorbek.ADD
-    QString keyFile;
+    OpenEditor openEditor;
     store::DictTable table = store::DictTable::TajikRussian;
     store::SourceFormat format = store::SourceFormat::Tsv;
     QString file;
@@ -26,8 +31,7 @@ struct ImportRequest {
 };
 
 struct ExportRequest {
-    QString storePath;
-    QString keyFile;
+    OpenEditor openEditor;
     store::DictTable table = store::DictTable::TajikRussian;
     QString file;
 };

@@ -1,7 +1,5 @@
 #include "ui/dictionaries/fdictionaries.h"
 
-#include "store/building/storereader.h"
-#include "store/file/keyfile.h"
 #include "store/file/storeerror.h"
 #include "ui/common/messages.h"
 
@@ -18,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 using dictionaries::WorkProgress;
@@ -58,8 +55,9 @@ void TfrmDictionaries::setWorkerProgressHook(dictionaries::ProgressCallback hook
     workerProgressHook() = std::move(hook);
 }
 
-TfrmDictionaries::TfrmDictionaries(const Store &store, std::function<void()> storeChanged, QWidget *parent)
-    : QDialog(parent), m_store(store), m_storeChanged(std::move(storeChanged)) {
+TfrmDictionaries::TfrmDictionaries(dictionaries::OpenEditor openEditor, std::function<void()> storeChanged,
+                                   QWidget *parent)
+    : QDialog(parent), m_openEditor(std::move(openEditor)), m_storeChanged(std::move(storeChanged)) {
     setObjectName(QStringLiteral("frmDictionaries"));
     setWindowTitle(QStringLiteral("Словари"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -181,18 +179,13 @@ void TfrmDictionaries::refresh() {
     m_summaries = {};
     m_summaryError.clear();
     try {
-        QString why;
-        std::optional<QByteArray> password = store::readKeyFile(m_store.keyFile, &why);
-        if (!password) {
-            m_summaryError = why;
-        } else {
-            const auto forget = qScopeGuard([&] { store::wipeSecret(*password); });
-            store::StoreReader reader = store::StoreReader::open(m_store.storePath, *password);
-            m_summaries[0] = store::summarizeTable(reader.database(), store::DictTable::TajikRussian);
-            m_summaries[1] = store::summarizeTable(reader.database(), store::DictTable::RussianTajik);
-        }
+        const std::array<store::TableSummary, 2> summaries = m_openEditor()->summaries();
+        m_summaries[0] = summaries[0];
+        m_summaries[1] = summaries[1];
     } catch (const store::StoreError &e) {
-        m_summaryError = QStringLiteral("%1: %2").arg(m_store.storePath, e.text());
+        m_summaryError = e.text();
+    } catch (const std::exception &e) {
+        m_summaryError = QString::fromUtf8(e.what());
     }
     showSummaries();
 }
@@ -252,6 +245,17 @@ QString TfrmDictionaries::chooseFile(FileChoice choice, const QString &suggested
 void TfrmDictionaries::importFile() {
     if (busy())
         return;
+    // A reader of a shared store is told before choosing a file; nothing is written anywhere.
+    try {
+        if (!m_openEditor()->mayEdit()) {
+            lblStatus->setText(m_readerCannotImportText);
+            messages::showMessage(m_readerCannotImportText, this);
+            return;
+        }
+    } catch (const std::exception &e) {
+        messages::showError(m_importFailedText + QStringLiteral("\n\n") + QString::fromUtf8(e.what()), this);
+        return;
+    }
     const QString path = chooseFile(FileChoice::Import, QString());
     if (path.isEmpty())
         return;
@@ -261,8 +265,7 @@ void TfrmDictionaries::importFile() {
         return;
     }
     dictionaries::ImportRequest request;
-    request.storeDirectory = QFileInfo(m_store.storePath).path();
-    request.keyFile = m_store.keyFile;
+    request.openEditor = m_openEditor;
     request.table = chosenTable();
     request.format = *format;
     request.file = path;
@@ -284,8 +287,7 @@ void TfrmDictionaries::exportFile() {
     if (path.isEmpty())
         return;
     dictionaries::ExportRequest request;
-    request.storePath = m_store.storePath;
-    request.keyFile = m_store.keyFile;
+    request.openEditor = m_openEditor;
     request.table = table;
     request.file = path;
     m_workFile = path;
@@ -346,7 +348,8 @@ void TfrmDictionaries::workDone() {
             lblStatus->setText(
                 m_importDoneFormat.arg(QLocale().toString(result.added), QLocale().toString(result.rows)));
             refresh();
-            // The store file was replaced: whoever holds it open still sees the old one.
+            // The dictionary changed (a store file was replaced): whoever holds it open still sees the old
+            // one.
             if (m_storeChanged)
                 m_storeChanged();
         } else {

@@ -37,16 +37,15 @@ class TfrmDictionaries : public QDialog {
     Q_PROPERTY(QString ExportFailedText MEMBER m_exportFailedText)
     Q_PROPERTY(QString UnknownFormatText MEMBER m_unknownFormatText)
     Q_PROPERTY(QString StoreUnreadableText MEMBER m_storeUnreadableText)
+    Q_PROPERTY(QString ReaderCannotImportText MEMBER m_readerCannotImportText)
     Q_PROPERTY(QString ImportDialogTitle MEMBER m_importDialogTitle)
     Q_PROPERTY(QString ExportDialogTitle MEMBER m_exportDialogTitle)
 public:
-    struct Store {
-        QString storePath; // <dictionary directory>/sorbek.ADD
-        QString keyFile;
-    };
-    // `storeChanged` runs on the GUI thread after every import that replaced the store file (the program
-    // reopens its own connection there).
-    TfrmDictionaries(const Store &store, std::function<void()> storeChanged, QWidget *parent = nullptr);
+    // `openEditor` opens the store's editor, a connection of its own, whatever keeps the store.
+    // `storeChanged` runs on the GUI thread after every import (the program reopens its own connection
+    // there).
+    TfrmDictionaries(dictionaries::OpenEditor openEditor, std::function<void()> storeChanged,
+                     QWidget *parent = nullptr);
     ~TfrmDictionaries() override;
 
     // Components, by the names the language files address them with.
@@ -102,7 +101,7 @@ private:
     store::DictTable chosenTable() const;
     QString chooseFile(FileChoice choice, const QString &suggested);
 
-    Store m_store;
+    dictionaries::OpenEditor m_openEditor;
     std::function<void()> m_storeChanged;
     std::unique_ptr<QThread> m_thread;
     std::atomic_bool m_cancel{false};
@@ -124,6 +123,8 @@ private:
     QString m_unknownFormatText =
         QStringLiteral("Формат файла %1 неизвестен: ожидается .tsv, .tab, .txt (StarDict) или .dsl (Lingvo)");
     QString m_storeUnreadableText = QStringLiteral("Словари не читаются: %1");
+    QString m_readerCannotImportText =
+        QStringLiteral("Импортировать словари в общее хранилище могут только редакторы. Ничего не изменено.");
     QString m_importDialogTitle = QStringLiteral("Импорт словаря");
     QString m_exportDialogTitle = QStringLiteral("Экспорт словаря в TSV");
 };

@@ -1,4 +1,4 @@
-#include "store/datamodule/utf8field.h"
+#include "store/file/utf8field.h"
 
 #include "store/core/storedtext.h"
 

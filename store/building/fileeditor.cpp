@@ -1,0 +1,79 @@
+#include "store/building/fileeditor.h"
+
+#include "store/building/storereader.h"
+#include "store/file/keyfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace store {
+
+namespace {
+// Opens the store file read-only with the key file's password; the failure's text names the file.
+StoreReader openReader(const QString &storePath, const QString &keyFile) {
+    QString why;
+    std::optional<QByteArray> password = readKeyFile(keyFile, &why);
+    if (!password)
+        throw StoreError(kBadLogin, why);
+    const auto forget = qScopeGuard([&] { wipeSecret(*password); });
+    try {
+        return StoreReader::open(storePath, *password);
+    } catch (const StoreError &e) {
+        throw StoreError(e.code(), QStringLiteral("%1: %2").arg(storePath, e.text()));
+    }
+}
+} // namespace
+
+FileEditor::FileEditor(QString storePath, QString keyFile)
+    : m_storePath(std::move(storePath)), m_keyFile(std::move(keyFile)) {}
+
+bool FileEditor::holdsStore() {
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_storePath).constData(), &info) == 0)
+        return S_ISREG(info.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    // A directory on the way this user may not enter: the store may well be there.
+    throw BuildError(QStringLiteral("%1: %2").arg(m_storePath, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+QString FileEditor::unfinishedWorkPath() const {
+    return temporaryStorePath(QFileInfo(m_storePath).path());
+}
+
+std::array<TableSummary, 2> FileEditor::summaries() {
+    StoreReader reader = openReader(m_storePath, m_keyFile);
+    try {
+        return {summarizeTable(reader.database(), DictTable::TajikRussian),
+                summarizeTable(reader.database(), DictTable::RussianTajik)};
+    } catch (const StoreError &e) {
+        throw StoreError(e.code(), QStringLiteral("%1: %2").arg(m_storePath, e.text()));
+    }
+}
+
+ImportResult FileEditor::importEntries(ImportOptions options) {
+    // A store file is always written as sorbek.ADD of its directory.
+    if (QFileInfo(m_storePath).fileName() != QLatin1String(kStoreFileName))
+        throw BuildError(QStringLiteral("%1: an import writes %2 in a store's directory; name the directory")
+                             .arg(m_storePath, QLatin1String(kStoreFileName)));
+    options.targetDirectory = QFileInfo(m_storePath).path();
+    options.keyFile = m_keyFile;
+    return importStore(std::move(options));
+}
+
+ExportResult FileEditor::exportTable(DictTable table, const QString &outPath,
+                                     const std::function<void(const ExportProgress &)> &progress) {
+    StoreReader reader = openReader(m_storePath, m_keyFile);
+    try {
+        return store::exportTable(reader.database(), table, outPath, progress);
+    } catch (const StoreError &e) {
+        throw StoreError(e.code(), QStringLiteral("%1: %2").arg(m_storePath, e.text()));
+    }
+}
+
+} // namespace store
