@@ -2,27 +2,36 @@
 // `dezodadi.ini` through, on every input. The facade takes the content in hand, as it would after reading
 // the file, so every run covers both without a file system round trip.
 #include "fuzz/fuzzinput.h"
-#include "settings/inifile.h"
+#include "settings/inivalues.h"
 #include "settings/settings.h"
 
-#include <QStringList>
+#include <QString>
+
+#include <string>
+#include <string_view>
 
 namespace {
 
 const QString kProgramDirectory = QStringLiteral("/opt/sorbek/");
 
-// The names looked up, made once: the run's time goes to the reader, not to making names.
-const QStringList kSections{QStringLiteral("PATHES"), QStringLiteral("STORE"), QStringLiteral("WEBSEARCH"),
-                            QStringLiteral("ABOUT"), QString()};
-const QStringList kKeys{QStringLiteral("DBF_PATH"), QStringLiteral("KEY_FILE"), QStringLiteral("HOST"),
-                        QStringLiteral("CX"),       QStringLiteral("SITE"),     QString()};
-const QString kPathes = kSections[0];
-const QString kStore = kSections[1];
-const QString kDbfPath = kKeys[0];
-const QString kKeyFile = kKeys[1];
+// The names looked up are views of constants: the run's time goes to the reader, not to making names. Asked
+// in UTF-16, as the program asks.
+constexpr std::u16string_view kSections[] = {u"PATHES", u"STORE", u"WEBSEARCH", u"ABOUT", u""};
+constexpr std::u16string_view kKeys[] = {u"DBF_PATH", u"KEY_FILE", u"HOST", u"CX", u"SITE", u""};
+constexpr std::size_t kSectionCount = std::size(kSections);
+constexpr std::size_t kKeyCount = std::size(kKeys);
+constexpr std::u16string_view kPathes = kSections[0];
+constexpr std::u16string_view kStore = kSections[1];
+constexpr std::u16string_view kDbfPath = kKeys[0];
+constexpr std::u16string_view kKeyFile = kKeys[1];
 constexpr std::size_t kPairsPerInput = 3;
-const QString kPathesOtherwise = QStringLiteral("pathes");
-const QString kDbfPathOtherwise = QStringLiteral(" dbf_path ");
+constexpr std::u16string_view kPathesOtherwise = u"pathes";
+constexpr std::u16string_view kDbfPathOtherwise = u" dbf_path ";
+
+// Unit for unit: QString::fromStdU16String would drop a leading U+FEFF the value holds.
+QString toQt(const std::u16string &s) {
+    return QString(reinterpret_cast<const QChar *>(s.data()), qsizetype(s.size()));
+}
 
 // A relative path setting is taken from the settings file's directory.
 QString asPlaced(const QString &value) {
@@ -38,17 +47,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
-    const IniFile ini = IniFile::parse(content);
+    const IniValues ini = IniValues::parse(std::string_view(reinterpret_cast<const char *>(data), size));
     fuzz::check(ini.value(kPathes, kDbfPath) == ini.value(kPathesOtherwise, kDbfPathOtherwise),
                 "names match without regard to case and blanks");
     // A few of the section and key pairs per input, picked by its bytes: over a run every pair is checked
     // against every kind of input, at a tenth of the lookups of all thirty each time.
     for (std::size_t i = 0; i < kPairsPerInput && i < size; ++i) {
         const std::size_t pick = data[size - 1 - i] + i * 7;
-        const QString &section = kSections[qsizetype(pick % std::size_t(kSections.size()))];
-        const QString &key =
-            kKeys[qsizetype(pick / std::size_t(kSections.size()) % std::size_t(kKeys.size()))];
-        fuzz::check(ini.contains(section, key) || ini.value(section, key).isEmpty(),
+        const std::u16string_view section = kSections[pick % kSectionCount];
+        const std::u16string_view key = kKeys[pick / kSectionCount % kKeyCount];
+        fuzz::check(ini.contains(section, key) || ini.value(section, key).empty(),
                     "an absent key has no value");
     }
 
@@ -59,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                  settings.supportEmail(), settings.developerEmail()})
         fuzz::check(!value.isEmpty(), "a setting is never empty");
     // The file read through the facade and the bytes parsed directly agree.
-    const QString dbfPath = ini.value(kPathes, kDbfPath);
+    const QString dbfPath = toQt(ini.value(kPathes, kDbfPath));
     fuzz::check(dbfPath.isEmpty() || settings.dbfPath() == asPlaced(dbfPath),
                 "the facade reads what the parser reads");
-    const QString keyFile = ini.value(kStore, kKeyFile);
+    const QString keyFile = toQt(ini.value(kStore, kKeyFile));
     fuzz::check(keyFile.isEmpty() || settings.keyFilePath() == asPlaced(keyFile),
                 "the facade reads what the parser reads");
     return 0;

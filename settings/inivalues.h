@@ -1,7 +1,7 @@
-// The settings file's INI reading without Qt, shared by the program (through IniFile) and the command-line
-// tool: [section] lines and key=value lines; section and key names match by Unicode case folding, blanks
-// around them ignored; values are trimmed and lose one pair of enclosing quotes; the first of repeated keys
-// wins. Bad lines and bad bytes are skipped or replaced, never an error. Immutable once read.
+// The settings file's INI reading without Qt, shared by the program and the command-line tool: [section]
+// lines and key=value lines; section and key names match by Unicode case folding, blanks around them
+// ignored; values are trimmed and lose one pair of enclosing quotes; the first of repeated keys wins. Bad
+// lines and bad bytes are skipped or replaced, never an error. Immutable once read.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The settings file: INI reading, the defaults of every setting, and where an installation keeps its
 // settings, store and key file (beside the program, or each user's own).
-#include "settings/inifile.h"
+#include "settings/inivalues.h"
 #include "settings/settings.h"
 
 #include <QDir>
@@ -11,6 +11,9 @@
 
 #include <pwd.h>
 #include <unistd.h>
+
+#include <string>
+#include <string_view>
 
 namespace {
 // A store file beside the program, as a portable installation has it.
@@ -86,7 +89,13 @@ void TestSettings::ini() {
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(IniFile::parse(content).value(section, key), expected);
+    const IniValues values =
+        IniValues::parse(std::string_view(content.constData(), std::size_t(content.size())));
+    // Unit for unit: QString::fromStdU16String would drop a leading U+FEFF the value holds.
+    const std::u16string value16 = values.value(section.toStdU16String(), key.toStdU16String());
+    QCOMPARE(QString(reinterpret_cast<const QChar *>(value16.data()), qsizetype(value16.size())), expected);
+    // The command-line tool asks in UTF-8 and must read the same.
+    QCOMPARE(QString::fromStdString(values.value(section.toStdString(), key.toStdString())), expected);
 }
 
 void TestSettings::dbfPath_data() {

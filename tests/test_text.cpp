@@ -1,8 +1,7 @@
 // The Qt-free text rules against Qt itself: every code point for case and blanks, seeded random strings and
 // byte strings. The INI reader by rows that state what each file holds, and seeded random files on which its
-// faces (IniFile, IniValues in UTF-16 and UTF-8) must agree. A random failure names its input in hex; the
-// seeds are fixed, so it reproduces.
-#include "settings/inifile.h"
+// UTF-16 and UTF-8 faces must agree. A random failure names its input in hex; the seeds are fixed, so it
+// reproduces.
 #include "settings/inivalues.h"
 #include "text/unicodecase.h"
 #include "text/utf8.h"
@@ -75,26 +74,35 @@ struct Query {
     QString key;
 };
 
-// Empty when the faces of the reader agree on every query (IniFile, IniValues asked in UTF-16 and, for names
-// that survive the trip through UTF-8 unchanged, in UTF-8), else what differs.
-QString facesDiffer(const IniValues &values, const IniFile &ini, const QList<Query> &queries) {
+// The reader asked in UTF-16, the names taken unit for unit: a lone surrogate or a leading U+FEFF in a name
+// reaches the reader as it is.
+QString value16(const IniValues &values, const QString &section, const QString &key) {
+    return toQt(values.value(toStd(section), toStd(key)));
+}
+
+bool contains16(const IniValues &values, const QString &section, const QString &key) {
+    return values.contains(toStd(section), toStd(key));
+}
+
+// Empty when the reader's UTF-8 face agrees with its UTF-16 face on every query whose names survive the trip
+// through UTF-8 unchanged, else what differs. The others cannot be asked in UTF-8 at all.
+QString facesDiffer(const IniValues &values, const QList<Query> &queries) {
     for (const Query &q : queries) {
-        const bool contains = ini.contains(q.section, q.key);
-        const QString value = ini.value(q.section, q.key);
-        const QString where =
-            QStringLiteral(" for section %1 key %2").arg(unitsHex(q.section), unitsHex(q.key));
-        if (values.contains(toStd(q.section), toStd(q.key)) != contains ||
-            toQt(values.value(toStd(q.section), toStd(q.key))) != value)
-            return QStringLiteral("IniValues (UTF-16) reads %1, IniFile %2%3")
-                .arg(unitsHex(toQt(values.value(toStd(q.section), toStd(q.key)))), unitsHex(value), where);
+        const bool contains = contains16(values, q.section, q.key);
+        const QString value = value16(values, q.section, q.key);
         const QByteArray section8 = q.section.toUtf8();
         const QByteArray key8 = q.key.toUtf8();
         if (QString::fromUtf8(section8) != q.section || QString::fromUtf8(key8) != q.key)
             continue;
         const std::string value8 = values.value(toStd(section8), toStd(key8));
-        if (values.contains(toStd(section8), toStd(key8)) != contains || fromStd(value8) != value.toUtf8())
-            return QStringLiteral("IniValues (UTF-8) reads %1, IniFile %2%3")
-                .arg(bytesHex(fromStd(value8)), bytesHex(value.toUtf8()), where);
+        const bool contains8 = values.contains(toStd(section8), toStd(key8));
+        if (contains8 != contains || fromStd(value8) != value.toUtf8())
+            return QStringLiteral("UTF-8 face reads %1 (%2), UTF-16 face %3 (%4) for section %5 key %6")
+                .arg(bytesHex(fromStd(value8)),
+                     contains8 ? QStringLiteral("present") : QStringLiteral("absent"),
+                     bytesHex(value.toUtf8()),
+                     contains ? QStringLiteral("present") : QStringLiteral("absent"), unitsHex(q.section),
+                     unitsHex(q.key));
     }
     return {};
 }
@@ -673,10 +681,10 @@ void TestText::iniCases() {
     QFETCH(QString, key);
     QFETCH(bool, found);
     QFETCH(QString, value);
-    const IniFile ini = IniFile::parse(content);
-    QCOMPARE(ini.contains(section, key), found);
-    QCOMPARE(unitsHex(ini.value(section, key)), unitsHex(value));
-    const QString difference = facesDiffer(IniValues::parse(toStd(content)), ini, {Query{section, key}});
+    const IniValues values = IniValues::parse(toStd(content));
+    QCOMPARE(contains16(values, section, key), found);
+    QCOMPARE(unitsHex(value16(values, section, key)), unitsHex(value));
+    const QString difference = facesDiffer(values, {Query{section, key}});
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -685,8 +693,7 @@ void TestText::iniRandom() {
     Random random(1987);
     for (int i = 0; i < 3000; ++i) {
         const QByteArray content = randomIni(random);
-        const QString difference =
-            facesDiffer(IniValues::parse(toStd(content)), IniFile::parse(content), randomQueries(random));
+        const QString difference = facesDiffer(IniValues::parse(toStd(content)), randomQueries(random));
         QVERIFY2(difference.isEmpty(),
                  qPrintable(
                      QStringLiteral("file %1 (text %2): %3").arg(bytesHex(content)).arg(i).arg(difference)));
@@ -734,14 +741,14 @@ void TestText::iniLoad() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(content), content.size());
     }
-    const IniFile ini = IniFile::load(path);
     const IniValues values = IniValues::load(QFile::encodeName(path).toStdString());
-    QCOMPARE(unitsHex(ini.value(QStringLiteral("S"), QStringLiteral("k"))), unitsHex(expected));
-    QCOMPARE(ini.contains(QStringLiteral("S"), QStringLiteral("k")), !expected.isEmpty());
-    QVERIFY(!ini.contains(QStringLiteral("s"), QStringLiteral("k2"))); // past the limit, or not there at all
+    QCOMPARE(unitsHex(value16(values, QStringLiteral("S"), QStringLiteral("k"))), unitsHex(expected));
+    QCOMPARE(contains16(values, QStringLiteral("S"), QStringLiteral("k")), !expected.isEmpty());
+    // Past the limit, or not there at all.
+    QVERIFY(!contains16(values, QStringLiteral("s"), QStringLiteral("k2")));
     const QList<Query> queries = {{QStringLiteral("S"), QStringLiteral("k")},
                                   {QStringLiteral("s"), QStringLiteral("k2")}};
-    const QString difference = facesDiffer(values, ini, queries);
+    const QString difference = facesDiffer(values, queries);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
