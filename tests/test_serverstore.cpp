@@ -1,7 +1,8 @@
 // The store on a PostgreSQL server, against a private server started for this test: the four connect codes
-// and their causes, the roles (readers read and keep their own settings row, editors import), one table of
-// searches that must answer exactly as the file store built from the same sources does, a server stopped and
-// started again under a reader, an import swapped in while lookups run, and the tool on the server.
+// and their causes, the roles (readers read and keep their own settings row, editors import), the server's
+// own import and indexes, a server stopped and started again under a reader, an import swapped in while
+// lookups run, and the tool on the server. The searches every engine answers alike are the contract suite's
+// (test_store_contract).
 #include "store/building/sourceformat.h"
 #include "store/core/database.h"
 #include "store/core/fulltext.h"
@@ -10,9 +11,10 @@
 #include "store/core/storedtext.h"
 #include "store/core/suggestions.h"
 #include "store/core/wordlistsearch.h"
+#include "store/datamodule/storeconnection.h"
+#include "store/engines/storefactory.h"
 #include "store/server/serverimport.h"
 #include "store/server/serversearch.h"
-#include "store/server/serversession.h"
 #include "store/server/serverstore.h"
 #include "tests/support/pgserver.h"
 #include "tests/support/storefixture.h"
@@ -52,10 +54,6 @@ const Entries kTj = {{"учебник", "китоби дарсӣ"},
                      {"школа", "мактаб"},
                      {"Вода", "Об"},
                      {"ёлка", "арча"}};
-
-std::u16string u16(const QString &s) {
-    return std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
-}
 
 // Imports the fixture's TSV sources into the server, read by the same reader the builder uses.
 void importFixture(srv::PgConnection &db, const StoreFixture &fx, bool ruOnly = false) {
@@ -122,12 +120,6 @@ private slots:
     void connectCodes_data();
     void connectCodes();
     void passwordNeverShown();
-    void sameAnswersAsFileStore_data();
-    void sameAnswersAsFileStore();
-    void sameFullTextAsFileStore_data();
-    void sameFullTextAsFileStore();
-    void sameSuggestionsAsFileStore_data();
-    void sameSuggestionsAsFileStore();
     void suggestionsReadInBatches();
     void suggestionsWithoutNearIndex();
     void wordListByRank();
@@ -268,164 +260,6 @@ void TestServerStore::passwordNeverShown() {
     QCOMPARE(run.exitCode, 3);
     QVERIFY(!run.err.contains("hunter2"));
     QVERIFY2(run.err.contains("nosuchdb"), run.err.constData());
-}
-
-void TestServerStore::sameAnswersAsFileStore_data() {
-    QTest::addColumn<bool>("ruTj");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("exact");
-    QTest::addColumn<int>("limit");
-    QTest::addColumn<int>("hits"); // what the file store gives, so that no row compares two empty answers
-
-    QTest::newRow("prefix of several") << false << "ки" << false << 10 << 3;
-    QTest::newRow("whole word before its extensions") << false << "китоб" << false << 10 << 2;
-    QTest::newRow("exact of a repeated headword") << false << "об" << true << 10 << 2;
-    QTest::newRow("capital finds lower case") << false << "КИТОБ" << false << 3 << 2;
-    QTest::newRow("capital stored as such") << false << "Ёр" << true << 5 << 1;
-    QTest::newRow("mixed scripts match nothing") << false << "кalam" << false << 5 << 0;
-    QTest::newRow("folding finds Tajik letter") << false << "калам" << false << 5 << 1;
-    QTest::newRow("folding yo") << false << "ер" << true << 5 << 2;
-    QTest::newRow("trailing blanks dropped") << false << "кит   " << true << 5 << 1;
-    QTest::newRow("leading blank counts") << false << " кит" << false << 5 << 0;
-    QTest::newRow("no match") << false << "zzz" << false << 5 << 0;
-    QTest::newRow("empty prefix lists from the top") << false << "" << false << 4 << 4;
-    QTest::newRow("limit one") << false << "д" << false << 1 << 1;
-    QTest::newRow("other direction") << true << "вод" << false << 10 << 1;
-    QTest::newRow("other direction folding") << true << "елка" << true << 10 << 1;
-    QTest::newRow("key beyond the field") << false << QString(100, QChar(0x043A)) << false << 5 << 0;
-}
-
-void TestServerStore::sameAnswersAsFileStore() {
-    QFETCH(bool, ruTj);
-    QFETCH(QString, typed);
-    QFETCH(bool, exact);
-    QFETCH(int, limit);
-    QFETCH(int, hits);
-    const store::DictTable table = ruTj ? store::DictTable::RussianTajik : store::DictTable::TajikRussian;
-    const store::Match match = exact ? store::Match::Exact : store::Match::Prefix;
-    const auto key = [](std::u16string_view t) {
-        return store::encodeStoredKey(t, store::kHeadwordFieldSize, true);
-    };
-
-    store::SqlDatabase file = m_fixture->openRaw();
-    store::WordListSearch fileSearch(file.core(), table, store::WordListSearch::ListState::Check);
-    QVERIFY(fileSearch.usesWordList());
-    std::vector<store::HeadwordHit> fileHits;
-    const bool fileFound = store::findAsTyped(
-        u16(typed),
-        [&](std::u16string_view t) { return !(fileHits = fileSearch.find(key(t), match, limit)).empty(); },
-        false,
-        [&](std::u16string_view f) {
-            return !(fileHits = fileSearch.findFolded(key(f), match, limit)).empty();
-        });
-
-    srv::PgConnection db = srv::openServerStore(reader());
-    srv::ServerSearch serverSearch(db, table);
-    std::vector<store::HeadwordHit> serverHits;
-    const bool serverFound = store::findAsTyped(
-        u16(typed),
-        [&](std::u16string_view t) {
-            return !(serverHits = serverSearch.find(key(t), match, limit)).empty();
-        },
-        false,
-        [&](std::u16string_view f) {
-            return !(serverHits = serverSearch.findFolded(key(f), match, limit)).empty();
-        });
-
-    QCOMPARE(int(fileHits.size()), hits);
-    QCOMPARE(serverFound, fileFound);
-    const QStringList fromFile = describe(fileHits, [&](std::int64_t c) { return fileSearch.article(c); });
-    const QStringList fromServer =
-        describe(serverHits, [&](std::int64_t c) { return serverSearch.article(c); });
-    QCOMPARE(fromServer, fromFile);
-    // The same statement with the articles read along gives the same entries.
-    if (serverFound && !serverHits.empty()) {
-        const std::vector<srv::HeadwordEntry> withArticles =
-            serverSearch.findWithArticles(serverHits.front().bytes, store::Match::Exact, 1);
-        QCOMPARE(withArticles.size(), size_t(1));
-        QCOMPARE(withArticles.front().article, fileSearch.article(withArticles.front().hit.code));
-    }
-    for (const store::HeadwordHit &hit : fileHits)
-        QCOMPARE(serverSearch.positionOfCode(hit.code), fileSearch.positionOfCode(hit.code));
-}
-
-void TestServerStore::sameFullTextAsFileStore_data() {
-    QTest::addColumn<bool>("ruTj");
-    QTest::addColumn<QString>("query");
-    QTest::addColumn<int>("limit");
-    QTest::addColumn<int>("hits"); // what the file store gives
-
-    QTest::newRow("one word in several articles") << false << "учебник" << 10 << 2;
-    QTest::newRow("word prefix") << false << "вод" << 10 << 4;
-    QTest::newRow("two words, all required") << false << "книга письмо" << 10 << 1;
-    QTest::newRow("words on different lines") << false << "река вода" << 10 << 1;
-    QTest::newRow("folded query") << false << "чавоб" << 10 << 1;
-    QTest::newRow("capital and yo") << false << "ЕЛКА" << 10 << 1;
-    QTest::newRow("stress mark ignored") << false << "карандаш" << 10 << 1;
-    QTest::newRow("limit cuts the ranked list") << false << "вод" << 2 << 2;
-    QTest::newRow("signs only part words") << false << "«қалам»" << 10 << 1;
-    QTest::newRow("nothing") << false << "самолёт" << 10 << 0;
-    QTest::newRow("other direction") << true << "об" << 10 << 2;
-    QTest::newRow("quote cannot escape") << false << "'вод' | !" << 10 << 4;
-}
-
-void TestServerStore::sameFullTextAsFileStore() {
-    QFETCH(bool, ruTj);
-    QFETCH(QString, query);
-    QFETCH(int, limit);
-    const store::DictTable table = ruTj ? store::DictTable::RussianTajik : store::DictTable::TajikRussian;
-    store::SqlDatabase file = m_fixture->openRaw();
-    const store::fulltext::Result fromFile =
-        store::fulltext::Search(file.core(), table).find(u16(query), size_t(limit));
-    srv::PgConnection db = srv::openServerStore(reader());
-    QFETCH(int, hits);
-    QCOMPARE(int(fromFile.hits.size()), hits);
-    const store::fulltext::Result fromServer =
-        srv::ServerSearch(db, table).findInArticles(u16(query), size_t(limit));
-    QCOMPARE(describe(fromServer), describe(fromFile));
-}
-
-void TestServerStore::sameSuggestionsAsFileStore_data() {
-    QTest::addColumn<bool>("ruTj");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("limit");
-    QTest::addColumn<int>("offered"); // what the file store offers
-
-    QTest::newRow("one edit") << false << "мактап" << 5 << 1;
-    QTest::newRow("two edits") << false << "китап" << 5 << 2;
-    QTest::newRow("beyond two edits") << false << "кетапхана" << 5 << 0;
-    QTest::newRow("long word, end kept") << false << "таҷикистон" << 5 << 1;
-    QTest::newRow("short word, headwords folding alike offered apart") << false << "оп" << 5 << 3;
-    QTest::newRow("nothing near") << false << "zzzzzz" << 5 << 0;
-    QTest::newRow("blank") << false << "   " << 5 << 0;
-    QTest::newRow("other direction") << true << "учебнек" << 5 << 1;
-}
-
-void TestServerStore::sameSuggestionsAsFileStore() {
-    QFETCH(bool, ruTj);
-    QFETCH(QString, typed);
-    QFETCH(int, limit);
-    QFETCH(int, offered);
-    const store::DictTable table = ruTj ? store::DictTable::RussianTajik : store::DictTable::TajikRussian;
-    const auto describeAll = [](const std::vector<store::Suggestion> &found) {
-        QStringList out;
-        for (const store::Suggestion &s : found)
-            out << QStringLiteral("%1|%2|%3")
-                       .arg(QString::fromUtf8(s.bytes.data(), qsizetype(s.bytes.size())))
-                       .arg(s.code)
-                       .arg(s.edits);
-        return out;
-    };
-    store::SqlDatabase file = m_fixture->openRaw();
-    const QStringList fromFile =
-        describeAll(store::suggestHeadwords(file.core(), table, true, u16(typed), size_t(limit)));
-    QCOMPARE(int(fromFile.size()), offered);
-    srv::PgConnection db = srv::openServerStore(reader());
-    srv::ServerSearch search(db, table);
-    QVERIFY(search.hasNearIndex());
-    QCOMPARE(describeAll(search.suggest(u16(typed), size_t(limit))), fromFile);
-    // The lookup's transaction is over: the connection takes the next statement as usual.
-    QCOMPARE(search.find("китоб", store::Match::Exact, 1).size(), size_t(ruTj ? 0 : 1));
 }
 
 void TestServerStore::suggestionsReadInBatches() {
@@ -770,32 +604,34 @@ void TestServerStore::toolOnServer() {
 }
 
 void TestServerStore::serverRestartedUnderReader() {
-    int outages = 0;
-    QString told;
-    srv::ServerSession session(reader(), [&](const store::EngineError &e) {
-        ++outages;
-        told = QString::fromUtf8(e.what());
-    });
-    const auto lookUp = [&] {
-        return session.run([](srv::PgConnection &db) {
-            return srv::ServerSearch(db, store::DictTable::TajikRussian)
-                .find("китоб", store::Match::Exact, 1)
-                .size();
-        });
+    // The program's connection over the server's store: an outage is told once (as the connect message's
+    // 6097), reads give nothing while it lasts, and the first read after the server is back connects again.
+    store::StoreConnection connection;
+    connection.setAddress(store::storeAddressNamed(reader(), {}), store::OpenRequest());
+    connection.connectStore();
+    int told = 0;
+    const auto lookUp = [&]() -> std::optional<size_t> {
+        try {
+            return connection.read([](store::DictionaryStore &s) {
+                return s.find(store::DictTable::TajikRussian, "китоб", store::Match::Exact, 1).size();
+            });
+        } catch (const store::StoreError &e) {
+            if (e.code() == store::kStoreBusy)
+                ++told;
+            return std::nullopt;
+        }
     };
     QCOMPARE(lookUp(), std::optional<size_t>(1));
     QVERIFY(m_server->stop());
     QVERIFY(!lookUp().has_value());
     QVERIFY(!lookUp().has_value());
-    QCOMPARE(outages, 1); // told once, not at every lookup
-    QVERIFY(!told.isEmpty());
+    QCOMPARE(told, 1); // told once, not at every lookup
     QVERIFY(m_server->start());
     QCOMPARE(lookUp(), std::optional<size_t>(1));
-    QVERIFY(!session.isDown());
     // A second outage is told again.
     QVERIFY(m_server->stop());
     QVERIFY(!lookUp().has_value());
-    QCOMPARE(outages, 2);
+    QCOMPARE(told, 2);
     QVERIFY(m_server->start());
     QCOMPARE(lookUp(), std::optional<size_t>(1));
 }

@@ -1,7 +1,8 @@
 // The program over the store on a PostgreSQL server (ENGINE=postgresql in dezodadi.ini), against a private
 // server started for this test: start-up's four connect messages (one box each), typing that moves the word
 // list and a translation into a card, each user's own saved language, and the server stopped and started
-// again under the running program (the outage told once, the next lookup after its return working).
+// again under the running program (the outage told once, the next lookup after its return working), and the
+// search-in-articles and dictionaries windows, which read and write the server's dictionary, never a file.
 #include "store/building/sourceformat.h"
 #include "store/server/serverimport.h"
 #include "store/server/serverstore.h"
@@ -9,10 +10,20 @@
 #include "tests/support/pgserver.h"
 #include "tests/support/typing.h"
 #include "ui/card/cardform.h"
+#include "ui/dictionaries/fdictionaries.h"
+#include "ui/fulltext/fulltextwindow.h"
 #include "ui/main/searchedit.h"
 #include "ui/main/wordgrid.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
@@ -23,6 +34,17 @@ namespace srv = store::server;
 const Entries kRu = {{"китоб", "книга"},   {"китобхона", "библиотека"}, {"кор", "дело"},
                      {"корхона", "завод"}, {"ҷавоб", "ответ"},          {"Душанбе", "город"}};
 const Entries kTj = {{"вода", "об"}, {"книга", "китоб"}};
+
+// What the program's own store file holds: none of the server's words, so that a window that read the file
+// instead of the server would be seen to.
+const Entries kFileOnly = {{"файл", "только в файле"}};
+
+QByteArray fileHash(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
 
 QString current(AppFixture &app) {
     return app.dm().srWd->dataset()->fieldByName("text")->asText().value_or("<null>");
@@ -40,6 +62,9 @@ private slots:
     void typingAndTranslating();
     void languageIsEachUsersOwn();
     void serverStoppedAndBack();
+    void searchInArticlesReadsTheServer();
+    void dictionariesWindowWorksOnTheServer();
+    void readerIsToldOnlyEditorsImport();
 
 private:
     QByteArray settingsFor(const QString &role, const QString &database = "sorbek") const {
@@ -187,6 +212,93 @@ void TestServerStoreWindow::serverStoppedAndBack() {
     QCOMPARE(current(app), QStringLiteral("китоб"));
     QVERIFY(app.window().LastLocateFound);
     QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join('\n')));
+}
+
+void TestServerStoreWindow::searchInArticlesReadsTheServer() {
+    AppFixture app(kFileOnly, kFileOnly, std::nullopt, {}, {}, settingsFor("anna"));
+    QVERIFY(app.started());
+    app.showAndActivate();
+    QTest::keyClick(&app.window(), Qt::Key_F, Qt::ControlModifier);
+    TfrmFullText *w = app.window().frmFullText.get();
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitFor([w] { return w->isVisible() && w->edWords->hasFocus(); }));
+    typeText(w->edWords, QStringLiteral("книга"));
+    QVERIFY(QTest::qWaitFor([w] { return !w->isSearching(); }, 20000));
+    QCOMPARE(w->lvResults->count(), 1);
+    QCOMPARE(w->lvResults->item(0)->data(TfrmFullText::kHeadwordRole).toString(), QStringLiteral("китоб"));
+    // Enter opens the server's entry in a card.
+    w->lvResults->setCurrentRow(0);
+    w->lvResults->setFocus();
+    QTest::keyClick(w->lvResults, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&app] { return app.window().cards().size() == 1; }));
+    QVERIFY(app.window().cards().front()->document()->toPlainText().contains(QStringLiteral("книга")));
+    // The file's words are not what it searches.
+    w->edWords->setText(QStringLiteral("файле"));
+    QVERIFY(QTest::qWaitFor([w] { return !w->isSearching(); }, 20000));
+    QCOMPARE(w->lvResults->count(), 0);
+    QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join('\n')));
+}
+
+void TestServerStoreWindow::dictionariesWindowWorksOnTheServer() {
+    AppFixture app(kFileOnly, kFileOnly, std::nullopt, {}, {}, settingsFor("editor"));
+    QVERIFY(app.started());
+    const QByteArray fileBefore = fileHash(app.store().storePath());
+    QTemporaryDir dir;
+    const QString source = dir.filePath("more.tsv");
+    StoreFixture::writeTsv(source, {{"сув", "вода (стар.)"}});
+    TfrmDictionaries::setFileChooser(
+        [&](TfrmDictionaries::FileChoice, const QString &, QWidget *) { return source; });
+    const auto forgetChooser = qScopeGuard([] { TfrmDictionaries::setFileChooser({}); });
+    app.showAndActivate();
+    app.window().mnDictionaries->trigger();
+    TfrmDictionaries *w = app.program().dictionariesWindow();
+    QVERIFY(w);
+    // The server's counts, not the file's.
+    QVERIFY2(w->lblTjRuInfo->text().startsWith(QStringLiteral("Статей: %1").arg(kRu.size())),
+             qPrintable(w->lblTjRuInfo->text()));
+    QVERIFY2(w->lblRuTjInfo->text().startsWith(QStringLiteral("Статей: %1").arg(kTj.size())),
+             qPrintable(w->lblRuTjInfo->text()));
+    w->cbDirection->setCurrentIndex(1);
+    w->rbAppend->setChecked(true);
+    QSignalSpy finished(w, &TfrmDictionaries::workFinished);
+    QTest::mouseClick(w->btnImport, Qt::LeftButton);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().first().value<dictionaries::WorkResult::Outcome>(),
+             dictionaries::WorkResult::Outcome::Done);
+    QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join('\n')));
+    QVERIFY2(w->lblRuTjInfo->text().startsWith(QStringLiteral("Статей: %1").arg(kTj.size() + 1)),
+             qPrintable(w->lblRuTjInfo->text()));
+    // The server has it, with the rows it had; the program's list shows it; the file is untouched.
+    QCOMPARE(m_server->psql("SELECT count(*) FROM acr_wt_tj").trimmed(), QString::number(kTj.size() + 1));
+    QCOMPARE(app.dm().TbtxtTJ->rowCount(), qint64(kTj.size() + 1));
+    QCOMPARE(fileHash(app.store().storePath()), fileBefore);
+}
+
+void TestServerStoreWindow::readerIsToldOnlyEditorsImport() {
+    AppFixture app(kFileOnly, kFileOnly, std::nullopt, {}, {}, settingsFor("bahrom"));
+    QVERIFY(app.started());
+    const QByteArray fileBefore = fileHash(app.store().storePath());
+    const QString rowsBefore = m_server->psql("SELECT count(*) FROM acr_wt_ru").trimmed();
+    bool asked = false;
+    TfrmDictionaries::setFileChooser([&](TfrmDictionaries::FileChoice, const QString &, QWidget *) {
+        asked = true;
+        return QString();
+    });
+    const auto forgetChooser = qScopeGuard([] { TfrmDictionaries::setFileChooser({}); });
+    app.showAndActivate();
+    app.window().mnDictionaries->trigger();
+    TfrmDictionaries *w = app.program().dictionariesWindow();
+    QVERIFY(w);
+    QVERIFY2(w->lblTjRuInfo->text().startsWith(QStringLiteral("Статей: %1").arg(kRu.size())),
+             qPrintable(w->lblTjRuInfo->text()));
+    QTest::mouseClick(w->btnImport, Qt::LeftButton);
+    const QString told =
+        QStringLiteral("Импортировать словари в общее хранилище могут только редакторы. Ничего не изменено.");
+    QCOMPARE(app.messages, QStringList{told});
+    QCOMPARE(w->lblStatus->text(), told);
+    QVERIFY(!asked);
+    QCOMPARE(m_server->psql("SELECT count(*) FROM acr_wt_ru").trimmed(), rowsBefore);
+    QCOMPARE(fileHash(app.store().storePath()), fileBefore);
 }
 
 QTEST_MAIN(TestServerStoreWindow)

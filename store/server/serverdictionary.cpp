@@ -117,12 +117,14 @@ std::optional<SettingsRow> ServerStore::settingsRow() {
 }
 
 void ServerStore::writeSettings(const SettingsRow &changes) {
-    for (const auto &[column, value] : changes)
-        if (column == kLangColumn && std::holds_alternative<std::int64_t>(value))
+    for (const auto &change : changes)
+        if (change.first == kLangColumn && std::holds_alternative<std::int64_t>(change.second)) {
+            const int language = int(std::get<std::int64_t>(change.second));
             run([&] {
-                saveLanguage(m_db, int(std::get<std::int64_t>(value)));
+                saveLanguage(m_db, language);
                 return true;
             });
+        }
 }
 
 } // namespace store::server

@@ -485,9 +485,10 @@ TableImportResult importTable(PgConnection &db, DictTable table,
     if (!allowDuplicates)
         for (size_t i = 1; i < keys.size(); ++i)
             if (keys[i].bytes == keys[i - 1].bytes)
-                throw EngineError(1, "the headword \"" + keys[i].bytes + "\" occurs more than once in " +
-                                         tableName(table) + " (rows " + std::to_string(keys[i - 1].code) +
-                                         " and " + std::to_string(keys[i].code) + ")");
+                throw EngineError(1, std::string(tableName(table)) + ", rows " +
+                                         std::to_string(keys[i - 1].code) + " and " +
+                                         std::to_string(keys[i].code) + ": duplicate headword \"" +
+                                         keys[i].bytes + "\"");
     // The article index is complete: its indexes are built meanwhile, each half's on a connection of its own.
     PgConnection secondIndexDb = sameRoleConnection();
     StatementsAside firstHalfIndexes(indexDb, tableSql(kArticleIndexes, table, "_next", "0"));
