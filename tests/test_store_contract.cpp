@@ -86,6 +86,8 @@ private slots:
     void missingStoreRefused();
     void editorsAndReaders_data();
     void editorsAndReaders();
+    void exportGivesTheSources_data();
+    void exportGivesTheSources();
 
 private:
     // One row per engine this machine can run, named by the engine (the data's first column, "engine").
@@ -588,6 +590,34 @@ void TestStoreContract::editorsAndReaders() {
         store::openDictionaryEditor(readerAddress(engine))->summaries();
     QCOMPARE(summaries[0].rows, qint64(kRu.size()));
     QCOMPARE(summaries[1].rows, qint64(kTj.size()));
+}
+
+void TestStoreContract::exportGivesTheSources_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("ruTj");
+    ENGINE_ROWS({
+        QTest::addRow("%s: tj-ru", engine) << QString(engine) << false;
+        QTest::addRow("%s: ru-tj", engine) << QString(engine) << true;
+    })
+}
+
+void TestStoreContract::exportGivesTheSources() {
+    QFETCH(QString, engine);
+    QFETCH(bool, ruTj);
+    // What a reader exports is what was imported, line for line in code order, escapes and all (the
+    // trailing blanks of a headword included).
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.tsv");
+    const store::ExportResult result =
+        store::openDictionaryEditor(readerAddress(engine))->exportTable(tableOf(ruTj), path, {});
+    QByteArray expected;
+    for (const auto &[headword, article] : ruTj ? kTj : kRu)
+        expected += headword + '\t' + article + '\n';
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
+    QCOMPARE(result.rows, qint64((ruTj ? kTj : kRu).size()));
+    QCOMPARE(result.repeatedHeadwords, qint64(ruTj ? 0 : 1));
 }
 
 QTEST_GUILESS_MAIN(TestStoreContract)

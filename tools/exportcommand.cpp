@@ -1,7 +1,9 @@
 #include "tools/exportcommand.h"
 
+#include "store/building/dictionaryeditor.h"
 #include "store/building/storereader.h"
 #include "store/building/tsvexport.h"
+#include "store/engines/storefactory.h"
 #include "tools/storeopening.h"
 #include "tools/subcommandline.h"
 
@@ -105,9 +107,13 @@ int runExportCommand(const QStringList &arguments) {
     const bool toStdout = outPath == u"-";
 
     const store::StoreAddress where = resolveStoreAddress(parser.value(storeDir), parser.value(keyFile));
-    std::optional<store::StoreReader> reader = openStoreForReading(where, "export");
-    if (!reader)
+    std::unique_ptr<store::DictionaryEditor> editor;
+    try {
+        editor = store::openDictionaryEditor(where);
+    } catch (const store::EngineError &e) {
+        printError(QString::fromStdString(store::openFailureText(where, e)));
         return kExitCannotOpen;
+    }
 
     const bool terminal = !toStdout && ::isatty(STDERR_FILENO);
     QElapsedTimer shown;
@@ -123,7 +129,7 @@ int runExportCommand(const QStringList &arguments) {
     QElapsedTimer clock;
     clock.start();
     try {
-        const store::ExportResult result = store::exportTable(reader->database(), which, outPath, progress);
+        const store::ExportResult result = editor->exportTable(which, outPath, progress);
         if (terminal)
             std::fputs("\r\033[K", stderr);
         if (!toStdout)
@@ -142,12 +148,16 @@ int runExportCommand(const QStringList &arguments) {
                 "file with --allow-duplicates\n",
                 static_cast<long long>(result.repeatedHeadwords));
         return kExitExported;
-    } catch (const store::StoreError &e) {
-        // Damage found while reading: the path says which store.
+    } catch (const store::EngineError &e) {
         if (terminal)
             std::fputs("\r\033[K", stderr);
-        printError(QStringLiteral("%1: the store cannot be read: %2")
-                       .arg(QFile::decodeName(QByteArray::fromStdString(where.location)), e.text()));
+        printError(QString::fromStdString(store::openFailureText(where, e)));
+        return kExitCannotOpen;
+    } catch (const store::StoreError &e) {
+        // Damage found while reading: the name says which store.
+        if (terminal)
+            std::fputs("\r\033[K", stderr);
+        printError(QStringLiteral("%1: the store cannot be read: %2").arg(editor->name(), e.text()));
         return kExitFailed;
     } catch (const std::exception &e) {
         if (terminal)

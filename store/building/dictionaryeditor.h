@@ -35,7 +35,7 @@ public:
     virtual QString unfinishedWorkPath() const = 0;
 
     // The rows and the recorded sources of each direction: Tajik–Russian, then Russian–Tajik. Throws
-    // StoreError (or EngineError) when the store cannot be read.
+    // EngineError with a connect code when the store cannot be opened, StoreError when it cannot be read.
     virtual std::array<TableSummary, 2> summaries() = 0;
 
     // False when this user may read the store but not import into it (a reader of a shared store); the
@@ -48,7 +48,8 @@ public:
     // StoreError; the store is then as it was.
     virtual ImportResult importEntries(ImportOptions options) = 0;
 
-    // Writes a direction to `outPath` as TSV (tsvexport.h), from one consistent view of it.
+    // Writes a direction to `outPath` as TSV (tsvexport.h), from one consistent view of it. Throws as
+    // summaries() does, and ExportError.
     virtual ExportResult exportTable(DictTable table, const QString &outPath,
                                      const std::function<void(const ExportProgress &)> &progress) = 0;
 };

@@ -1,6 +1,9 @@
 #include "store/building/fileeditor.h"
 
 #include "store/building/storereader.h"
+#include "store/core/database.h"
+#include "store/core/dictionarystore.h"
+#include "store/core/secretfile.h"
 #include "store/file/keyfile.h"
 
 #include <QFile>
@@ -14,17 +17,22 @@
 namespace store {
 
 namespace {
-// Opens the store file read-only with the key file's password; the failure's text names the file.
+// Opens the store file read-only with the key file's password. The store first: a missing store is the more
+// useful thing to hear about than a missing key. Throws EngineError with a connect code (KeyFileError for
+// the key file).
 StoreReader openReader(const QString &storePath, const QString &keyFile) {
-    QString why;
-    std::optional<QByteArray> password = readKeyFile(keyFile, &why);
+    requireStoreFile(QFile::encodeName(storePath).toStdString());
+    KeyFileProblem problem;
+    std::optional<std::string> password = readSecretLine(QFile::encodeName(keyFile).toStdString(), &problem);
     if (!password)
-        throw StoreError(kBadLogin, why);
-    const auto forget = qScopeGuard([&] { wipeSecret(*password); });
+        throw KeyFileError(problem, QFile::encodeName(keyFile).toStdString());
+    QByteArray key = QByteArray::fromStdString(*password);
+    wipeSecret(*password);
+    const auto forget = qScopeGuard([&] { wipeSecret(key); });
     try {
-        return StoreReader::open(storePath, *password);
+        return StoreReader::open(storePath, key);
     } catch (const StoreError &e) {
-        throw StoreError(e.code(), QStringLiteral("%1: %2").arg(storePath, e.text()));
+        throw EngineError(e.code(), e.text().toStdString());
     }
 }
 } // namespace

@@ -57,9 +57,12 @@ WorkResult runImport(const ImportRequest &request, const ProgressCallback &progr
 WorkResult runExport(const ExportRequest &request, const ProgressCallback &progress,
                      const std::atomic_bool &cancel) {
     WorkResult result;
+    QString storeName;
     try {
-        const store::ExportResult exported = request.openEditor()->exportTable(
-            request.table, request.file, [&](const store::ExportProgress &p) {
+        const std::unique_ptr<store::DictionaryEditor> editor = request.openEditor();
+        storeName = editor->name();
+        const store::ExportResult exported =
+            editor->exportTable(request.table, request.file, [&](const store::ExportProgress &p) {
                 if (progress)
                     progress(WorkProgress{
                         p.rows, p.estimate > 0 ? int(std::min<qint64>(100, p.rows * 100 / p.estimate)) : -1});
@@ -73,6 +76,11 @@ WorkResult runExport(const ExportRequest &request, const ProgressCallback &progr
         result.outcome = WorkResult::Outcome::Cancelled;
     } catch (const store::StoreError &e) {
         result.error = e.text();
+    } catch (const store::EngineError &e) {
+        // The store could not be opened: the engine's reason, with the store it is about.
+        result.error = storeName.isEmpty()
+                           ? QString::fromUtf8(e.what())
+                           : QStringLiteral("%1: %2").arg(storeName, QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
     }

@@ -179,9 +179,14 @@ void TfrmDictionaries::refresh() {
     m_summaries = {};
     m_summaryError.clear();
     try {
-        const std::array<store::TableSummary, 2> summaries = m_openEditor()->summaries();
-        m_summaries[0] = summaries[0];
-        m_summaries[1] = summaries[1];
+        const std::unique_ptr<store::DictionaryEditor> editor = m_openEditor();
+        try {
+            const std::array<store::TableSummary, 2> summaries = editor->summaries();
+            m_summaries[0] = summaries[0];
+            m_summaries[1] = summaries[1];
+        } catch (const store::EngineError &e) {
+            m_summaryError = QStringLiteral("%1: %2").arg(editor->name(), QString::fromUtf8(e.what()));
+        }
     } catch (const store::StoreError &e) {
         m_summaryError = e.text();
     } catch (const std::exception &e) {
