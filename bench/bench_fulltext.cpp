@@ -11,7 +11,7 @@
 // DIR holds DBase/sorbek.ADD and sorbek.key, as bench/common.sh prepares them.
 #include "bench/benchstore.h"
 #include "store/building/storebuilder.h"
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 #include "store/core/database.h"
 #include "store/core/fulltext.h"
 #include "store/core/secretfile.h"

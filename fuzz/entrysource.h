@@ -3,8 +3,8 @@
 #pragma once
 
 #include "fuzz/fuzzinput.h"
-#include "store/building/bytesource.h"
-#include "store/building/tsvsource.h"
+#include "formats/bytesource.h"
+#include "formats/tsvsource.h"
 #include "store/file/utf8field.h"
 
 #include <cstring>

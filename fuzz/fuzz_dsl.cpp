@@ -2,7 +2,7 @@
 // comments, cards, sub-cards and markup, all the way to the entries. Inputs of odd length keep characters
 // beyond U+FFFF, the others refuse them.
 #include "fuzz/entrysource.h"
-#include "store/building/dslsource.h"
+#include "formats/dslsource.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::silenceQtWarnings();

@@ -2,7 +2,7 @@
 // headword line and the rest the card's body lines. Headword expansion, the "~" form and the card text either
 // succeed within their promises or fail with a DslError naming a line of the card.
 #include "fuzz/fuzzinput.h"
-#include "store/building/dslmarkup.h"
+#include "formats/dslmarkup.h"
 
 #include <QSet>
 

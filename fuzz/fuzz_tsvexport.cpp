@@ -4,7 +4,7 @@
 // length: 2 bytes, little endian, 0xFFFF for a null article][article], at most eight.
 #include "fuzz/fuzzinput.h"
 #include "store/building/tsvexport.h"
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 #include "store/file/schema.h"
 #include "store/file/sqlite.h"
 

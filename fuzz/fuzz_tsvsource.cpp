@@ -3,7 +3,7 @@
 // Inputs of odd length are read keeping invalid UTF-8, the others strictly (one reading per input keeps the
 // runs fast).
 #include "fuzz/entrysource.h"
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::silenceQtWarnings();

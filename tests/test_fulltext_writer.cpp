@@ -10,7 +10,7 @@
 #include "store/building/fulltextindex.h"
 #include "store/building/storebuilder.h"
 #include "store/building/storecheck.h"
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 #include "store/core/database.h"
 #include "store/core/fulltext.h"
 #include "tests/support/storefixture.h"

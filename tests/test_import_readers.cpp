@@ -1,12 +1,12 @@
 // The readers of outside dictionary formats, as the importer uses them: the DSL markup of each tag and its
 // plain text (tags.dsl against tags.expected), headword expansion, malformed DSL reported with its line, the
 // encodings a DSL file arrives in, StarDict tabfiles, and the TSV article escapes that export relies on.
-#include "store/building/bytesource.h"
-#include "store/building/dslmarkup.h"
-#include "store/building/dslsource.h"
-#include "store/building/tabfilesource.h"
+#include "formats/bytesource.h"
+#include "formats/dslmarkup.h"
+#include "formats/dslsource.h"
+#include "formats/tabfilesource.h"
 #include "store/building/tsvexport.h"
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 
 #include <QFile>
 #include <QSet>

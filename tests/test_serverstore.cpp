@@ -3,7 +3,7 @@
 // own import and indexes, a server stopped and started again under a reader, an import swapped in while
 // lookups run, and the tool on the server. The searches every engine answers alike are the contract suite's
 // (test_store_contract).
-#include "store/building/sourceformat.h"
+#include "formats/sourceformat.h"
 #include "store/core/database.h"
 #include "store/core/fulltext.h"
 #include "store/core/searchbox.h"

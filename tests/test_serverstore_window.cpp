@@ -3,7 +3,7 @@
 // list and a translation into a card, each user's own saved language, and the server stopped and started
 // again under the running program (the outage told once, the next lookup after its return working), and the
 // search-in-articles and dictionaries windows, which read and write the server's dictionary, never a file.
-#include "store/building/sourceformat.h"
+#include "formats/sourceformat.h"
 #include "store/server/serverimport.h"
 #include "store/server/serverstore.h"
 #include "tests/support/appfixture.h"

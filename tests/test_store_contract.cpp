@@ -5,7 +5,7 @@
 // checked; the server's half runs on a PostgreSQL server the test starts for itself (skipped, with the
 // reason, where Debian's server binaries are missing).
 #include "store/building/dictionaryeditor.h"
-#include "store/building/sourceformat.h"
+#include "formats/sourceformat.h"
 #include "store/core/dictionarystore.h"
 #include "store/core/searchbox.h"
 #include "store/core/storedtext.h"

@@ -3,7 +3,7 @@
 // an index of another shape is not read; and an import that adds to a table keeps both in step.
 #include "store/building/storebuilder.h"
 #include "store/building/storecheck.h"
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 #include "store/core/suggestions.h"
 #include "store/core/wordlistsearch.h"
 #include "tests/support/storefixture.h"

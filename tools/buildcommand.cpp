@@ -2,7 +2,7 @@
 
 #include "store/building/dictionaryeditor.h"
 #include "store/building/storebuilder.h"
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 #include "store/engines/storefactory.h"
 #include "store/file/keyfile.h"
 #include "store/file/schema.h"

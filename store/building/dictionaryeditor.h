@@ -4,7 +4,7 @@
 // store/server/servereditor.h); store/engines/storefactory.h chooses one for an address.
 #pragma once
 
-#include "store/building/entrysource.h"
+#include "formats/entrysource.h"
 #include "store/building/storebuilder.h"
 #include "store/building/storesources.h"
 #include "store/building/tsvexport.h"

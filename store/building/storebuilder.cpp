@@ -2,7 +2,7 @@
 
 #include "store/building/fulltextindex.h"
 #include "store/building/storesources.h"
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 #include "store/core/engine.h"
 #include "store/core/openfailuretext.h"
 #include "store/core/storecodes.h"
@@ -700,6 +700,13 @@ int tablePercent(const ImportProgress &p, bool appending) {
         return 75 + part() / 4;
     }
     return -1;
+}
+
+void addSourceFile(ImportOptions &options, DictTable table, SourceFormat format, const QString &path,
+                   bool keepInvalidUtf8) {
+    options.allowDuplicates = options.allowDuplicates || formatRepeatsHeadwords(format);
+    (table == DictTable::TajikRussian ? options.tajikRussianSources : options.russianTajikSources)
+        .push_back(makeEntrySource(format, path, keepInvalidUtf8));
 }
 
 } // namespace store

@@ -4,6 +4,7 @@
 // failed or interrupted build or import leaves any previous store untouched.
 #pragma once
 
+#include "formats/sourceformat.h"
 #include "store/file/schema.h"
 
 #include <QString>
@@ -131,6 +132,11 @@ struct ImportResult {
 // of the rows it keeps. Throws BuildError (or SourceError for bad input) with a message naming the file and
 // line.
 ImportResult importStore(ImportOptions options);
+
+// Adds a file to the sources of a table, as every import does it (the tool's and the window's): its reader,
+// and repeated headwords accepted when the format lists a word once per sense.
+void addSourceFile(ImportOptions &options, DictTable table, SourceFormat format, const QString &path,
+                   bool keepInvalidUtf8);
 
 // The temporary name a build in progress writes to, ".sorbek.ADD.build-<pid>"; a tool may remove it when it
 // is interrupted.

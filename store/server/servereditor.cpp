@@ -1,6 +1,6 @@
 #include "store/server/servereditor.h"
 
-#include "store/building/entrysource.h"
+#include "formats/entrysource.h"
 #include "store/server/serverstore.h"
 
 #include <QElapsedTimer>

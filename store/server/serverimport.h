@@ -2,7 +2,7 @@
 // file of a table, in the order given, replace the table (serverstore.h importTable).
 #pragma once
 
-#include "store/building/entrysource.h"
+#include "formats/entrysource.h"
 #include "store/server/serverstore.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "store/building/dictionaryeditor.h"
-#include "store/building/sourceformat.h"
+#include "formats/sourceformat.h"
 #include "store/core/tablenames.h"
 
 #include <QString>

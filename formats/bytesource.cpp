@@ -1,4 +1,4 @@
-#include "store/building/bytesource.h"
+#include "formats/bytesource.h"
 
 #include <QFile>
 

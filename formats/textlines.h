@@ -6,7 +6,7 @@
 // file and line.
 #pragma once
 
-#include "store/building/bytelines.h"
+#include "formats/bytelines.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "store/building/dslmarkup.h"
+#include "formats/dslmarkup.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 
 #include "store/file/utf8field.h"
 

@@ -1,6 +1,6 @@
-#include "store/building/dslsource.h"
+#include "formats/dslsource.h"
 
-#include "store/building/entrycheck.h"
+#include "formats/entrycheck.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "store/building/textlines.h"
+#include "formats/textlines.h"
 
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 
 #include <QByteArrayView>
 #include <cstring>

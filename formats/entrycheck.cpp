@@ -1,4 +1,4 @@
-#include "store/building/entrycheck.h"
+#include "formats/entrycheck.h"
 
 #include "store/file/utf8field.h"
 

@@ -1,8 +1,7 @@
 // The source formats an import reads, by name, and the reader for each.
 #pragma once
 
-#include "store/building/entrysource.h"
-#include "store/building/storebuilder.h"
+#include "formats/entrysource.h"
 
 #include <QString>
 #include <memory>
@@ -27,10 +26,5 @@ const char *sourceFormatName(SourceFormat format);
 bool formatRepeatsHeadwords(SourceFormat format);
 
 std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8);
-
-// Adds a file to the sources of a table, as every import does it (the tool's and the window's): its reader,
-// and repeated headwords accepted when the format lists a word once per sense.
-void addSourceFile(ImportOptions &options, DictTable table, SourceFormat format, const QString &path,
-                   bool keepInvalidUtf8);
 
 } // namespace store

@@ -2,7 +2,7 @@
 // time. Their error, SourceError, comes with the byte sources they read.
 #pragma once
 
-#include "store/building/bytesource.h" // SourceError
+#include "formats/bytesource.h" // SourceError
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "store/building/tabfilesource.h"
+#include "formats/tabfilesource.h"
 
-#include "store/building/entrycheck.h"
+#include "formats/entrycheck.h"
 
 namespace store {
 

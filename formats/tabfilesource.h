@@ -5,8 +5,8 @@
 // stay separate rows.
 #pragma once
 
-#include "store/building/bytelines.h"
-#include "store/building/entrysource.h"
+#include "formats/bytelines.h"
+#include "formats/entrysource.h"
 
 namespace store {
 

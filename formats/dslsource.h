@@ -4,9 +4,9 @@
 // article is the card's body as plain text (see dslmarkup.h). Only the card being read is held in memory.
 #pragma once
 
-#include "store/building/dslmarkup.h"
-#include "store/building/entrysource.h"
-#include "store/building/textlines.h"
+#include "formats/dslmarkup.h"
+#include "formats/entrysource.h"
+#include "formats/textlines.h"
 
 #include <QSet>
 

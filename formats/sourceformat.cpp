@@ -1,8 +1,8 @@
-#include "store/building/sourceformat.h"
+#include "formats/sourceformat.h"
 
-#include "store/building/dslsource.h"
-#include "store/building/tabfilesource.h"
-#include "store/building/tsvsource.h"
+#include "formats/dslsource.h"
+#include "formats/tabfilesource.h"
+#include "formats/tsvsource.h"
 
 #include <QFileInfo>
 
@@ -55,13 +55,6 @@ std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString 
         return std::make_unique<DslSource>(path, DslSource::Options{keepInvalidUtf8});
     }
     return nullptr;
-}
-
-void addSourceFile(ImportOptions &options, DictTable table, SourceFormat format, const QString &path,
-                   bool keepInvalidUtf8) {
-    options.allowDuplicates = options.allowDuplicates || formatRepeatsHeadwords(format);
-    (table == DictTable::TajikRussian ? options.tajikRussianSources : options.russianTajikSources)
-        .push_back(makeEntrySource(format, path, keepInvalidUtf8));
 }
 
 } // namespace store

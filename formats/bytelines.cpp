@@ -1,4 +1,4 @@
-#include "store/building/bytelines.h"
+#include "formats/bytelines.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 // convert it.
 #pragma once
 
-#include "store/building/bytesource.h"
+#include "formats/bytesource.h"
 
 #include <QByteArray>
 #include <QString>

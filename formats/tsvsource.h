@@ -3,8 +3,8 @@
 // and reports the first bad one with file and line.
 #pragma once
 
-#include "store/building/bytelines.h"
-#include "store/building/entrysource.h"
+#include "formats/bytelines.h"
+#include "formats/entrysource.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // they refuse what the project's own TSV reader refuses, with the same words.
 #pragma once
 
-#include "store/building/tsvsource.h"
+#include "formats/tsvsource.h"
 
 namespace store {
 
