@@ -1,6 +1,7 @@
 // sorbek-tool: command-line companion of the dictionary store. It starts without Qt, so that `lookup`, which
 // scripts call in loops, costs a few milliseconds; the subcommands that work on whole stores run in
 // sorbek-tool-store beside it, which this program replaces itself with.
+#include "store/core/engine.h"
 #include "store/core/secretfile.h"
 #include "store/engines/storefactory.h"
 #include "tools/lookup/lookupcommand.h"
@@ -52,6 +53,7 @@ int runStoreCommands(char *argv[]) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    store::startCryptoForOneStore();
     store::protectProcessSecrets();
     const std::string command = argc > 1 ? argv[1] : "";
     try {

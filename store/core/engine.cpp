@@ -3,9 +3,23 @@
 
 #include "store/core/storecodes.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 namespace store {
+
+void startCryptoForOneStore() {
+    // The store's cipher is looked up by its name, so that name is registered, alone; the digests and the
+    // key derivation are taken directly and need no names. The library's own error texts are never shown. Its
+    // tables are left to the end of the process rather than taken apart one by one before it (the engine
+    // wipes its keys itself as it closes).
+    if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
+                                OPENSSL_INIT_NO_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS |
+                                OPENSSL_INIT_NO_ATEXIT,
+                            nullptr) == 1)
+        EVP_add_cipher(EVP_aes_256_cbc());
+}
 
 namespace {
 // The password is a generated string of 16 letters and digits (about 95 bits, see keyfile.h), so stretching

@@ -12,6 +12,13 @@ namespace store {
 // Engine-wide settings, applied once before the first connection opens.
 void configureEngineOnce();
 
+// For a short-lived process that opens a store and ends (the command-line lookup): starts the crypto library
+// with the one cipher the engine asks for by name, without reading the system's crypto configuration and
+// without registering the names of every algorithm, which took most of a lookup's time. Call it first
+// thing, before anything else starts the library; a process that runs longer or uses the library otherwise
+// (TLS) leaves it to the library's own start.
+void startCryptoForOneStore();
+
 // Keys a freshly opened connection with the store password and applies the cipher settings: the current ones
 // for a new file, for an existing one whichever settings it was written with (stores of earlier builds keep
 // opening). Must run before the first statement on the connection. Returns SQLITE_OK, SQLITE_NOTADB when the
