@@ -4,6 +4,7 @@
 // lookups run, and the tool on the server. The searches every engine answers alike are the contract suite's
 // (test_store_contract).
 #include "formats/sourceformat.h"
+#include "store/building/dictionaryeditor.h"
 #include "store/core/database.h"
 #include "store/core/fulltext.h"
 #include "store/core/searchbox.h"
@@ -133,6 +134,7 @@ private slots:
     void importSwappedUnderLookups();
     void toolOnServer();
     void serverRestartedUnderReader();
+    void checkFindsAWordListThatDisagrees();
 
 private:
     std::string conninfo(const QString &role, const QString &passfile = {}, const QString &db = "sorbek") {
@@ -634,6 +636,20 @@ void TestServerStore::serverRestartedUnderReader() {
     QCOMPARE(told, 2);
     QVERIFY(m_server->start());
     QCOMPARE(lookUp(), std::optional<size_t>(1));
+}
+
+void TestServerStore::checkFindsAWordListThatDisagrees() {
+    const store::StoreAddress address = store::storeAddressNamed(reader(), {});
+    const QStringList before = store::openDictionaryEditor(address)->check().problems;
+    QVERIFY(!m_server->psql("DELETE FROM acr_wt_tj_list WHERE pos = 0").isNull());
+    const store::CheckReport report = store::openDictionaryEditor(address)->check();
+    QCOMPARE(report.problems.size(), before.size() + 1);
+    QVERIFY2(!report.problems.filter("acr_wt_tj: the word list holds 4 rows, the table 5").isEmpty(),
+             qPrintable(report.problems.join('\n')));
+    // Put right as an import leaves it.
+    srv::PgConnection db = srv::PgConnection::connect(editor());
+    importFixture(db, *m_fixture);
+    QCOMPARE(store::openDictionaryEditor(address)->check().problems, before);
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)

@@ -4,8 +4,8 @@
 // row, imports that fail or find nothing, and the refusals with their texts. The store file is always
 // checked; the server's half runs on a PostgreSQL server the test starts for itself (skipped, with the
 // reason, where Debian's server binaries are missing).
-#include "store/building/dictionaryeditor.h"
 #include "formats/sourceformat.h"
+#include "store/building/dictionaryeditor.h"
 #include "store/core/dictionarystore.h"
 #include "store/core/searchbox.h"
 #include "store/core/storedtext.h"
@@ -88,6 +88,8 @@ private slots:
     void editorsAndReaders();
     void exportGivesTheSources_data();
     void exportGivesTheSources();
+    void checkTellsWhatIsWrong_data();
+    void checkTellsWhatIsWrong();
 
 private:
     // One row per engine this machine can run, named by the engine (the data's first column, "engine").
@@ -618,6 +620,20 @@ void TestStoreContract::exportGivesTheSources() {
     QCOMPARE(file.readAll(), expected);
     QCOMPARE(result.rows, qint64((ruTj ? kTj : kRu).size()));
     QCOMPARE(result.repeatedHeadwords, qint64(ruTj ? 0 : 1));
+}
+
+void TestStoreContract::checkTellsWhatIsWrong_data() {
+    QTest::addColumn<QString>("engine");
+    ENGINE_ROWS({ QTest::addRow("%s", engine) << QString(engine); })
+}
+
+void TestStoreContract::checkTellsWhatIsWrong() {
+    QFETCH(QString, engine);
+    // The one thing to tell of the fixture: a headword it holds twice, as imports that allow it leave it.
+    const store::CheckReport report = store::openDictionaryEditor(readerAddress(engine))->check();
+    QCOMPARE(report.problems,
+             QStringList{"acr_wt_ru: 1 headword occurs more than once (2 rows): \"об\" (codes 8, 14)"});
+    QVERIFY(!report.lines.filter(QString::number(kRu.size()) + " rows").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStoreContract)

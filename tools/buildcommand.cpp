@@ -1,8 +1,8 @@
 #include "tools/buildcommand.h"
 
+#include "formats/tsvsource.h"
 #include "store/building/dictionaryeditor.h"
 #include "store/building/storebuilder.h"
-#include "formats/tsvsource.h"
 #include "store/engines/storefactory.h"
 #include "store/file/keyfile.h"
 #include "store/file/schema.h"

@@ -1,9 +1,10 @@
 #include "tools/exportcommand.h"
 
 #include "store/building/dictionaryeditor.h"
-#include "store/building/storereader.h"
 #include "store/building/tsvexport.h"
+#include "store/file/storeerror.h"
 #include "store/engines/storefactory.h"
+#include "tools/lookup/commandline.h"
 #include "tools/storeopening.h"
 #include "tools/subcommandline.h"
 

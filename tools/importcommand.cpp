@@ -1,7 +1,7 @@
 #include "tools/importcommand.h"
 
-#include "store/building/dictionaryeditor.h"
 #include "formats/sourceformat.h"
+#include "store/building/dictionaryeditor.h"
 #include "store/building/storebuilder.h"
 #include "store/engines/storefactory.h"
 #include "store/file/keyfile.h"

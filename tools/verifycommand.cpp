@@ -1,7 +1,8 @@
 #include "tools/verifycommand.h"
 
-#include "store/building/storebuilder.h"
-#include "store/building/storecheck.h"
+#include "store/building/dictionaryeditor.h"
+#include "store/engines/storefactory.h"
+#include "tools/lookup/commandline.h"
 #include "tools/storeopening.h"
 #include "tools/subcommandline.h"
 
@@ -86,31 +87,17 @@ int runVerifyCommand(const QStringList &arguments) {
 
     const store::StoreAddress where = resolveStoreAddress(parser.value(storeDir), parser.value(keyFile));
     // A blocked or missing user is one of the things to report, so it does not stop the check.
-    std::optional<store::StoreReader> reader = openStoreForReading(where, "verify");
-    if (!reader)
+    store::CheckReport report;
+    QString storeName;
+    try {
+        const std::unique_ptr<store::DictionaryEditor> editor = store::openDictionaryEditor(where);
+        storeName = editor->name();
+        report = editor->check();
+    } catch (const store::EngineError &e) {
+        std::fprintf(stderr, "sorbek-tool verify: %s\n", store::openFailureText(where, e).c_str());
         return kExitCannotOpen;
-
-    printLine(QStringLiteral("store: %1").arg(QFile::decodeName(QByteArray::fromStdString(where.location))));
-    store::CheckReport report = store::checkStore(reader->database());
-    const QString storePath = QFile::decodeName(QByteArray::fromStdString(where.location));
-    qint64 leftovers = 0;
-    for (const store::LeftoverTemporary &leftover : store::leftoverTemporaries(QFileInfo(storePath).path())) {
-        if (leftover.processAlive) {
-            report.lines << QStringLiteral("leftovers: %1 is being written by process %2 (an import at work)")
-                                .arg(leftover.path)
-                                .arg(leftover.pid);
-            continue;
-        }
-        ++leftovers;
-        report.problems << QStringLiteral("leftovers: %1 (%2 bytes) was left by an import or build that did "
-                                          "not finish (process %3 is gone); the next import or build removes "
-                                          "it, or remove it yourself")
-                               .arg(leftover.path)
-                               .arg(leftover.bytes)
-                               .arg(leftover.pid);
     }
-    if (leftovers == 0)
-        report.lines << QStringLiteral("leftovers: none");
+    printLine(QStringLiteral("store: %1").arg(storeName));
     for (const QString &line : report.lines)
         printLine(line);
     if (report.clean()) {

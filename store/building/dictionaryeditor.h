@@ -6,6 +6,7 @@
 
 #include "formats/entrysource.h"
 #include "store/building/storebuilder.h"
+#include "store/building/storecheck.h"
 #include "store/building/storesources.h"
 #include "store/building/tsvexport.h"
 
@@ -47,6 +48,10 @@ public:
     // Throws BuildError (SourceError for bad input, ImportCancelled when the progress callback stops it) or
     // StoreError; the store is then as it was.
     virtual ImportResult importEntries(ImportOptions options) = 0;
+
+    // Checks the whole store and says what it found (storecheck.h for the store file). Throws EngineError
+    // with a connect code when the store cannot be opened; what it finds wrong is in the report.
+    virtual CheckReport check() = 0;
 
     // Writes a direction to `outPath` as TSV (tsvexport.h), from one consistent view of it. Throws as
     // summaries() does, and ExportError.

@@ -74,6 +74,30 @@ ImportResult FileEditor::importEntries(ImportOptions options) {
     return importStore(std::move(options));
 }
 
+CheckReport FileEditor::check() {
+    StoreReader reader = openReader(m_storePath, m_keyFile);
+    CheckReport report = checkStore(reader.database());
+    qint64 leftovers = 0;
+    for (const LeftoverTemporary &leftover : leftoverTemporaries(QFileInfo(m_storePath).path())) {
+        if (leftover.processAlive) {
+            report.lines << QStringLiteral("leftovers: %1 is being written by process %2 (an import at work)")
+                                .arg(leftover.path)
+                                .arg(leftover.pid);
+            continue;
+        }
+        ++leftovers;
+        report.problems << QStringLiteral("leftovers: %1 (%2 bytes) was left by an import or build that did "
+                                          "not finish (process %3 is gone); the next import or build removes "
+                                          "it, or remove it yourself")
+                               .arg(leftover.path)
+                               .arg(leftover.bytes)
+                               .arg(leftover.pid);
+    }
+    if (leftovers == 0)
+        report.lines << QStringLiteral("leftovers: none");
+    return report;
+}
+
 ExportResult FileEditor::exportTable(DictTable table, const QString &outPath,
                                      const std::function<void(const ExportProgress &)> &progress) {
     StoreReader reader = openReader(m_storePath, m_keyFile);

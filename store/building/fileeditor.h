@@ -16,6 +16,7 @@ public:
     std::array<TableSummary, 2> summaries() override;
     bool mayEdit() override { return true; } // the file system says so when the new file is written
     ImportResult importEntries(ImportOptions options) override;
+    CheckReport check() override;
     ExportResult exportTable(DictTable table, const QString &outPath,
                              const std::function<void(const ExportProgress &)> &progress) override;
 

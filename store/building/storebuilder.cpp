@@ -1,8 +1,8 @@
 #include "store/building/storebuilder.h"
 
+#include "formats/tsvsource.h"
 #include "store/building/fulltextindex.h"
 #include "store/building/storesources.h"
-#include "formats/tsvsource.h"
 #include "store/core/engine.h"
 #include "store/core/openfailuretext.h"
 #include "store/core/storecodes.h"

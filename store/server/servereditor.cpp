@@ -1,6 +1,7 @@
 #include "store/server/servereditor.h"
 
 #include "formats/entrysource.h"
+#include "store/server/serversearch.h"
 #include "store/server/serverstore.h"
 
 #include <QElapsedTimer>
@@ -171,6 +172,72 @@ ImportResult ServerEditor::importEntries(ImportOptions options) {
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     result.carriedOver = true;
     return result;
+}
+
+CheckReport ServerEditor::check() {
+    CheckReport report;
+    const auto count = [this](DictTable table, const char *pattern) {
+        return m_db.exec(sql(pattern, table), {}, true).int64(0, 0);
+    };
+    for (const DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik}) {
+        const QLatin1String name(tableName(table));
+        if (m_db.exec("SELECT to_regclass($1) IS NOT NULL", {tableName(table)}, true).bytes(0, 0) != "t") {
+            report.problems << QStringLiteral("%1: the table is missing (import the dictionary)").arg(name);
+            continue;
+        }
+        const qint64 rows = count(table, "SELECT count(*) FROM %TABLE%");
+        const qint64 listed = count(table, "SELECT count(*) FROM %LIST%");
+        const qint64 indexed = count(table, "SELECT count(*) FROM %TABLE%_fts");
+        report.lines << QStringLiteral("%1: %2 rows").arg(name).arg(rows);
+        if (listed == rows)
+            report.lines << QStringLiteral("  word list: current, %1 rows").arg(listed);
+        else
+            report.problems << QStringLiteral("%1: the word list holds %2 rows, the table %3")
+                                   .arg(name)
+                                   .arg(listed)
+                                   .arg(rows);
+        if (indexed == rows)
+            report.lines << QStringLiteral("  article index: current, %1 articles").arg(indexed);
+        else
+            report.problems << QStringLiteral("%1: the article index holds %2 articles, the table %3")
+                                   .arg(name)
+                                   .arg(indexed)
+                                   .arg(rows);
+        // Repeated headwords, told as the store file's check tells them (the first few, with their codes).
+        const PgResult repeated = m_db.exec(
+            sql("SELECT wrd, count(*), string_agg(code::text, ', ' ORDER BY code) FROM %LIST% GROUP BY wrd "
+                "HAVING count(*) > 1 ORDER BY wrd",
+                table));
+        if (repeated.rows() > 0) {
+            qint64 repeatedRows = 0;
+            QStringList examples;
+            for (int i = 0; i < repeated.rows(); ++i) {
+                repeatedRows += repeated.int64(i, 1);
+                if (i < 5) {
+                    const std::string_view word = repeated.bytes(i, 0);
+                    const std::string_view codes = repeated.bytes(i, 2);
+                    examples << QStringLiteral("\"%1\" (codes %2)")
+                                    .arg(QString::fromUtf8(word.data(), qsizetype(word.size())),
+                                         QString::fromUtf8(codes.data(), qsizetype(codes.size())));
+                }
+            }
+            report.problems << QStringLiteral("%1: %2 %3 (%4 rows): %5%6")
+                                   .arg(name)
+                                   .arg(repeated.rows())
+                                   .arg(repeated.rows() == 1
+                                            ? QStringLiteral("headword occurs more than once")
+                                            : QStringLiteral("headwords occur more than once"))
+                                   .arg(repeatedRows)
+                                   .arg(examples.join(QStringLiteral(", ")),
+                                        repeated.rows() > 5 ? QStringLiteral(", …") : QString());
+        }
+        if (!ServerSearch(m_db, table).hasNearIndex())
+            report.problems
+                << QStringLiteral("%1: no index of near spellings (import the dictionary again)").arg(name);
+        else
+            report.lines << QStringLiteral("  near spellings: present");
+    }
+    return report;
 }
 
 ExportResult ServerEditor::exportTable(DictTable table, const QString &outPath,

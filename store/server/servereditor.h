@@ -19,6 +19,8 @@ public:
     std::array<TableSummary, 2> summaries() override;
     bool mayEdit() override;
     ImportResult importEntries(ImportOptions options) override;
+    // Each direction's word list, index of near spellings and article index against its table.
+    CheckReport check() override;
     ExportResult exportTable(DictTable table, const QString &outPath,
                              const std::function<void(const ExportProgress &)> &progress) override;
 
