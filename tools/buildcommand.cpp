@@ -7,6 +7,7 @@
 #include "store/file/keyfile.h"
 #include "store/file/schema.h"
 #include "tools/interruption.h"
+#include "tools/storeopening.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -85,32 +86,18 @@ int runBuildCommand(const QStringList &arguments) {
         printErr(QStringLiteral("build: --tj-ru, --ru-tj and --out (or --store) are required (see --help)"));
         return 2;
     }
-    // --out names the dictionary directory; --store names a store as lookup's --store does.
-    const QString given = parser.isSet(out) ? parser.value(out) : parser.value(storeOption);
-    const QString target =
-        parser.isSet(out) && !given.endsWith(QLatin1Char('/')) ? given + QLatin1Char('/') : given;
-    const store::StoreAddress address = store::storeAddressNamed(
-        QFile::encodeName(target).toStdString(), QFile::encodeName(parser.value(key)).toStdString());
-    std::unique_ptr<store::DictionaryEditor> editor;
-    bool existing = false;
-    try {
-        editor = store::openDictionaryEditor(address);
-        existing = editor->holdsStore();
-    } catch (const store::EngineError &e) {
-        std::fprintf(stderr, "build failed: %s\n", store::openFailureText(address, e).c_str());
+    TargetStore target =
+        openTargetStore(parser.isSet(out) ? std::optional(parser.value(out)) : std::nullopt,
+                        parser.value(storeOption), parser.value(key), "build failed: ", "build failed: ");
+    if (!target.editor)
         return 1;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "build failed: %s\n", e.what());
-        return 1;
-    }
+    const std::unique_ptr<store::DictionaryEditor> editor = std::move(target.editor);
+    const bool existing = target.existing;
     const QString storePath = editor->name();
 
     store::BuildOptions options;
     options.tajikRussianSource = parser.value(ru);
     options.russianTajikSource = parser.value(tj);
-    options.targetDirectory =
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(address.location))).path();
-    options.keyFile = QFile::decodeName(QByteArray::fromStdString(address.keyFile));
     if (parser.isSet(lang)) {
         bool ok = false;
         options.lang = parser.value(lang).toInt(&ok);

@@ -2,8 +2,8 @@
 
 #include "store/building/dictionaryeditor.h"
 #include "store/building/tsvexport.h"
-#include "store/file/storeerror.h"
 #include "store/engines/storefactory.h"
+#include "store/file/storeerror.h"
 #include "tools/lookup/commandline.h"
 #include "tools/storeopening.h"
 #include "tools/subcommandline.h"

@@ -7,6 +7,7 @@
 #include "store/file/keyfile.h"
 #include "store/file/schema.h"
 #include "tools/interruption.h"
+#include "tools/storeopening.h"
 #include "tools/subcommandline.h"
 
 #include <QCommandLineParser>
@@ -299,25 +300,13 @@ int runImportCommand(const QStringList &arguments) {
         }
     }
 
-    // --out names the dictionary directory; --store names a store as lookup's --store does (a directory, or a
-    // server).
-    const QString given = parser.isSet(out) ? parser.value(out) : parser.value(storeOption);
-    const QString target =
-        parser.isSet(out) && !given.endsWith(QLatin1Char('/')) ? given + QLatin1Char('/') : given;
-    const store::StoreAddress address = store::storeAddressNamed(
-        QFile::encodeName(target).toStdString(), QFile::encodeName(parser.value(key)).toStdString());
-    std::unique_ptr<store::DictionaryEditor> editor;
-    bool existing = false;
-    try {
-        editor = store::openDictionaryEditor(address);
-        existing = editor->holdsStore();
-    } catch (const store::EngineError &e) {
-        std::fprintf(stderr, "sorbek-tool import: %s\n", store::openFailureText(address, e).c_str());
+    TargetStore target = openTargetStore(parser.isSet(out) ? std::optional(parser.value(out)) : std::nullopt,
+                                         parser.value(storeOption), parser.value(key),
+                                         "sorbek-tool import: ", "sorbek-tool import: failed: ");
+    if (!target.editor)
         return kExitFailed;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "sorbek-tool import: failed: %s\n", e.what());
-        return kExitFailed;
-    }
+    const std::unique_ptr<store::DictionaryEditor> editor = std::move(target.editor);
+    const bool existing = target.existing;
     const QString storeName = editor->name();
     if (existing && !parser.isSet(replace) && !parser.isSet(append)) {
         line.usageError(

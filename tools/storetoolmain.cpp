@@ -1,5 +1,6 @@
-// sorbek-tool-store: the subcommands of sorbek-tool that build, import, export and verify whole stores, on
-// Qt. sorbek-tool runs it for them (the lookup stays in sorbek-tool itself, which starts without Qt).
+// sorbek-tool-store: the subcommands of sorbek-tool that build, import, export and verify whole stores, and
+// pg-roles, on Qt; sorbek-tool runs it for them. The lookup stays in sorbek-tool itself, which starts without
+// Qt, except for a store whose engine only this program has (a server), which sorbek-tool sends here.
 #include "store/file/keyfile.h"
 #include "tools/buildcommand.h"
 #include "tools/exportcommand.h"

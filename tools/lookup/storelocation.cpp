@@ -40,7 +40,8 @@ std::string runningToolDirectory() {
 const char *const kStoreLocationHelp =
     "STORE AND KEY FILE\n"
     "    The store is the first of:\n"
-    "      1. --store DIR: DIR/sorbek.ADD (DIR may also name the store file itself);\n"
+    "      1. --store DIR: DIR/sorbek.ADD (DIR may also name the store file itself, or a PostgreSQL\n"
+    "         server: postgresql://..., service=NAME, host=..., dbname=...);\n"
     "      2. the environment variable SORBEK_STORE, read the same way;\n"
     "      3. the installation, as the program finds it. The program's directory is ../lib/sorbek/ from the\n"
     "         tool's real path (or ../app/ in a build tree, where the tool is tools/sorbek-tool). When it\n"
@@ -48,7 +49,7 @@ const char *const kStoreLocationHelp =
     "         by default DBase/ in the program's directory. Otherwise each user has their own:\n"
     "         DBF_PATH of $XDG_CONFIG_HOME/sorbek/dezodadi.ini (when there is one), by default\n"
     "         $XDG_DATA_HOME/sorbek/DBase/ ($XDG_CONFIG_HOME defaults to ~/.config, $XDG_DATA_HOME to\n"
-    "         ~/.local/share).\n"
+    "         ~/.local/share). ENGINE=postgresql with CONNINFO in its [STORE] section names a server.\n"
     "    The key file is the first of --key-file FILE, SORBEK_KEY_FILE, sorbek.key in the parent of the "
     "store's\n"
     "    directory when the store came from 1 or 2 (where `sorbek-tool build` puts it), and KEY_FILE of\n"
