@@ -10,8 +10,8 @@
 //                                              real importer and times each stage (reading, word list, index)
 // DIR holds DBase/sorbek.ADD and sorbek.key, as bench/common.sh prepares them.
 #include "bench/benchstore.h"
-#include "store/building/storebuilder.h"
 #include "formats/tsvsource.h"
+#include "store/building/storebuilder.h"
 #include "store/core/database.h"
 #include "store/core/fulltext.h"
 #include "store/core/secretfile.h"

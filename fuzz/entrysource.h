@@ -2,9 +2,9 @@
 // and the way a fuzz target drives a reader over a whole file.
 #pragma once
 
-#include "fuzz/fuzzinput.h"
 #include "formats/bytesource.h"
 #include "formats/tsvsource.h"
+#include "fuzz/fuzzinput.h"
 #include "store/file/utf8field.h"
 
 #include <cstring>

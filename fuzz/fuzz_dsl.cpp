@@ -1,8 +1,8 @@
 // The ABBYY Lingvo DSL reader on arbitrary bytes, read from memory as from any stream: encoding detection,
 // comments, cards, sub-cards and markup, all the way to the entries. Inputs of odd length keep characters
 // beyond U+FFFF, the others refuse them.
-#include "fuzz/entrysource.h"
 #include "formats/dslsource.h"
+#include "fuzz/entrysource.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::silenceQtWarnings();

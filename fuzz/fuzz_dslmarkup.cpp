@@ -1,8 +1,8 @@
 // The DSL markup alone, without the file reader's cost per run: the input as UTF-8 text, its first line a
 // headword line and the rest the card's body lines. Headword expansion, the "~" form and the card text either
 // succeed within their promises or fail with a DslError naming a line of the card.
-#include "fuzz/fuzzinput.h"
 #include "formats/dslmarkup.h"
+#include "fuzz/fuzzinput.h"
 
 #include <QSet>
 

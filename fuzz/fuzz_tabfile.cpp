@@ -1,7 +1,7 @@
 // The StarDict tabfile reader on arbitrary bytes, read from memory as from any stream, as fuzz_tsvsource does
 // for the TSV reader: inputs of odd length are read keeping invalid UTF-8, the others strictly.
-#include "fuzz/entrysource.h"
 #include "formats/tabfilesource.h"
+#include "fuzz/entrysource.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::silenceQtWarnings();

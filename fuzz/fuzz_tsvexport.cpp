@@ -2,9 +2,9 @@
 // builder's reader gives the same headword and article bytes in the same order, or the export refuses the
 // table naming a row the form cannot carry. Input: rows of [headword length: 1 byte][headword][article
 // length: 2 bytes, little endian, 0xFFFF for a null article][article], at most eight.
+#include "formats/tsvsource.h"
 #include "fuzz/fuzzinput.h"
 #include "store/building/tsvexport.h"
-#include "formats/tsvsource.h"
 #include "store/file/schema.h"
 #include "store/file/sqlite.h"
 

@@ -2,8 +2,8 @@
 // obeys the source rules, and a bad line ends the read with an error naming the file instead of a crash.
 // Inputs of odd length are read keeping invalid UTF-8, the others strictly (one reading per input keeps the
 // runs fast).
-#include "fuzz/entrysource.h"
 #include "formats/tsvsource.h"
+#include "fuzz/entrysource.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::silenceQtWarnings();

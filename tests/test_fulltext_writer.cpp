@@ -6,11 +6,11 @@
 // finds it in step, and the search finds the same entries. The builder gathers the articles as it writes the
 // rows: after an import that appends, refills or carries a table over, the index is the one its rows, read
 // back, give.
+#include "formats/tsvsource.h"
 #include "store/building/fts4segment.h"
 #include "store/building/fulltextindex.h"
 #include "store/building/storebuilder.h"
 #include "store/building/storecheck.h"
-#include "formats/tsvsource.h"
 #include "store/core/database.h"
 #include "store/core/fulltext.h"
 #include "tests/support/storefixture.h"

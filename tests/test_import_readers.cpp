@@ -5,8 +5,8 @@
 #include "formats/dslmarkup.h"
 #include "formats/dslsource.h"
 #include "formats/tabfilesource.h"
-#include "store/building/tsvexport.h"
 #include "formats/tsvsource.h"
+#include "store/building/tsvexport.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,9 +1,9 @@
 // Suggestions on stores made by our builder: which headwords, in which order, from the index and from the
 // table itself alike (short headwords too, whose forms the index itself holds); the folded search's order;
 // an index of another shape is not read; and an import that adds to a table keeps both in step.
+#include "formats/tsvsource.h"
 #include "store/building/storebuilder.h"
 #include "store/building/storecheck.h"
-#include "formats/tsvsource.h"
 #include "store/core/suggestions.h"
 #include "store/core/wordlistsearch.h"
 #include "tests/support/storefixture.h"

@@ -7,8 +7,8 @@
 // file behind. No exception escapes.
 #pragma once
 
-#include "store/building/dictionaryeditor.h"
 #include "formats/sourceformat.h"
+#include "store/building/dictionaryeditor.h"
 #include "store/core/tablenames.h"
 
 #include <QString>
