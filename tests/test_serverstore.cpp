@@ -22,6 +22,7 @@
 #include "tests/support/storefixture.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <atomic>
@@ -113,6 +114,7 @@ private slots:
     void toolOnServer();
     void serverRestartedUnderReader();
     void checkFindsAWordListThatDisagrees();
+    void directionNeverImportedReadsAsEmpty();
 
 private:
     std::string conninfo(const QString &role, const QString &passfile = {}, const QString &db = "sorbek") {
@@ -628,6 +630,31 @@ void TestServerStore::checkFindsAWordListThatDisagrees() {
     srv::PgConnection db = srv::PgConnection::connect(editor());
     importFixture(db, *m_fixture);
     QCOMPARE(store::openDictionaryEditor(address)->check().problems, before);
+}
+
+void TestServerStore::directionNeverImportedReadsAsEmpty() {
+    // A new database set up as the administrator is told to, into which an editor imports one direction
+    // alone: the other direction's tables are made empty, and readers may read them.
+    QVERIFY2(!m_server->psql("CREATE DATABASE onedirection").isNull(), qPrintable(m_server->failure()));
+    QString setUp = QString::fromStdString(srv::rolesSql("onedirection"));
+    setUp.remove(QRegularExpression("^CREATE ROLE [^\n]*\n", QRegularExpression::MultilineOption));
+    QVERIFY2(!m_server->psql(setUp, "onedirection").isNull(), qPrintable(m_server->failure()));
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/tj-ru.tsv";
+    StoreFixture::writeTsv(source, {{"китоб", "книга"}});
+    const QString as = " passfile=" + m_passfile;
+    Run run =
+        tool({"import", "--store", m_server->conninfo("onedirection", "editor1") + as, "--tj-ru", source});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QString readerInfo = m_server->conninfo("onedirection", "reader1") + as;
+    run = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "книга"});
+    QVERIFY2(run.exitCode == 1, run.err.constData()); // nothing found, not "permission denied" (exit 3)
+    QVERIFY2(!run.err.contains("permission denied"), run.err.constData());
+    run = tool({"lookup", "--store", readerInfo, "--fulltext", "--direction", "ru-tj", "книга"});
+    QVERIFY2(run.exitCode == 1, run.err.constData());
+    run = tool({"lookup", "--store", readerInfo, "китоб"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("китоб\nкнига\n"));
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)

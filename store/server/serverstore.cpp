@@ -96,6 +96,11 @@ ALTER INDEX %T%_list_next_wrd RENAME TO %T%_list_wrd;
 ALTER INDEX %T%_list_next_fold RENAME TO %T%_list_fold;
 ALTER INDEX %T%_list_next_code RENAME TO %T%_list_code;
 ALTER INDEX %T%_near_next_pkey RENAME TO %T%_near_pkey;
+)SQL";
+
+// What readers may read of a direction: every table a search touches. Given to each table as it is made,
+// empty or imported, so that a direction never imported reads as empty rather than as forbidden.
+constexpr const char *kReaderGrants = R"SQL(
 DO $$ BEGIN
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'sorbek_reader') THEN
     GRANT SELECT ON %T%, %T%_list, %T%_fts, %T%_near TO sorbek_reader;
@@ -364,12 +369,16 @@ void ensureSchema(PgConnection &db) {
                           tableSql(kArticleIndexes, table, "", "1"));
             db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, 0) ON CONFLICT DO NOTHING",
                     {tableName(table)});
+            db.execScript(tableSql(kReaderGrants, table));
         }
         // A dictionary imported before the index of near spellings gets an empty one, which the next
         // import fills: the swap locks every table it replaces.
         if (!tableExists(db, nearIndexTable(table)))
             db.execScript(tableSql("CREATE TABLE %T%_near (key bigint NOT NULL, postings bytea NOT NULL);"
-                                   "ALTER TABLE %T%_near ADD CONSTRAINT %T%_near_pkey PRIMARY KEY (key);",
+                                   "ALTER TABLE %T%_near ADD CONSTRAINT %T%_near_pkey PRIMARY KEY (key);"
+                                   "DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
+                                   "'sorbek_reader') THEN GRANT SELECT ON %T%_near TO sorbek_reader; END IF; "
+                                   "END $$;",
                                    table));
     }
 }
@@ -539,7 +548,8 @@ TableImportResult importTable(PgConnection &db, DictTable table,
     db.execScript("BEGIN");
     db.execScript(tableSql("LOCK TABLE %T%_near, %T%_list, %T%_fts, %T% IN ACCESS EXCLUSIVE MODE;", table) +
                   tableSql(kDropGeneration, table) + tableSql(kRenameNext, table) +
-                  tableSql(kRenameNextHalf, table, "", "0") + tableSql(kRenameNextHalf, table, "", "1"));
+                  tableSql(kRenameNextHalf, table, "", "0") + tableSql(kRenameNextHalf, table, "", "1") +
+                  tableSql(kReaderGrants, table));
     db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, $2) "
             "ON CONFLICT (name) DO UPDATE SET rows = EXCLUDED.rows",
             {tableName(table), std::int64_t(keys.size())});
