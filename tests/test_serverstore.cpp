@@ -115,6 +115,9 @@ private slots:
     void serverRestartedUnderReader();
     void checkFindsAWordListThatDisagrees();
     void directionNeverImportedReadsAsEmpty();
+    void buildDoesNotReplaceADictionary();
+    void malformedConnectionStringHidesThePassword_data();
+    void malformedConnectionStringHidesThePassword();
 
 private:
     std::string conninfo(const QString &role, const QString &passfile = {}, const QString &db = "sorbek") {
@@ -655,6 +658,49 @@ void TestServerStore::directionNeverImportedReadsAsEmpty() {
     run = tool({"lookup", "--store", readerInfo, "китоб"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray("китоб\nкнига\n"));
+}
+
+void TestServerStore::buildDoesNotReplaceADictionary() {
+    // build promises a new store: over a server that holds a dictionary it stops, as over a store file.
+    QTemporaryDir dir;
+    const QString tjRu = dir.path() + "/tj-ru.tsv";
+    const QString ruTj = dir.path() + "/ru-tj.tsv";
+    StoreFixture::writeTsv(tjRu, {{"нав", "новый"}});
+    StoreFixture::writeTsv(ruTj, {{"новый", "нав"}});
+    const QString before = m_server->psql("SELECT count(*) FROM acr_wt_ru").trimmed();
+    const Run run =
+        tool({"build", "--store", QString::fromStdString(editor()), "--tj-ru", tjRu, "--ru-tj", ruTj});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("exists: building would discard"), run.err.constData());
+    QCOMPARE(m_server->psql("SELECT count(*) FROM acr_wt_ru").trimmed(), before);
+}
+
+void TestServerStore::malformedConnectionStringHidesThePassword_data() {
+    QTest::addColumn<QString>("store");
+    QTest::newRow("a percent sign in the password") << "postgresql://anna:S3cret%zz@/sorbek";
+    QTest::newRow("a bracket missing after it") << "postgresql://anna:S3cret@[::1/sorbek";
+    QTest::newRow("an unterminated quote") << "host=/tmp password='S3cret user=anna";
+    QTest::newRow("a bare word") << "host=/tmp S3cret";
+}
+
+void TestServerStore::malformedConnectionStringHidesThePassword() {
+    QFETCH(QString, store);
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/tj-ru.tsv";
+    StoreFixture::writeTsv(source, {{"китоб", "книга"}});
+    QProcessEnvironment withStore = QProcessEnvironment::systemEnvironment();
+    withStore.insert("SORBEK_STORE", store);
+    const QList<Run> runs = {tool({"lookup", "--store", store, "китоб"}),
+                             tool({"lookup", "китоб"}, withStore),
+                             tool({"lookup", "--fulltext", "--store", store, "китоб"}),
+                             tool({"import", "--store", store, "--replace", "--tj-ru", source}),
+                             tool({"export", "--store", store, "--table", "ru", "--out", "-"}),
+                             tool({"verify", "--store", store})};
+    for (const Run &run : runs) {
+        QVERIFY2(run.exitCode != 0, run.err.constData());
+        QVERIFY2(run.err.contains("the connection string cannot be read"), run.err.constData());
+        QVERIFY2(!run.err.contains("S3cret") && !run.out.contains("S3cret"), run.err.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)

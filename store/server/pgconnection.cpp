@@ -48,6 +48,22 @@ std::string trimmedMessage(const char *message) {
     return text;
 }
 
+// The message with each double-quoted part replaced by an ellipsis.
+std::string withoutQuotedText(const std::string &message) {
+    std::string out;
+    bool quoted = false;
+    for (const char c : message) {
+        if (c == '"') {
+            if (!quoted)
+                out += "\"…\"";
+            quoted = !quoted;
+        } else if (!quoted) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // The value of one key of a conninfo, or of the URI, as libpq reads it.
 std::string conninfoValue(const std::string &conninfo, const char *key) {
     char *error = nullptr;
@@ -112,6 +128,19 @@ PgConnection PgConnection::connect(const std::string &conninfo) {
 }
 
 void PgConnection::reconnect() {
+    // libpq's reasons for a string it cannot read quote the string, or the part of it where reading stopped,
+    // which may be the password (a percent sign in it, a bracket missing after it): the reason is kept, the
+    // quoted text is not.
+    char *parseError = nullptr;
+    PQconninfoOption *parsed = pq().PQconninfoParse(m_conninfo.c_str(), &parseError);
+    if (!parsed) {
+        std::string reason = parseError ? trimmedMessage(parseError) : std::string("it cannot be read");
+        if (parseError)
+            pq().PQfreemem(parseError);
+        throw EngineError(1, "the connection string cannot be read: " + withoutQuotedText(reason) +
+                                 " (the string is not shown: it may hold a password)");
+    }
+    pq().PQconninfoFree(parsed);
     m_conn.reset(pq().PQconnectdb(m_conninfo.c_str()));
     if (!m_conn)
         throw EngineError(kStoreBusy, "out of memory while connecting");
