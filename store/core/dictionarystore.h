@@ -42,12 +42,13 @@ struct OpenRequest {
     // The user the store is opened as, where the engine keeps its own users (the store file's Users table);
     // empty: none is checked.
     std::string user;
-    // A password the caller already holds (the program's tests), used instead of reading the key file.
+    // A password the caller already holds (tests of the connect procedure), used instead of reading the key
+    // file.
     std::optional<std::string> password;
 };
 
-// The server went away (or a file is held by another process): the caller may try again later, and the
-// next call after the store is back works without a new open. Code kStoreBusy.
+// The store cannot be reached for now (a server gone away): the caller may try again later, and the next call
+// after the store is back works without a new open. Code kStoreBusy.
 class StoreUnreachable : public EngineError {
 public:
     explicit StoreUnreachable(const std::string &text) : EngineError(kStoreBusy, text) {}
