@@ -7,7 +7,6 @@
 #include "store/datamodule/dmain.h"
 #include "store/datamodule/storeconnection.h"
 #include "store/engines/storefactory.h"
-#include "store/file/keyfile.h"
 #include "ui/about/fabout.h"
 #include "ui/common/apptitle.h"
 #include "ui/common/fonts.h"

@@ -5,7 +5,6 @@
 #include "store/file/keyfile.h"
 #include "store/file/schema.h"
 
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -56,21 +55,6 @@ QString keyFileFailureMessage(const KeyFileProblem &problem, const QString &keyF
         return QStringLiteral("Файл ключа пуст: ") + keyFile;
     }
     return QStringLiteral("Файл ключа не подходит: ") + keyFile;
-}
-
-std::optional<QByteArray> readStorePassword(const QString &dbfPath, const QString &keyFile,
-                                            QString *failure) {
-    KeyFileProblem problem;
-    std::optional<QByteArray> password = readKeyFile(keyFile, &problem);
-    if (password)
-        return password;
-    if (failure) {
-        const QString path = storePathFor(dbfPath);
-        *failure = QFileInfo(path).isFile()
-                       ? keyFileFailureMessage(problem, keyFile)
-                       : connectFailureMessage(StoreError(kStoreNotFound, QString()), path);
-    }
-    return std::nullopt;
 }
 
 std::optional<QString> ConnectAgain(StoreConnection &connection) {

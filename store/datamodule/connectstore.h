@@ -25,11 +25,6 @@ QString connectFailureMessage(const StoreError &error, const QString &storePath)
 // may read or write, the command that fixes it. The program's own words for what the tools say in theirs.
 QString keyFileFailureMessage(const KeyFileProblem &problem, const QString &keyFile);
 
-// The store password from the key file, for the store in the dictionary directory dbfPath; nullopt with the
-// one message for the user when there is none. A store that is not there is named first, as the tools do:
-// no key could open it.
-std::optional<QByteArray> readStorePassword(const QString &dbfPath, const QString &keyFile, QString *failure);
-
 // Connects the data module's connection to the store at the address: true when connected. On a failure,
 // showMessage is called once (the fixed texts for the four known codes and for a key file that gives no
 // password, else the store's own text) and the result is false; any other error passes through unchanged.
