@@ -5,7 +5,6 @@
 #include "store/file/keyfile.h"
 #include "store/file/schema.h"
 
-
 #include <cerrno>
 #include <cstring>
 
