@@ -34,6 +34,11 @@ QString text(const std::string &bytes) {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
+bool writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
 store::DictTable tableOf(bool ruTj) {
     return ruTj ? store::DictTable::RussianTajik : store::DictTable::TajikRussian;
 }
@@ -440,10 +445,7 @@ void TestStoreContract::failedImportChangesNothing() {
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString file = dir.filePath("ru-tj.tsv");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(source);
-    out.close();
+    QVERIFY(writeBytes(file, source));
     store::ImportOptions options;
     options.existing = store::ExistingStore::Replace;
     store::addSourceFile(options, store::DictTable::RussianTajik, store::SourceFormat::Tsv, file, false);
@@ -474,10 +476,7 @@ void TestStoreContract::sourcesWithoutEntriesRefused() {
     QFETCH(QByteArray, source);
     QTemporaryDir dir;
     const QString file = dir.filePath("empty.tsv");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(source);
-    out.close();
+    QVERIFY(writeBytes(file, source));
     const auto import = [&](bool allowEmpty) {
         store::ImportOptions options;
         options.existing = store::ExistingStore::Replace;
