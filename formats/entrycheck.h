@@ -15,4 +15,8 @@ enum class TextOrigin {
 // zero byte, or (unless keepInvalidUtf8) text the store would not read back faithfully.
 void checkEntry(const SourceEntry &entry, const QString &path, TextOrigin origin, bool keepInvalidUtf8);
 
+// The reason checkEntry would give, or an empty string for an entry it takes: for the readers that skip a bad
+// entry of a damaged dictionary instead of stopping.
+QString entryFault(const SourceEntry &entry, TextOrigin origin, bool keepInvalidUtf8);
+
 } // namespace store

@@ -1,6 +1,8 @@
 #include "formats/sourceformat.h"
 
+#include "formats/dictdsource.h"
 #include "formats/dslsource.h"
+#include "formats/stardictsource.h"
 #include "formats/tabfilesource.h"
 #include "formats/tsvsource.h"
 
@@ -15,6 +17,10 @@ std::optional<SourceFormat> sourceFormatNamed(const QString &name) {
         return SourceFormat::Tabfile;
     if (name == u"dsl")
         return SourceFormat::Dsl;
+    if (name == u"stardict")
+        return SourceFormat::Stardict;
+    if (name == u"dictd")
+        return SourceFormat::Dictd;
     return std::nullopt;
 }
 
@@ -26,6 +32,10 @@ std::optional<SourceFormat> sourceFormatOfFile(const QString &path) {
         return SourceFormat::Tabfile;
     if (suffix == u"dsl")
         return SourceFormat::Dsl;
+    if (suffix == u"ifo")
+        return SourceFormat::Stardict;
+    if (suffix == u"index")
+        return SourceFormat::Dictd;
     return std::nullopt;
 }
 
@@ -37,12 +47,17 @@ const char *sourceFormatName(SourceFormat format) {
         return "tabfile";
     case SourceFormat::Dsl:
         return "dsl";
+    case SourceFormat::Stardict:
+        return "stardict";
+    case SourceFormat::Dictd:
+        return "dictd";
     }
     return "";
 }
 
 bool formatRepeatsHeadwords(SourceFormat format) {
-    return format == SourceFormat::Tabfile;
+    return format == SourceFormat::Tabfile || format == SourceFormat::Stardict ||
+           format == SourceFormat::Dictd;
 }
 
 std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8) {
@@ -53,6 +68,10 @@ std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString 
         return std::make_unique<TabfileSource>(path, TabfileSource::Options{keepInvalidUtf8});
     case SourceFormat::Dsl:
         return std::make_unique<DslSource>(path, DslSource::Options{keepInvalidUtf8});
+    case SourceFormat::Stardict:
+        return std::make_unique<StardictSource>(path, StardictSource::Options{keepInvalidUtf8, false});
+    case SourceFormat::Dictd:
+        return std::make_unique<DictdSource>(path, DictdSource::Options{keepInvalidUtf8, false});
     }
     return nullptr;
 }

@@ -10,19 +10,22 @@
 namespace store {
 
 enum class SourceFormat {
-    Tsv,     // the project's own form (as the builder reads it)
-    Tabfile, // StarDict tabfile
-    Dsl,     // ABBYY Lingvo DSL
+    Tsv,      // the project's own form (as the builder reads it)
+    Tabfile,  // StarDict tabfile
+    Dsl,      // ABBYY Lingvo DSL
+    Stardict, // StarDict .ifo with its .idx, .dict and .syn
+    Dictd,    // dictd .index with its .dict
 };
 
-// "tsv", "tabfile" or "dsl"; nullopt for anything else.
+// "tsv", "tabfile", "dsl", "stardict" or "dictd"; nullopt for anything else.
 std::optional<SourceFormat> sourceFormatNamed(const QString &name);
-// The format a file name suggests: .tsv, .tab/.txt (tabfile), .dsl; nullopt when it suggests none.
+// The format a file name suggests: .tsv, .tab/.txt (tabfile), .dsl, .ifo (stardict), .index (dictd);
+// nullopt when it suggests none.
 std::optional<SourceFormat> sourceFormatOfFile(const QString &path);
 const char *sourceFormatName(SourceFormat format);
 
 // Whether the format allows a headword more than once: a tabfile lists each sense of a word on a line of its
-// own.
+// own, and StarDict and dictd dictionaries may give a word several entries.
 bool formatRepeatsHeadwords(SourceFormat format);
 
 std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8);

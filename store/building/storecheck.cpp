@@ -1,5 +1,6 @@
 #include "store/building/storecheck.h"
 
+#include "formats/sourceformat.h"
 #include "store/building/fulltextindex.h"
 #include "store/core/fulltext.h"
 #include "store/core/letterfold.h"
@@ -590,7 +591,7 @@ private:
             if (table != QLatin1String(tableName(DictTable::TajikRussian)) &&
                 table != QLatin1String(tableName(DictTable::RussianTajik)))
                 badTable.add(where + QStringLiteral(": \"%1\"").arg(table));
-            if (format != u"tsv" && format != u"tabfile" && format != u"dsl")
+            if (!sourceFormatNamed(format))
                 badFormat.add(where + QStringLiteral(": \"%1\"").arg(format));
             if (!q.isInteger(3) || q.int64(3) < 0)
                 badRows.add(where);

@@ -17,7 +17,7 @@ class SqlDatabase;
 struct SourceRecord {
     DictTable table = DictTable::TajikRussian;
     QString file;   // the path as the import was given it, made absolute ("-" for standard input)
-    QString format; // "tsv", "tabfile" or "dsl"
+    QString format; // a name sourceFormatNamed() knows: "tsv", "tabfile", "dsl", "stardict", "dictd"
     qint64 rows = 0;
     QDateTime imported; // UTC
 };
