@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth
   clang-14 libclang-rt-14-dev clang-format-14
   dpkg-dev file desktop-file-utils appstream lintian
+  dictzip
 )
 
 missing=()
