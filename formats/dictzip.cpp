@@ -29,7 +29,7 @@ public:
 
     // Up to `length` bytes at `offset`; fewer only at the end of the file.
     QByteArray readAt(qint64 offset, qint64 length) {
-        if (offset >= m_size || length <= 0)
+        if (offset < 0 || offset >= m_size || length <= 0)
             return {};
         const qint64 wanted = std::min(length, m_size - offset);
         QByteArray out(qsizetype(wanted), Qt::Uninitialized);
