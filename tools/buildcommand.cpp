@@ -151,6 +151,8 @@ int runBuildCommand(const QStringList &arguments) {
                     QFile::encodeName(storePath).constData(), static_cast<long long>(result.tajikRussianRows),
                     static_cast<long long>(result.russianTajikRows), result.seconds,
                     result.keyFileCreated ? " (new key file created)" : "");
+        for (const QString &note : result.notes)
+            printErr(QStringLiteral("build: note: %1").arg(note));
         return 0;
     } catch (const std::exception &e) {
         interruptionHandled();

@@ -360,6 +360,8 @@ int runImportCommand(const QStringList &arguments) {
                     static_cast<long long>(result.russianTajikAdded), result.seconds,
                     result.seconds > 0 ? double(read) / result.seconds : 0.0,
                     result.keyFileCreated ? " (new key file created)" : "");
+        for (const QString &note : result.notes)
+            std::fprintf(stderr, "sorbek-tool import: note: %s\n", note.toLocal8Bit().constData());
         return kExitImported;
     } catch (const std::exception &e) {
         interruptionHandled();

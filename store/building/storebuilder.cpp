@@ -676,6 +676,7 @@ BuildResult buildResultOf(const ImportResult &imported) {
     result.russianTajikRows = imported.russianTajikRows;
     result.seconds = imported.seconds;
     result.keyFileCreated = imported.keyFileCreated;
+    result.notes = imported.notes;
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "store/file/schema.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,7 @@ struct BuildResult {
     qint64 russianTajikRows = 0;
     double seconds = 0;
     bool keyFileCreated = false;
+    QStringList notes; // see ImportResult
 };
 
 // Throws BuildError (or SourceError for a bad source line) with a message naming file and line.
@@ -125,6 +127,7 @@ struct ImportResult {
     double seconds = 0;
     bool keyFileCreated = false;
     bool carriedOver = false; // an existing store's content was kept
+    QStringList notes;        // what the user should know of an import that succeeded, a line each
 };
 
 // The general form of buildStore: entries from any readers, with the existing store discarded, refilled or

@@ -236,6 +236,14 @@ std::vector<std::u16string> queryWords(std::u16string_view query) {
     return wordsOf(searchForm(query));
 }
 
+bool searchableQuery(const std::vector<std::u16string> &words) {
+    if (words.empty() || words.size() > kMostQueryWords)
+        return false;
+    return std::all_of(words.begin(), words.end(), [](const std::u16string &word) {
+        return text::utf16ToUtf8(word).size() <= kLongestIndexedWord;
+    });
+}
+
 std::string matchExpression(const std::vector<std::u16string> &words,
                             const std::vector<std::string> &frequent) {
     // A word holds no quote, blank, star or other ASCII sign (they all part words), so quoting cannot be
@@ -337,7 +345,8 @@ std::optional<Hit> Search::readHit(std::int64_t code, const std::vector<std::u16
     Hit hit;
     hit.code = code;
     hit.headword = decodeStoredText(characterValue(m_row.bytes(0)));
-    std::u16string text = decodeStoredText(m_row.bytes(1));
+    hit.article = std::string(m_row.bytes(1));
+    std::u16string text = decodeStoredText(hit.article);
     m_row.reset();
     const std::vector<std::u16string_view> lines = articleLines(text);
     hit.lineIndex = matchingLine(lines, words);
@@ -412,7 +421,7 @@ Result Search::find(std::u16string_view query, std::size_t limit) {
         return result;
     }
     const std::vector<std::u16string> words = queryWords(query);
-    if (words.empty() || limit == 0)
+    if (!searchableQuery(words) || limit == 0)
         return result;
     if (words.size() > 1 && findAmongFew(words, limit, result))
         return result;

@@ -80,6 +80,16 @@ IndexColumns indexColumnsOfStored(std::string_view stored);
 // The distinct folded words of a query, in the order typed; empty when it holds no word.
 std::vector<std::u16string> queryWords(std::u16string_view query);
 
+// The longest word, in UTF-8 bytes, that the article index holds on either engine: the server's index type
+// holds none longer, so a query for one finds nothing on both.
+inline constexpr std::size_t kLongestIndexedWord = 2045;
+// The most words a query may hold to find anything: an article holding every one of more is not to be
+// expected, and the search's cost grows with the words (the server's query type cannot hold many more).
+inline constexpr std::size_t kMostQueryWords = 100;
+// Whether a query of these words (queryWords) can find anything: at least one, at most kMostQueryWords,
+// none longer than kLongestIndexedWord. Both engines answer "nothing found" to any other.
+bool searchableQuery(const std::vector<std::u16string> &words);
+
 // The MATCH argument for the words: each one quoted and marked as a prefix, all required; a word also
 // matches, as alternatives, the frequent words (sorted, as the frequent table lists them) it is a prefix of.
 std::string matchExpression(const std::vector<std::u16string> &words,
@@ -105,6 +115,9 @@ struct Hit {
     std::u16string line;     // the article line that matched, without blanks around it
     int lineIndex = -1;      // its index among the article's lines
     std::vector<Span> emphasis;
+    // The article's stored bytes, read with the headword: an answer never joins one dictionary's headword
+    // to another's article (an import may replace the table between two statements).
+    std::string article;
 };
 
 // Entries counted at most: past this many the count stops, and the search with it once it holds the best.

@@ -220,7 +220,8 @@ PgResult PgConnection::checked(PgResult result) const {
         // A server shutting down (57P..) or a broken connection (08...) is the server going away too.
         const char *state = pq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
         const std::string_view code = state ? state : "";
-        throw EngineError(code.starts_with("57P") || code.starts_with("08") ? kStoreBusy : 1, message);
+        throw PgError(code.starts_with("57P") || code.starts_with("08") ? kStoreBusy : 1, message,
+                      std::string(code));
     }
     fail("the statement failed");
 }

@@ -13,12 +13,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
 struct pg_result;
 
 namespace store::server {
+
+// A statement the server refused, with its SQLSTATE, so that a caller can tell a lock it waited too long
+// for (55P03) from other failures without reading the server's (translated) message.
+class PgError : public EngineError {
+public:
+    PgError(int code, const std::string &text, std::string sqlState)
+        : EngineError(code, text), m_sqlState(std::move(sqlState)) {}
+    const std::string &sqlState() const noexcept { return m_sqlState; }
+
+private:
+    std::string m_sqlState;
+};
+
+// SQLSTATE lock_not_available: NOWAIT found the lock taken, or lock_timeout ran out.
+inline constexpr const char *kLockNotAvailable = "55P03";
+// SQLSTATE undefined_function.
+inline constexpr const char *kUndefinedFunction = "42883";
 
 // A statement's result, released with it.
 class PgResult {

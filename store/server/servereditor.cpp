@@ -87,10 +87,12 @@ private:
 };
 } // namespace
 
-// A plain connection: an import may be the one that gives a new database its tables.
+// Not openServerStore: an import may be the one that gives a new database its tables.
 ServerEditor::ServerEditor(const std::string &conninfo)
     : m_db(PgConnection::connect(conninfo)),
-      m_name(QString::fromStdString(describeTarget(withoutPassword(conninfo)))) {}
+      m_name(QString::fromStdString(describeTarget(withoutPassword(conninfo)))) {
+    refuseBlockedLogin(m_db);
+}
 
 bool ServerEditor::holdsStore() {
     return rowsOf(m_db, DictTable::TajikRussian) > 0 || rowsOf(m_db, DictTable::RussianTajik) > 0;
@@ -118,6 +120,9 @@ ImportResult ServerEditor::importEntries(ImportOptions options) {
             QStringLiteral("the store %1 already holds a dictionary; say --overwrite to replace it, or "
                            "import with --replace or --append")
                 .arg(m_name));
+    // Both directions are built before either replaces its table: a failure in the second leaves the first
+    // as it was too.
+    ServerImport import(m_db, {options.lockWaitMilliseconds, options.onLockWait});
     for (const DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik}) {
         std::vector<std::unique_ptr<EntrySource>> &sources =
             table == DictTable::TajikRussian ? options.tajikRussianSources : options.russianTajikSources;
@@ -163,16 +168,34 @@ ImportResult ServerEditor::importEntries(ImportOptions options) {
             }
             return stream.next(out);
         };
-        const TableImportResult imported = importTable(m_db, table, next, options.allowDuplicates);
+        const TableImportResult imported = import.build(table, next, options.allowDuplicates);
         rows = imported.rows;
         added = stream.read();
+        if (imported.articlesIndexedInPart > 0) {
+            QStringList codes;
+            for (const std::int64_t code : imported.codesIndexedInPart)
+                codes << QString::number(code);
+            result.notes << QStringLiteral("%1: %2 %3 more distinct words than the server's article index "
+                                           "holds (code %4%5): imported whole, but only the words that fit "
+                                           "are searched")
+                                .arg(QLatin1String(tableName(table)))
+                                .arg(imported.articlesIndexedInPart)
+                                .arg(imported.articlesIndexedInPart == 1 ? QStringLiteral("article has")
+                                                                         : QStringLiteral("articles have"))
+                                .arg(codes.join(QStringLiteral(", ")),
+                                     imported.articlesIndexedInPart > std::ssize(imported.codesIndexedInPart)
+                                         ? QStringLiteral(", …")
+                                         : QString());
+        }
     }
-    if (options.lang)
-        saveLanguage(m_db, *options.lang);
-    result.seconds = double(clock.nsecsElapsed()) / 1e9;
-    result.carriedOver = true;
-    return result;
-}
+    import.commit([&options](PgConnection &db) {
+        if (options.lang)
+            saveLanguage(db, *options.lang);
+});
+result.seconds = double(clock.nsecsElapsed()) / 1e9;
+result.carriedOver = true;
+return result;
+} // namespace store::server
 
 CheckReport ServerEditor::check() {
     CheckReport report;
@@ -187,7 +210,11 @@ CheckReport ServerEditor::check() {
         }
         const qint64 rows = count(table, "SELECT count(*) FROM %TABLE%");
         const qint64 listed = count(table, "SELECT count(*) FROM %LIST%");
-        const qint64 indexed = count(table, "SELECT count(*) FROM %TABLE%_fts");
+        // Readers search the article index only through the server's function; its rows are the editors'.
+        const bool indexReadable = m_db.exec("SELECT has_table_privilege(to_regclass($1), 'SELECT')",
+                                             {sql("%TABLE%_fts", table).c_str()}, true)
+                                       .bytes(0, 0) == "t";
+        const qint64 indexed = indexReadable ? count(table, "SELECT count(*) FROM %TABLE%_fts") : rows;
         report.lines << QStringLiteral("%1: %2 rows").arg(name).arg(rows);
         if (listed == rows)
             report.lines << QStringLiteral("  word list: current, %1 rows").arg(listed);
@@ -196,7 +223,9 @@ CheckReport ServerEditor::check() {
                                    .arg(name)
                                    .arg(listed)
                                    .arg(rows);
-        if (indexed == rows)
+        if (!indexReadable)
+            report.lines << QStringLiteral("  article index: checked only by editors");
+        else if (indexed == rows)
             report.lines << QStringLiteral("  article index: current, %1 articles").arg(indexed);
         else
             report.problems << QStringLiteral("%1: the article index holds %2 articles, the table %3")

@@ -8,17 +8,21 @@ namespace store::server {
 
 namespace {
 
-std::string withTable(std::string_view pattern, DictTable table) {
+std::string withTableName(std::string_view pattern, std::string_view name) {
     std::string out;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern.substr(i, 3) == "%T%") {
-            out += tableName(table);
+            out += name;
             i += 2;
         } else {
             out += pattern[i];
         }
     }
     return out;
+}
+
+std::string withTable(std::string_view pattern, DictTable table) {
+    return withTableName(pattern, tableName(table));
 }
 
 // A tsquery of the words, each a quoted prefix, joined by the operator.
@@ -94,6 +98,24 @@ private:
 };
 
 } // namespace
+
+std::string articleSearchSql(std::string_view table) {
+    // The rank of the file store's search: the first line (column) holding all the words, else the first
+    // holding any, then the shorter article in words, then the lower code; headword and article in the same
+    // statement. The matches are ranked and counted in the article index alone and only the best joined with
+    // their entries: words most articles hold (the part-of-speech labels) match most of the table.
+    // No quote in it: the server's function puts it in a string.
+    return withTableName("SELECT best.code, t.wrd, t.text, best.matches FROM ("
+                         "SELECT f.code, f.tokens, count(*) OVER () AS matches, "
+                         "CASE WHEN f.c0 @@ $1::tsquery THEN 0 WHEN f.c1 @@ $1::tsquery THEN 1 "
+                         "WHEN f.c2 @@ $1::tsquery THEN 2 WHEN f.c3 @@ $1::tsquery THEN 3 "
+                         "WHEN f.c0 @@ $2::tsquery THEN 0 WHEN f.c1 @@ $2::tsquery THEN 1 "
+                         "WHEN f.c2 @@ $2::tsquery THEN 2 ELSE 3 END AS line "
+                         "FROM %T%_fts f WHERE (f.c0 || f.c1 || f.c2 || f.c3) @@ $1::tsquery "
+                         "ORDER BY line, f.tokens, f.code LIMIT $3) best "
+                         "JOIN %T% t ON t.code = best.code ORDER BY best.line, best.tokens, best.code",
+                         table);
+}
 
 std::optional<std::string> prefixEnd(std::string_view key) {
     std::string end(key);
@@ -200,32 +222,33 @@ std::optional<std::string> ServerSearch::article(std::int64_t code) {
 fulltext::Result ServerSearch::findInArticles(std::u16string_view query, std::size_t limit) {
     fulltext::Result result;
     const std::vector<std::u16string> words = fulltext::queryWords(query);
-    if (words.empty() || limit == 0)
+    if (!fulltext::searchableQuery(words) || limit == 0)
         return result;
-    // The rank of the file store's search: the first line (column) holding all the words, else the first
-    // holding any, then the shorter article in words, then the lower code; headword and article in the same
-    // statement. The matches are ranked and counted in the article index alone and only the best joined with
-    // their entries: words most articles hold (the part-of-speech labels) match most of the table.
     const std::string all = tsQuery(words, " & ");
     const std::string any = tsQuery(words, " | ");
-    const PgResult rows =
-        m_db->exec(withTable("SELECT best.code, t.wrd, t.text, best.matches FROM ("
-                             "SELECT f.code, f.tokens, count(*) OVER () AS matches, "
-                             "CASE WHEN f.c0 @@ $1::tsquery THEN 0 WHEN f.c1 @@ $1::tsquery THEN 1 "
-                             "WHEN f.c2 @@ $1::tsquery THEN 2 WHEN f.c3 @@ $1::tsquery THEN 3 "
-                             "WHEN f.c0 @@ $2::tsquery THEN 0 WHEN f.c1 @@ $2::tsquery THEN 1 "
-                             "WHEN f.c2 @@ $2::tsquery THEN 2 ELSE 3 END AS line "
-                             "FROM %T%_fts f WHERE (f.c0 || f.c1 || f.c2 || f.c3) @@ $1::tsquery "
-                             "ORDER BY line, f.tokens, f.code LIMIT $3) best "
-                             "JOIN %T% t ON t.code = best.code ORDER BY best.line, best.tokens, best.code",
-                             m_table),
-                   {all.c_str(), any.c_str(), std::int64_t(limit)});
+    const std::vector<PgParam> params{all.c_str(), any.c_str(), std::int64_t(limit)};
+    PgResult rows;
+    try {
+        // Readers may not read the article index itself (serverstore.cpp): the function searches it for a
+        // login that is not blocked.
+        std::vector<PgParam> withDirection{tableName(m_table)};
+        withDirection.insert(withDirection.end(), params.begin(), params.end());
+        rows = m_db->exec("SELECT code, wrd, text, matches FROM sorbek_find_in_articles($1, $2::tsquery, "
+                          "$3::tsquery, $4)",
+                          withDirection);
+    } catch (const PgError &e) {
+        // A dictionary imported by an older version has no such function, and lets readers read the index.
+        if (e.sqlState() != kUndefinedFunction)
+            throw;
+        rows = m_db->exec(articleSearchSql(tableName(m_table)), params);
+    }
     for (int row = 0; row < rows.rows(); ++row) {
         result.matches = rows.int64(row, 3);
         fulltext::Hit hit;
         hit.code = rows.int64(row, 0);
         hit.headword = decodeStoredText(characterValue(rows.bytes(row, 1)));
-        const std::u16string article = decodeStoredText(rows.bytes(row, 2));
+        hit.article = rows.isNull(row, 2) ? std::string() : std::string(rows.bytes(row, 2));
+        const std::u16string article = decodeStoredText(hit.article);
         const std::vector<std::u16string_view> lines = fulltext::articleLines(article);
         hit.lineIndex = fulltext::matchingLine(lines, words);
         if (hit.lineIndex >= 0) {

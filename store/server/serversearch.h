@@ -19,6 +19,11 @@
 
 namespace store::server {
 
+// The ranked search inside a direction's articles: $1 the tsquery of every word, $2 of any, $3 the most
+// entries; code, headword, article and the count of matches, best first. `table` is the direction's table
+// name (the server's function gives a format() placeholder).
+std::string articleSearchSql(std::string_view table);
+
 // Found entries with their articles come as store::HeadwordEntry, read in the same statement.
 using store::HeadwordEntry;
 

@@ -6,6 +6,7 @@
 #include "store/core/storecodes.h"
 #include "store/core/storedtext.h"
 #include "store/core/suggestions.h"
+#include "store/server/serversearch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,12 +99,25 @@ ALTER INDEX %T%_list_next_code RENAME TO %T%_list_code;
 ALTER INDEX %T%_near_next_pkey RENAME TO %T%_near_pkey;
 )SQL";
 
-// What readers may read of a direction: every table a search touches. Given to each table as it is made,
-// empty or imported, so that a direction never imported reads as empty rather than as forbidden.
+// What readers may read of a direction: the tables a lookup touches, each row only while the login (the
+// session's, whatever role the client set since) is not blocked in users. The article index is read only
+// through sorbek_find_in_articles, which checks the same: its search operator is not one the server lets a
+// row policy's table use an index with. Given to each table as it is made, empty or imported, so that a
+// direction never imported reads as empty rather than as forbidden.
 constexpr const char *kReaderGrants = R"SQL(
+ALTER TABLE %T% ENABLE ROW LEVEL SECURITY;
+ALTER TABLE %T%_list ENABLE ROW LEVEL SECURITY;
+ALTER TABLE %T%_near ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS unblocked ON %T%;
+DROP POLICY IF EXISTS unblocked ON %T%_list;
+DROP POLICY IF EXISTS unblocked ON %T%_near;
+CREATE POLICY unblocked ON %T% FOR SELECT USING ((SELECT sorbek_login_unblocked()));
+CREATE POLICY unblocked ON %T%_list FOR SELECT USING ((SELECT sorbek_login_unblocked()));
+CREATE POLICY unblocked ON %T%_near FOR SELECT USING ((SELECT sorbek_login_unblocked()));
 DO $$ BEGIN
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'sorbek_reader') THEN
-    GRANT SELECT ON %T%, %T%_list, %T%_fts, %T%_near TO sorbek_reader;
+    GRANT SELECT ON %T%, %T%_list, %T%_near TO sorbek_reader;
+    REVOKE SELECT ON %T%_fts FROM sorbek_reader;
   END IF;
 END $$;
 )SQL";
@@ -116,6 +130,7 @@ ALTER INDEX %T%_fts_next_%P%_words RENAME TO %T%_fts_%P%_words;
 )SQL";
 
 // Settings and users. Each login role has its own settings row, which only it may see and change.
+// sorbek_imports holds nothing: an import holds it locked for its whole life, and only editors may lock it.
 constexpr const char *kCommonSchema = R"SQL(
 DO $$ BEGIN
   IF to_regclass('setups') IS NULL THEN
@@ -126,10 +141,56 @@ DO $$ BEGIN
 END $$;
 CREATE TABLE IF NOT EXISTS users (name name PRIMARY KEY, blocked boolean NOT NULL DEFAULT false);
 CREATE TABLE IF NOT EXISTS sorbek_lists (name text PRIMARY KEY, rows bigint NOT NULL);
+CREATE TABLE IF NOT EXISTS sorbek_imports ();
+-- The login is session_user: a client may SET ROLE (or send role=) to any group it is a member of, which
+-- changes current_user but not who logged in.
+CREATE OR REPLACE FUNCTION sorbek_login_unblocked() RETURNS boolean LANGUAGE sql STABLE
+  SET search_path = pg_catalog, public
+  AS $f$ SELECT NOT EXISTS (SELECT 1 FROM users WHERE users.name = session_user AND users.blocked) $f$;
 )SQL";
 
-// Which of the editor's transactions holds the right to import into this database.
-constexpr std::int64_t kImportLockKey = 0x736f7262656bLL; // "sorbek"
+// Search inside articles for readers, who may not read the article index itself: the direction's index and
+// rows with the owner's rights, for a login that is not blocked.
+constexpr const char *kArticleSearchFunction = R"SQL(
+CREATE OR REPLACE FUNCTION sorbek_find_in_articles(direction text, every_word tsquery, any_word tsquery,
+                                                   most bigint)
+  RETURNS TABLE (code integer, wrd bytea, text bytea, matches bigint)
+  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public
+  AS $f$
+BEGIN
+  IF direction NOT IN ('acr_wt_ru', 'acr_wt_tj') THEN
+    RAISE EXCEPTION 'no dictionary direction %', quote_literal(direction) USING ERRCODE = '22023';
+  END IF;
+  IF NOT sorbek_login_unblocked() THEN
+    RAISE EXCEPTION 'User % is blocked', quote_ident(session_user) USING ERRCODE = '42501';
+  END IF;
+  RETURN QUERY EXECUTE format('%Q%', direction) USING every_word, any_word, most;
+END $f$;
+REVOKE ALL ON FUNCTION sorbek_find_in_articles(text, tsquery, tsquery, bigint) FROM PUBLIC;
+DO $$ BEGIN
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'sorbek_reader') THEN
+    GRANT EXECUTE ON FUNCTION sorbek_find_in_articles(text, tsquery, tsquery, bigint) TO sorbek_reader;
+  END IF;
+END $$;
+)SQL";
+
+// The importing role: the dictionary's tables belong to the editors' group, so that any editor may replace
+// them.
+constexpr const char *kBecomeEditor = "DO $$ BEGIN IF pg_has_role(current_user, 'sorbek_editor', 'MEMBER') "
+                                      "THEN SET ROLE sorbek_editor; END IF; "
+                                      "EXCEPTION WHEN undefined_object THEN NULL; END $$";
+
+// A server process that looks every second whether its client is still there stops what it runs for an
+// interrupted import (the index builds) instead of finishing work nobody will use. Servers before 14 lack
+// the setting; they finish it.
+constexpr const char *kNoticeLostClient =
+    "DO $$ BEGIN PERFORM set_config('client_connection_check_interval', '1000', false); "
+    "EXCEPTION WHEN undefined_object THEN NULL; END $$";
+
+// How long each attempt of the swap waits for the tables, and the pause between attempts: readers queued
+// behind the swap's request wait no longer than one attempt.
+constexpr int kSwapAttemptMilliseconds = 200;
+constexpr int kSwapPauseMilliseconds = 300;
 
 bool tableExists(PgConnection &db, const char *name) {
     return db.exec("SELECT to_regclass($1) IS NOT NULL", {name}, true).bytes(0, 0) == "t";
@@ -138,19 +199,48 @@ bool tableExists(PgConnection &db, const char *name) {
 // A tsvector of folded words (as fulltext::indexColumns gives them, separated by blanks), in the type's
 // binary form: its lexemes sorted by their bytes and each once, as the server keeps them (it checks the order
 // and would sort, but never merges repeats), without positions. A word longer than a lexeme may be is left
-// out.
-void appendWordsVector(std::string &row, std::string_view words, std::vector<std::string_view> &lexemes) {
+// out (fulltext::kLongestIndexedWord), and so are the words past what a tsvector holds (the lexemes' bytes
+// of a row together: the index joins its columns), `budget`, which shrinks by what this one takes. False
+// when words were left out for want of room.
+bool appendWordsVector(std::string &row, std::string_view words, std::vector<std::string_view> &lexemes,
+                       std::size_t &budget) {
     lexemes.clear();
-    size_t at = 0;
+    std::size_t at = 0;
     while (at < words.size()) {
-        const size_t end = std::min(words.find(' ', at), words.size());
+        const std::size_t end = std::min(words.find(' ', at), words.size());
         const std::string_view word = words.substr(at, end - at);
         at = end + 1;
-        if (!word.empty() && word.size() < 2046)
+        if (!word.empty() && word.size() <= fulltext::kLongestIndexedWord)
             lexemes.push_back(word);
     }
     std::sort(lexemes.begin(), lexemes.end());
     lexemes.erase(std::unique(lexemes.begin(), lexemes.end()), lexemes.end());
+    std::size_t bytes = 0;
+    for (const std::string_view lexeme : lexemes)
+        bytes += lexeme.size();
+    const bool fits = bytes <= budget;
+    if (!fits) {
+        // The words that come first in the article are kept: they are the ones people look for.
+        std::vector<std::string_view> seen;
+        std::size_t keptBytes = 0;
+        at = 0;
+        while (at < words.size()) {
+            const std::size_t end = std::min(words.find(' ', at), words.size());
+            const std::string_view word = words.substr(at, end - at);
+            at = end + 1;
+            if (word.empty() || word.size() > fulltext::kLongestIndexedWord ||
+                keptBytes + word.size() > budget)
+                continue;
+            const auto place = std::lower_bound(seen.begin(), seen.end(), word);
+            if (place != seen.end() && *place == word)
+                continue;
+            seen.insert(place, word);
+            keptBytes += word.size();
+        }
+        lexemes = std::move(seen);
+        bytes = keptBytes;
+    }
+    budget -= bytes;
     std::size_t length = 4;
     for (const std::string_view lexeme : lexemes)
         length += lexeme.size() + 3; // its zero byte and its count of positions
@@ -161,6 +251,7 @@ void appendWordsVector(std::string &row, std::string_view words, std::vector<std
         row += '\0';
         appendNetworkOrder(row, 0, 2);
     }
+    return fits;
 }
 
 std::int64_t wordCount(std::string_view words) {
@@ -225,8 +316,15 @@ private:
 // most of what the import does per entry here, and on the reading thread it would hold back both streams.
 class ArticleIndexRows {
 public:
-    explicit ArticleIndexRows(CopyStream &index)
-        : m_index(index), m_folder(kWaitingBatches, [this](Batch &batch) { addRows(batch); }) {}
+    // The articles whose words did not all fit (appendWordsVector).
+    struct IndexedInPart {
+        std::int64_t count = 0;
+        std::vector<std::int64_t> codes; // the first few
+    };
+
+    ArticleIndexRows(CopyStream &index, IndexedInPart &inPart)
+        : m_index(index), m_inPart(inPart),
+          m_folder(kWaitingBatches, [this](Batch &batch) { addRows(batch); }) {}
 
     // An entry's code and article; rethrows what the folding failed with so far.
     void add(std::int32_t code, std::string_view article) {
@@ -246,6 +344,9 @@ public:
 private:
     static constexpr std::size_t kBatchEntries = 512;
     static constexpr std::size_t kWaitingBatches = 8;
+    // The bytes of a tsvector's lexemes together, at most (the server's limit).
+    static constexpr std::size_t kVectorBytes = (1u << 20) - 1;
+    static constexpr std::int64_t kCodesTold = 5;
 
     struct Batch {
         std::vector<std::int32_t> codes;
@@ -263,16 +364,21 @@ private:
             std::string &row = m_index.row();
             appendCopyInt32(row, batch.codes[i]);
             std::int64_t tokens = 0;
+            std::size_t budget = kVectorBytes;
+            bool whole = true;
             for (const std::string &words : columns) {
-                appendWordsVector(row, words, m_lexemes);
+                whole = appendWordsVector(row, words, m_lexemes, budget) && whole;
                 tokens += wordCount(words);
             }
+            if (!whole && m_inPart.count++ < kCodesTold)
+                m_inPart.codes.push_back(batch.codes[i]);
             appendCopyInt32(row, std::int32_t(tokens));
             m_index.endRow();
         }
     }
 
     CopyStream &m_index;
+    IndexedInPart &m_inPart; // the folding thread's until finish()
     Batch m_filling;
     std::vector<std::string_view> m_lexemes; // the folding thread's
     HandOffThread<Batch> m_folder;           // last: its thread may use the members above
@@ -362,6 +468,10 @@ std::string rolesSql(const std::string &databaseName) {
 
 void ensureSchema(PgConnection &db) {
     db.execScript(kCommonSchema);
+    std::string searchFunction(kArticleSearchFunction);
+    // The function's statement names its tables by format()'s first argument, the direction it checked.
+    searchFunction.replace(searchFunction.find("%Q%"), 3, articleSearchSql("%1$s"));
+    db.execScript(searchFunction);
     for (const DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik}) {
         if (!tableExists(db, tableName(table))) {
             db.execScript(tableSql(kTableSchema, table) + tableSql(kListIndexes, table) +
@@ -369,17 +479,30 @@ void ensureSchema(PgConnection &db) {
                           tableSql(kArticleIndexes, table, "", "1"));
             db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, 0) ON CONFLICT DO NOTHING",
                     {tableName(table)});
-            db.execScript(tableSql(kReaderGrants, table));
         }
         // A dictionary imported before the index of near spellings gets an empty one, which the next
         // import fills: the swap locks every table it replaces.
         if (!tableExists(db, nearIndexTable(table)))
             db.execScript(tableSql("CREATE TABLE %T%_near (key bigint NOT NULL, postings bytea NOT NULL);"
-                                   "ALTER TABLE %T%_near ADD CONSTRAINT %T%_near_pkey PRIMARY KEY (key);"
-                                   "DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
-                                   "'sorbek_reader') THEN GRANT SELECT ON %T%_near TO sorbek_reader; END IF; "
-                                   "END $$;",
+                                   "ALTER TABLE %T%_near ADD CONSTRAINT %T%_near_pkey PRIMARY KEY (key);",
                                    table));
+        // New tables, and those of a dictionary imported before logins were checked on the server.
+        const PgResult guarded = db.exec(
+            "SELECT bool_and(relrowsecurity) FROM pg_class WHERE oid IN (to_regclass($1), to_regclass($2))",
+            {tableName(table), nearIndexTable(table)}, true);
+        if (guarded.isNull(0, 0) || guarded.bytes(0, 0) != "t")
+            db.execScript(tableSql(kReaderGrants, table));
+    }
+}
+
+void refuseBlockedLogin(PgConnection &db) {
+    if (!tableExists(db, "users"))
+        return;
+    // The login, not current_user, which the client may have set to a group role.
+    const PgResult blocked = db.exec("SELECT blocked FROM users WHERE name = session_user", {}, true);
+    if (blocked.rows() > 0 && blocked.bytes(0, 0) == "t") {
+        const PgResult role = db.exec("SELECT quote_ident(session_user)", {}, true);
+        throw EngineError(kUserBlocked, "User " + std::string(role.bytes(0, 0)) + " is blocked");
     }
 }
 
@@ -388,13 +511,7 @@ PgConnection openServerStore(const std::string &conninfo) {
     if (!tableExists(db, "acr_wt_ru") || !tableExists(db, "acr_wt_tj"))
         throw EngineError(kStoreNotFound,
                           "The data dictionary " + describeTarget(conninfo) + " does not exist");
-    if (tableExists(db, "users")) {
-        const PgResult blocked = db.exec("SELECT blocked FROM users WHERE name = current_user", {}, true);
-        if (blocked.rows() > 0 && blocked.bytes(0, 0) == "t") {
-            const PgResult role = db.exec("SELECT quote_ident(current_user)", {}, true);
-            throw EngineError(kUserBlocked, "User " + std::string(role.bytes(0, 0)) + " is blocked");
-        }
-    }
+    refuseBlockedLogin(db);
     return db;
 }
 
@@ -411,60 +528,110 @@ void saveLanguage(PgConnection &db, int lang) {
             {std::int64_t(lang)});
 }
 
-TableImportResult importTable(PgConnection &db, DictTable table,
-                              const std::function<bool(ServerEntry &)> &next, bool allowDuplicates) {
-    const auto started = std::chrono::steady_clock::now();
-    // The dictionary's tables belong to the editors' group, so that any editor may replace them.
-    db.execScript("DO $$ BEGIN IF pg_has_role(current_user, 'sorbek_editor', 'MEMBER') THEN "
-                  "SET ROLE sorbek_editor; END IF; "
-                  "EXCEPTION WHEN undefined_object THEN NULL; END $$");
-    ensureSchema(db);
-    // One importer at a time per database; the lock ends with the session if this one dies.
-    db.exec("SELECT pg_advisory_lock($1)", {kImportLockKey});
-    struct Unlock {
-        PgConnection &db;
-        ~Unlock() {
-            try {
-                db.execScript("ROLLBACK");
-                db.exec("SELECT pg_advisory_unlock_all()");
-            } catch (const EngineError &) {
-                // A lost connection has released the lock already.
-            }
-        }
-    } unlock{db};
+namespace {
+// Another connection of the importing role to the same database, for statements that run beside the first.
+PgConnection sameRoleConnection(const PgConnection &db, const std::string &setRole) {
+    PgConnection connection = PgConnection::connect(db.conninfo());
+    connection.execScript(setRole + ";" + kNoticeLostClient);
+    return connection;
+}
 
-    db.execScript(tableSql(kDropGeneration, table, "_next"));
-    db.execScript(tableSql(kTableSchema, table, "_next"));
-    struct DropUnfinished {
-        PgConnection &db;
-        DictTable table;
-        bool done = false;
-        ~DropUnfinished() {
-            if (done)
-                return;
-            try {
-                db.execScript("ROLLBACK");
-                db.execScript(tableSql(kDropGeneration, table, "_next"));
-            } catch (const EngineError &) {
-            }
+// The server process and login of a session that holds one of the relations (other than this one), for the
+// message of a wait given up; nullopt when none does any more.
+std::optional<std::pair<std::int64_t, std::string>> holderOf(PgConnection &db, const std::string &relations) {
+    const PgResult holder = db.exec("SELECT l.pid, coalesce(a.usename::text, '') FROM pg_locks l "
+                                    "LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
+                                    "WHERE l.granted AND l.pid <> pg_backend_pid() AND l.relation IN "
+                                    "(SELECT to_regclass(unnest(string_to_array($1, ',')))) LIMIT 1",
+                                    {relations.c_str()}, true);
+    if (holder.rows() == 0)
+        return std::nullopt;
+    return std::pair{holder.int64(0, 0), std::string(holder.bytes(0, 1))};
+}
+
+std::string targetName(const PgConnection &db) {
+    return describeTarget(withoutPassword(db.conninfo()));
+}
+} // namespace
+
+ServerImport::ServerImport(PgConnection &db, ImportWaits waits) : m_db(db), m_waits(std::move(waits)) {
+    m_db.execScript(kBecomeEditor);
+    m_db.execScript(kNoticeLostClient);
+    ensureSchema(m_db);
+    m_setRole =
+        "SET ROLE " + std::string(m_db.exec("SELECT quote_ident(current_user)", {}, true).bytes(0, 0));
+    // The lock is the lock connection's transaction's: it ends with this object, or with the process.
+    m_lockDb = sameRoleConnection(m_db, m_setRole);
+    constexpr const char *lockImports = "LOCK TABLE sorbek_imports IN EXCLUSIVE MODE";
+    m_lockDb.execScript("BEGIN");
+    try {
+        m_lockDb.execScript(std::string(lockImports) + " NOWAIT");
+        return;
+    } catch (const PgError &e) {
+        if (e.sqlState() != kLockNotAvailable)
+            throw;
+    }
+    m_lockDb.execScript("ROLLBACK");
+    const auto holder = holderOf(m_lockDb, "sorbek_imports");
+    const std::string seconds = std::to_string(m_waits.lockWaitMilliseconds / 1000);
+    const auto busy = [&] {
+        return EngineError(1, targetName(m_db) + ": another import" +
+                                  (holder ? " (server process " + std::to_string(holder->first) + ")" : "") +
+                                  " is still changing the dictionary after " + seconds +
+                                  " s; nothing was changed: try again when it has finished");
+    };
+    if (m_waits.lockWaitMilliseconds <= 0)
+        throw busy();
+    if (m_waits.onWait)
+        m_waits.onWait(holder ? holder->first : 0);
+    m_lockDb.execScript("BEGIN");
+    m_lockDb.exec("SELECT set_config('lock_timeout', $1, true)",
+                  {std::to_string(m_waits.lockWaitMilliseconds).c_str()});
+    try {
+        m_lockDb.execScript(lockImports);
+    } catch (const PgError &e) {
+        if (e.sqlState() == kLockNotAvailable)
+            throw busy();
+        throw;
+    }
+}
+
+ServerImport::~ServerImport() {
+    if (!m_committed)
+        dropBuilt();
+}
+
+void ServerImport::dropBuilt() noexcept {
+    try {
+        m_db.execScript("ROLLBACK");
+    } catch (const EngineError &) {
+        // Not in a transaction, or the connection is lost (the server then drops nothing, and the next
+        // import drops what this one left).
+    }
+    for (const auto &built : m_built) {
+        try {
+            m_db.execScript(tableSql(kDropGeneration, built.first, "_next"));
+        } catch (const EngineError &) {
         }
-    } dropUnfinished{db, table};
+    }
+}
+
+TableImportResult ServerImport::build(DictTable table, const std::function<bool(ServerEntry &)> &next,
+                                      bool allowDuplicates) {
+    const auto started = std::chrono::steady_clock::now();
+    m_db.execScript(tableSql(kDropGeneration, table, "_next"));
+    m_built.emplace_back(table, 0);
+    m_db.execScript(tableSql(kTableSchema, table, "_next"));
 
     // The rows and the article index go out together, on a connection each: a connection carries one COPY
     // at a time. The other connections are the same role's, to the same database.
-    const std::string setRole =
-        "SET ROLE " + std::string(db.exec("SELECT quote_ident(current_user)", {}, true).bytes(0, 0));
-    const auto sameRoleConnection = [&db, &setRole] {
-        PgConnection connection = PgConnection::connect(db.conninfo());
-        connection.execScript(setRole);
-        return connection;
-    };
-    PgConnection indexDb = sameRoleConnection();
+    PgConnection indexDb = sameRoleConnection(m_db, m_setRole);
     std::vector<ListKey> keys;
+    ArticleIndexRows::IndexedInPart indexedInPart;
     {
-        CopyStream rows(db, tableSql("%T%_next (code, wrd, text)", table), 3);
+        CopyStream rows(m_db, tableSql("%T%_next (code, wrd, text)", table), 3);
         CopyStream index(indexDb, tableSql("%T%_fts_next (code, c0, c1, c2, c3, tokens)", table), 6);
-        ArticleIndexRows indexRows(index);
+        ArticleIndexRows indexRows(index, indexedInPart);
         ServerEntry entry;
         std::int32_t code = 0;
         while (next(entry)) {
@@ -499,13 +666,13 @@ TableImportResult importTable(PgConnection &db, DictTable table,
                                          std::to_string(keys[i].code) + ": duplicate headword \"" +
                                          keys[i].bytes + "\"");
     // The article index is complete: its indexes are built meanwhile, each half's on a connection of its own.
-    PgConnection secondIndexDb = sameRoleConnection();
+    PgConnection secondIndexDb = sameRoleConnection(m_db, m_setRole);
     StatementsAside firstHalfIndexes(indexDb, tableSql(kArticleIndexes, table, "_next", "0"));
     StatementsAside secondHalfIndexes(secondIndexDb, tableSql(kArticleIndexes, table, "_next", "1"));
     {
         FoldedForms forms;
         {
-            CopyStream list(db, tableSql("%T%_list_next (pos, wrd, code, fold)", table), 4);
+            CopyStream list(m_db, tableSql("%T%_list_next (pos, wrd, code, fold)", table), 4);
             std::int64_t pos = 0;
             for (const ListKey &key : keys) {
                 std::string &row = list.row();
@@ -523,7 +690,7 @@ TableImportResult importTable(PgConnection &db, DictTable table,
             }
             list.finish();
         }
-        CopyStream near(db, tableSql("%T%_near_next (key, postings)", table), 2);
+        CopyStream near(m_db, tableSql("%T%_near_next (key, postings)", table), 2);
         forEachNearRow(
             std::int64_t(keys.size()), [&forms](std::int64_t position) { return forms.at(position); },
             [&near](std::int64_t key, std::string_view postings) {
@@ -534,32 +701,81 @@ TableImportResult importTable(PgConnection &db, DictTable table,
             });
         near.finish();
     }
-    db.execScript(tableSql(kListIndexes, table, "_next"));
-    db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_near_next", table));
+    m_db.execScript(tableSql(kListIndexes, table, "_next"));
+    m_db.execScript("ANALYZE " + tableSql("%T%_next, %T%_list_next, %T%_near_next", table));
     firstHalfIndexes.wait();
     secondHalfIndexes.wait();
     // The statistics of the article index as a whole and of each half, now that no build holds them.
-    db.execScript(tableSql("ANALYZE %T%_fts_next", table));
-
-    // The swap: readers wait on the old tables' locks for these few statements and then see the new ones.
-    // The locks are taken in the order a reader's statements take them (the index of near spellings before
-    // the list, the list or the article index before the table), so that no reader holding one while
-    // waiting for the next can deadlock with the swap.
-    db.execScript("BEGIN");
-    db.execScript(tableSql("LOCK TABLE %T%_near, %T%_list, %T%_fts, %T% IN ACCESS EXCLUSIVE MODE;", table) +
-                  tableSql(kDropGeneration, table) + tableSql(kRenameNext, table) +
-                  tableSql(kRenameNextHalf, table, "", "0") + tableSql(kRenameNextHalf, table, "", "1") +
-                  tableSql(kReaderGrants, table));
-    db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, $2) "
-            "ON CONFLICT (name) DO UPDATE SET rows = EXCLUDED.rows",
-            {tableName(table), std::int64_t(keys.size())});
-    db.execScript("COMMIT");
-    dropUnfinished.done = true;
+    m_db.execScript(tableSql("ANALYZE %T%_fts_next", table));
 
     TableImportResult result;
     result.rows = std::int64_t(keys.size());
+    m_built.back().second = result.rows;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result.streamSeconds = std::chrono::duration<double>(streamed - started).count();
+    result.articlesIndexedInPart = indexedInPart.count;
+    result.codesIndexedInPart = std::move(indexedInPart.codes);
+    return result;
+}
+
+void ServerImport::commit(const std::function<void(PgConnection &)> &alsoInTransaction) {
+    // The swap: readers wait on the old tables' locks for these few statements and then see the new ones.
+    // The locks are taken in the order a reader's statements take them (the index of near spellings before
+    // the list, the list or the article index before the table), so that no reader holding one while
+    // waiting for the next can deadlock with the swap. A reader's transaction left open would keep the swap,
+    // and every reader queued behind it, waiting: each attempt waits a moment only, and between attempts the
+    // queued readers go on.
+    std::string lockTables, relations;
+    for (const auto &built : m_built) {
+        lockTables +=
+            tableSql("LOCK TABLE %T%_near, %T%_list, %T%_fts, %T% IN ACCESS EXCLUSIVE MODE;", built.first);
+        relations += tableSql("%T%_near,%T%_list,%T%_fts,%T%,", built.first);
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waits.lockWaitMilliseconds);
+    for (;;) {
+        m_db.execScript("BEGIN; SET LOCAL lock_timeout = " + std::to_string(kSwapAttemptMilliseconds));
+        try {
+            m_db.execScript(lockTables);
+            break;
+        } catch (const PgError &e) {
+            m_db.execScript("ROLLBACK");
+            if (e.sqlState() != kLockNotAvailable)
+                throw;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const auto holder = holderOf(m_db, relations);
+            throw EngineError(1, targetName(m_db) + ": a transaction" +
+                                     (holder ? " of " +
+                                                   (holder->second.empty() ? std::string("another login")
+                                                                           : holder->second) +
+                                                   " (server process " + std::to_string(holder->first) + ")"
+                                             : std::string()) +
+                                     " kept the dictionary in use for more than " +
+                                     std::to_string(m_waits.lockWaitMilliseconds / 1000) +
+                                     " s; nothing was changed: try again when it has ended");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSwapPauseMilliseconds));
+    }
+    for (const auto &[table, rows] : m_built) {
+        m_db.execScript(tableSql(kDropGeneration, table) + tableSql(kRenameNext, table) +
+                        tableSql(kRenameNextHalf, table, "", "0") +
+                        tableSql(kRenameNextHalf, table, "", "1") + tableSql(kReaderGrants, table));
+        m_db.exec("INSERT INTO sorbek_lists (name, rows) VALUES ($1, $2) "
+                  "ON CONFLICT (name) DO UPDATE SET rows = EXCLUDED.rows",
+                  {tableName(table), rows});
+    }
+    if (alsoInTransaction)
+        alsoInTransaction(m_db);
+    m_db.execScript("COMMIT");
+    m_committed = true;
+}
+
+TableImportResult importTable(PgConnection &db, DictTable table,
+                              const std::function<bool(ServerEntry &)> &next, bool allowDuplicates) {
+    ServerImport import(db, {});
+    TableImportResult result = import.build(table, next, allowDuplicates);
+    import.commit();
     return result;
 }
 

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace store::server {
 
@@ -26,8 +28,11 @@ std::string rolesSql(const std::string &databaseName);
 
 // Connects as every reader does, then checks the login role against users: a role marked blocked there is
 // kUserBlocked "User <role> is blocked". Throws EngineError with a connect code (see PgConnection::connect);
-// a database without the dictionary's tables is kStoreNotFound.
+// a database without the dictionary's tables is kStoreNotFound. The server holds the block too: a blocked
+// login reads no rows, whatever role its client sets.
 PgConnection openServerStore(const std::string &conninfo);
+// The check alone (the login is the session's, not a role set since): throws kUserBlocked.
+void refuseBlockedLogin(PgConnection &db);
 
 // Creates what a new database lacks: the settings and users tables and empty dictionary tables with their
 // word lists and article indexes. Changes nothing that is there.
@@ -52,14 +57,58 @@ struct TableImportResult {
     // list and the index of near spellings, made here and streamed, the server building the indexes, and
     // the swap.
     double streamSeconds = 0;
+    // Articles with more distinct words than the server's article index holds in a line (its tsvector type):
+    // they are kept whole and found by their other words, but the words past what fits are not searched.
+    std::int64_t articlesIndexedInPart = 0;
+    std::vector<std::int64_t> codesIndexedInPart; // the first few of them
 };
 
-// Replaces a dictionary table with the entries `next` yields (false at the end), numbered 1, 2, ... in that
-// order (an entry that brings its code keeps it, and the numbering goes on after it): the rows, the sorted
-// word list with folded keys and the article index are streamed with COPY into new tables, which take the old
-// ones' places in one transaction. A reader sees the old dictionary or the new one, never a mix; a failure
-// (also an exception from `next`) leaves the old one as it was. Duplicate headwords are refused unless
-// allowed.
+// How long an import waits for what others hold: another import (the editors' lock), and the readers whose
+// open transactions keep the old tables at the swap. onWait hears once that another import is at work (its
+// server process).
+struct ImportWaits {
+    int lockWaitMilliseconds = 60000;
+    std::function<void(std::int64_t holder)> onWait;
+};
+
+// An import into the dictionary on a server. For its whole life it holds the editors' lock (one import at a
+// time per database; a table only editors may lock, so no reader can hold imports up), each direction it is
+// given is streamed into a new generation of tables beside the live one, and commit() puts every generation
+// built in place in one transaction: a reader sees the old dictionary or the new one, never a mix and never
+// one direction changed without the other. Ended without commit() (a failure, an exception from a reader),
+// it drops what it built and the live dictionary stays as it was.
+class ServerImport {
+public:
+    // Takes the editors' lock, waiting at most waits.lockWaitMilliseconds for another import. Throws
+    // EngineError.
+    ServerImport(PgConnection &db, ImportWaits waits);
+    ~ServerImport();
+    ServerImport(const ServerImport &) = delete;
+    ServerImport &operator=(const ServerImport &) = delete;
+
+    // Streams the entries `next` yields (false at the end) into a new generation of the table, numbered 1,
+    // 2, ... in that order (an entry that brings its code keeps it, and the numbering goes on after it): the
+    // rows, the sorted word list with folded keys, the article index and the index of near spellings, with
+    // COPY. Duplicate headwords are refused unless allowed.
+    TableImportResult build(DictTable table, const std::function<bool(ServerEntry &)> &next,
+                            bool allowDuplicates);
+    // The swap: every generation built takes the live one's place, and `alsoInTransaction` runs in the same
+    // transaction. It waits for readers' open transactions in short turns, letting other readers through
+    // between them, and gives up after the lock wait with the old dictionary in place.
+    void commit(const std::function<void(PgConnection &)> &alsoInTransaction = {});
+
+private:
+    void dropBuilt() noexcept;
+
+    PgConnection &m_db;
+    ImportWaits m_waits;
+    PgConnection m_lockDb; // holds the editors' lock in a transaction of its own
+    std::string m_setRole; // SET ROLE to the importing role, for the other connections
+    std::vector<std::pair<DictTable, std::int64_t>> m_built; // each generation built and its rows
+    bool m_committed = false;
+};
+
+// One table replaced as a ServerImport of it alone does.
 TableImportResult importTable(PgConnection &db, DictTable table,
                               const std::function<bool(ServerEntry &)> &next, bool allowDuplicates);
 

@@ -218,11 +218,11 @@ int runFullText(const ParsedArguments &parsed) {
                 "were indexed); import it again with sorbek-tool-store import to search in articles");
             return kExitNoArticleIndex;
         }
+        // Each hit's article as it was read with the hit, not again by its code: an import in between
+        // would give it another dictionary's.
         if (json)
-            for (const store::fulltext::Hit &hit : result.hits) {
-                const std::optional<store::DictionaryStore::Row> row = opened->row(*table, hit.code);
-                articles.push_back(readable(row && row->article ? *row->article : std::string()));
-            }
+            for (const store::fulltext::Hit &hit : result.hits)
+                articles.push_back(readable(hit.article));
     } catch (const store::EngineError &e) {
         printStoreError("cannot read the store " + opened->name() + ": " + e.what());
         return kExitCannotOpen;
