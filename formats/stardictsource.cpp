@@ -379,8 +379,8 @@ void StardictSource::open() {
         if (!m_synPath.isEmpty())
             m_syn = std::make_unique<Forward>(std::make_unique<CompressedFile>(m_synPath));
     }
-    if (m_syn)
-        m_places.reserve(std::size_t(std::min<qint64>(m_info.wordcount, qint64(1) << 24)));
+    if (m_syn) // the .ifo's count may be wrong, or made up: no more than 16 MiB on its word
+        m_places.reserve(std::size_t(std::min<qint64>(m_info.wordcount, qint64(1) << 20)));
     m_stage = Stage::Idx;
 }
 
