@@ -252,6 +252,7 @@ private slots:
     void stardictDamaged_data();
     void stardictDamaged();
     void notesListTheFirstPlaces();
+    void ifoKeys();
     void ifoRefused_data();
     void ifoRefused();
     void stardictWithoutItsFiles();
@@ -259,6 +260,8 @@ private slots:
     void fieldText();
     void dictd_data();
     void dictd();
+    void dictdOriginalWords();
+    void dictdWithoutItsDict();
     void dictdDamaged_data();
     void dictdDamaged();
     void dictdNumbers_data();
@@ -574,6 +577,34 @@ void TestFormatReaders::notesListTheFirstPlaces() {
     QCOMPARE(notes.last(), QStringLiteral("5 more bad entries skipped (25 in all)"));
 }
 
+void TestFormatReaders::ifoKeys() {
+    Files files;
+    const QString ifo = threeEntries().write(files);
+    files.write(
+        QStringLiteral("dict.ifo"),
+        "\xEF\xBB\xBFStarDict's dict ifo file\r\nversion=3.0.0\r\nbookname= Тоҷикӣ-русӣ \r\nwordcount=3\r\n"
+        "synwordcount=0\r\nidxfilesize=46\r\nidxoffsetbits=32\r\nsametypesequence=m\r\nauthor=A. Muallif\r\n"
+        "email=a@example.org\r\nwebsite=https://example.org/\r\ndescription=one<br>two = three\r\n"
+        "date=2024.01.02\r\ndicttype=wordnet\r\nunknownkey=ignored\r\n");
+    store::StardictSource source(ifo, {});
+    QCOMPARE(readAll(source).size(), 3);
+    const store::StardictInfo &info = source.info();
+    QCOMPARE(info.version, QStringLiteral("3.0.0"));
+    QCOMPARE(info.bookname, QStringLiteral("Тоҷикӣ-русӣ"));
+    QCOMPARE(info.wordcount, qint64(3));
+    QCOMPARE(info.synwordcount, qint64(0));
+    QCOMPARE(info.idxfilesize, qint64(46));
+    QCOMPARE(info.idxoffsetbits, 32);
+    QCOMPARE(info.sametypesequence, QByteArray("m"));
+    QCOMPARE(info.author, QStringLiteral("A. Muallif"));
+    QCOMPARE(info.email, QStringLiteral("a@example.org"));
+    QCOMPARE(info.website, QStringLiteral("https://example.org/"));
+    QCOMPARE(info.description, QStringLiteral("one<br>two = three"));
+    QCOMPARE(info.date, QStringLiteral("2024.01.02"));
+    QCOMPARE(info.dicttype, QStringLiteral("wordnet"));
+    QVERIFY2(source.notes().isEmpty(), qPrintable(source.notes().join(u'\n')));
+}
+
 void TestFormatReaders::ifoRefused_data() {
     QTest::addColumn<QByteArray>("ifo");
     QTest::addColumn<QString>("error");
@@ -673,6 +704,30 @@ void TestFormatReaders::dictd() {
     QVERIFY(source.notes().isEmpty());
     QCOMPARE(source.dictPath(), files.path(dz ? QStringLiteral("db.dict.dz") : QStringLiteral("db.dict")));
     QCOMPARE(source.bytesRead(), source.totalBytes());
+}
+
+// dictfmt --index-keep-orig writes the folded word first and the word as written fourth: the latter is the
+// headword.
+void TestFormatReaders::dictdOriginalWords() {
+    Dictd d;
+    d.entries = {{"kitob", "Kitob\n   book\n"}};
+    d.indexTail = "dushanbe\tA\tI\tDushanbe\n";
+    Files files;
+    store::DictdSource source(d.write(files), {});
+    QCOMPARE(readAll(source), (QStringList{"kitob|Kitob\n   book\n", "Dushanbe|Kitob\n  "}));
+}
+
+void TestFormatReaders::dictdWithoutItsDict() {
+    Files files;
+    const QString index = sampleDictd().write(files);
+    QVERIFY(QFile::remove(files.path(QStringLiteral("db.dict"))));
+    store::DictdSource source(index, {});
+    const QStringList read = readAll(source);
+    QCOMPARE(read.size(), 1);
+    QVERIFY2(
+        read.first().startsWith(
+            QStringLiteral("error: %1: neither %2 nor ").arg(index, files.path(QStringLiteral("db.dict")))),
+        qPrintable(read.first()));
 }
 
 void TestFormatReaders::dictdDamaged_data() {
