@@ -243,7 +243,8 @@ QString TfrmDictionaries::chooseFile(FileChoice choice, const QString &suggested
     if (choice == FileChoice::Import)
         return QFileDialog::getOpenFileName(
             this, m_importDialogTitle, suggested,
-            QStringLiteral("Lingvo DSL (*.dsl);;TSV (*.tsv);;StarDict tabfile (*.tab *.txt);;* (*)"));
+            QStringLiteral("Lingvo DSL (*.dsl);;TSV (*.tsv);;StarDict tabfile (*.tab *.txt);;StarDict "
+                           "(*.ifo);;dictd (*.index);;* (*)"));
     return QFileDialog::getSaveFileName(this, m_exportDialogTitle, suggested, QStringLiteral("TSV (*.tsv)"));
 }
 
