@@ -6,6 +6,10 @@
 #include "formats/dictzip.h"
 #include "formats/sourceformat.h"
 #include "formats/stardictsource.h"
+#include "store/building/storebuilder.h"
+#include "store/building/storecheck.h"
+#include "store/building/storesources.h"
+#include "tests/support/storefixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -267,6 +271,7 @@ private slots:
     void dictdNumbers_data();
     void dictdNumbers();
     void formatsByName();
+    void importedIntoAStore();
 };
 
 void TestFormatReaders::compressedRanges_data() {
@@ -795,6 +800,40 @@ void TestFormatReaders::formatsByName() {
         const auto source = store::makeEntrySource(format, QStringLiteral("x"), false);
         QCOMPARE(QByteArray(source->formatName()), QByteArray(store::sourceFormatName(format)));
     }
+}
+
+// Through the import as the tool and the window run it: a word given several entries is taken, and the store
+// that results passes its own check with the formats recorded.
+void TestFormatReaders::importedIntoAStore() {
+    StoreFixture fx({{"старое", "статья"}}, {{"кӯҳна", "мақола"}});
+    Stardict stardict = threeEntries();
+    stardict.dictDz = true;
+    stardict.synonyms = {"alpha=1"}; // the word again, for another article
+    Files files;
+    store::ImportOptions options;
+    options.targetDirectory = fx.dbfPath();
+    options.keyFile = fx.keyFile();
+    options.existing = store::ExistingStore::Replace;
+    store::addSourceFile(options, store::DictTable::TajikRussian, store::SourceFormat::Stardict,
+                         stardict.write(files), false);
+    store::addSourceFile(options, store::DictTable::RussianTajik, store::SourceFormat::Dictd,
+                         sampleDictd().write(files), false);
+    const store::ImportResult result = store::importStore(std::move(options));
+    QCOMPARE(result.tajikRussianAdded, qint64(4));
+    QCOMPARE(result.russianTajikAdded, qint64(3));
+
+    store::SqlDatabase db = fx.openRaw();
+    // The check counts a repeated headword as it does after a tabfile's repeated senses; nothing else.
+    const QStringList problems = store::checkStore(db).problems;
+    QCOMPARE(problems.size(), 2);
+    for (const QString &problem : problems)
+        QVERIFY2(problem.contains(u"headword occurs more than once"), qPrintable(problem));
+    const auto records = store::readSourceRecords(db);
+    QVERIFY(records.has_value());
+    QStringList formats;
+    for (const store::SourceRecord &record : *records)
+        formats << record.format;
+    QCOMPARE(formats, (QStringList{"stardict", "dictd"}));
 }
 
 QTEST_GUILESS_MAIN(TestFormatReaders)
