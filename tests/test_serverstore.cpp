@@ -25,7 +25,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -81,11 +84,12 @@ struct Run {
     QByteArray err;
 };
 
-Run tool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
+Run tool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+         int waitMilliseconds = 120000) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(SORBEK_TOOL), args);
-    p.waitForFinished(120000);
+    p.waitForFinished(waitMilliseconds);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
 }
@@ -118,6 +122,12 @@ private slots:
     void buildDoesNotReplaceADictionary();
     void malformedConnectionStringHidesThePassword_data();
     void malformedConnectionStringHidesThePassword();
+    void openReaderTransactionHoldsNoOneUp();
+    void readersCannotHoldImportsUp();
+    void blockedLoginReadsNothingWhateverRoleItSets_data();
+    void blockedLoginReadsNothingWhateverRoleItSets();
+    void articleRicherThanTheIndexImportedWhole();
+    void interruptedImportEndsOnTheServer();
 
 private:
     std::string conninfo(const QString &role, const QString &passfile = {}, const QString &db = "sorbek") {
@@ -128,6 +138,10 @@ private:
     }
     std::string reader() { return conninfo("reader1", m_passfile); }
     std::string editor() { return conninfo("editor1", m_passfile); }
+    std::string admin() { return m_server->conninfo().toStdString(); }
+    qint64 adminCount(const QString &sql) {
+        return m_server->psql("COPY (" + sql + ") TO STDOUT").trimmed().toLongLong();
+    }
 
     std::unique_ptr<PgServer> m_server;
     std::unique_ptr<StoreFixture> m_fixture;
@@ -701,6 +715,206 @@ void TestServerStore::malformedConnectionStringHidesThePassword() {
         QVERIFY2(run.err.contains("the connection string cannot be read"), run.err.constData());
         QVERIFY2(!run.err.contains("S3cret") && !run.out.contains("S3cret"), run.err.constData());
     }
+}
+
+void TestServerStore::openReaderTransactionHoldsNoOneUp() {
+    // A reader leaves a transaction open over the dictionary while an editor imports: the swap gives up after
+    // --lock-wait with the old dictionary in place, saying why, and the other readers' lookups are answered
+    // all the while.
+    srv::PgConnection idle = srv::openServerStore(reader());
+    idle.execScript("BEGIN; SELECT count(*) FROM acr_wt_ru_list");
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/tj-ru.tsv";
+    StoreFixture::writeTsv(source, {{"нав", "новый"}});
+    const QStringList importArgs{"import",    "--store",     QString::fromStdString(editor()),
+                                 "--replace", "--lock-wait", "3",
+                                 "--tj-ru",   source};
+    QProcess import;
+    import.start(QStringLiteral(SORBEK_TOOL), importArgs);
+    QVERIFY(import.waitForStarted());
+    const QString otherReader = QString::fromStdString(conninfo("reader2", m_passfile));
+    int answered = 0;
+    while (import.state() != QProcess::NotRunning) {
+        const Run run = tool({"lookup", "--store", otherReader, "китоб"},
+                             QProcessEnvironment::systemEnvironment(), 30000);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        ++answered;
+        import.waitForFinished(100);
+    }
+    QVERIFY(answered > 0);
+    const QByteArray said = import.readAllStandardError();
+    QCOMPARE(import.exitCode(), 1);
+    QVERIFY2(said.contains("a transaction of reader1 (server process") &&
+                 said.contains("kept the dictionary in use for more than 3 s; nothing was changed"),
+             said.constData());
+    QCOMPARE(adminCount("SELECT count(*) FROM acr_wt_ru"), qint64(kRu.size()));
+    QCOMPARE(adminCount("SELECT count(*) FROM pg_tables WHERE tablename LIKE '%_next%'"), qint64(0));
+    // Once the reader has ended it, the same import goes through.
+    idle.execScript("ROLLBACK");
+    const Run again = tool(importArgs);
+    QVERIFY2(again.exitCode == 0, again.err.constData());
+    QCOMPARE(adminCount("SELECT count(*) FROM acr_wt_ru"), qint64(1));
+    srv::PgConnection db = srv::PgConnection::connect(editor());
+    importFixture(db, *m_fixture);
+}
+
+void TestServerStore::readersCannotHoldImportsUp() {
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/ru-tj.tsv";
+    StoreFixture::writeTsv(source, {{"новый", "нав"}});
+    const QStringList importArgs{"import",    "--store",     QString::fromStdString(editor()),
+                                 "--replace", "--lock-wait", "2",
+                                 "--ru-tj",   source};
+    // The lock imports hold is not one a reader may take; the advisory lock imports once took means nothing.
+    srv::PgConnection r = srv::openServerStore(reader());
+    r.execScript("BEGIN");
+    QVERIFY_THROWS_EXCEPTION(store::EngineError, r.execScript("LOCK TABLE sorbek_imports IN EXCLUSIVE MODE"));
+    r.execScript("ROLLBACK");
+    r.exec("SELECT pg_advisory_lock(x'736f7262656b'::bigint)");
+    Run run = tool(importArgs, QProcessEnvironment::systemEnvironment(), 60000);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(adminCount("SELECT count(*) FROM acr_wt_tj"), qint64(1));
+    // Another import at work: the next one says that it waits, and gives up after --lock-wait.
+    srv::PgConnection other = srv::PgConnection::connect(editor());
+    other.execScript("BEGIN; LOCK TABLE sorbek_imports IN EXCLUSIVE MODE");
+    StoreFixture::writeTsv(source, {{"новый", "нав"}, {"старый", "кӯҳна"}});
+    run = tool(importArgs, QProcessEnvironment::systemEnvironment(), 60000);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("waiting up to 2 s"), run.err.constData());
+    QVERIFY2(run.err.contains("another import (server process") &&
+                 run.err.contains("is still changing the dictionary after 2 s; nothing was changed"),
+             run.err.constData());
+    QCOMPARE(adminCount("SELECT count(*) FROM acr_wt_tj"), qint64(1));
+    other.execScript("ROLLBACK");
+    srv::PgConnection db = srv::PgConnection::connect(editor());
+    importFixture(db, *m_fixture);
+}
+
+void TestServerStore::blockedLoginReadsNothingWhateverRoleItSets_data() {
+    QTest::addColumn<QString>("options");    // added to the connection string
+    QTest::addColumn<QString>("pgOptions");  // PGOPTIONS
+    QTest::addColumn<QString>("afterwards"); // run once connected
+    QTest::newRow("as it is") << ""
+                              << ""
+                              << "";
+    QTest::newRow("role in the connection string") << " options='-c role=sorbek_reader'"
+                                                   << ""
+                                                   << "";
+    QTest::newRow("role in PGOPTIONS") << ""
+                                       << "-c role=sorbek_reader"
+                                       << "";
+    QTest::newRow("SET ROLE once connected") << ""
+                                             << ""
+                                             << "SET ROLE sorbek_reader";
+}
+
+void TestServerStore::blockedLoginReadsNothingWhateverRoleItSets() {
+    QFETCH(QString, options);
+    QFETCH(QString, pgOptions);
+    QFETCH(QString, afterwards);
+    if (!pgOptions.isEmpty())
+        qputenv("PGOPTIONS", pgOptions.toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("PGOPTIONS"); });
+    const QString blocked = QString::fromStdString(conninfo("blocked1", m_passfile)) + options;
+    // The program and the tool refuse it with 7113's text.
+    try {
+        srv::openServerStore(blocked.toStdString());
+        QFAIL("a blocked login opened the dictionary");
+    } catch (const store::EngineError &e) {
+        QCOMPARE(e.code(), store::kUserBlocked);
+        QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("User blocked1 is blocked"));
+    }
+    const Run run = tool({"lookup", "--store", blocked, "китоб"});
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.err.contains("blocked"), run.err.constData());
+    // And a client of its own, which skips that check, reads nothing: the server holds the block.
+    const auto rowsSeen = [&](const std::string &info, const QString &extra) {
+        srv::PgConnection db = srv::PgConnection::connect(info);
+        if (!extra.isEmpty())
+            db.execScript(extra.toStdString());
+        QStringList seen;
+        for (const char *table :
+             {"acr_wt_ru", "acr_wt_ru_list", "acr_wt_ru_near", "acr_wt_tj", "acr_wt_tj_list"})
+            seen << QString::number(
+                db.exec(std::string("SELECT count(*) FROM ") + table, {}, true).int64(0, 0));
+        for (const char *forbidden :
+             {"SELECT count(*) FROM acr_wt_ru_fts", "SELECT count(*) FROM acr_wt_ru_fts_0",
+              "SELECT count(*) FROM sorbek_find_in_articles('acr_wt_ru', 'вод:*', "
+              "'вод:*', 10)"}) {
+            try {
+                seen << QString::number(db.exec(forbidden, {}, true).int64(0, 0));
+            } catch (const store::EngineError &e) {
+                seen << (QString::fromUtf8(e.what()).contains("is blocked") ? "blocked" : "denied");
+            }
+        }
+        return seen.join(' ');
+    };
+    QCOMPARE(rowsSeen(blocked.toStdString(), afterwards), QStringLiteral("0 0 0 0 0 denied denied blocked"));
+    // A login that is not blocked reads the same way; only the article index itself is not the readers'.
+    const QString expected = QStringLiteral("%1 %1 %2 %3 %3 denied denied 4")
+                                 .arg(kRu.size())
+                                 .arg(adminCount("SELECT count(*) FROM acr_wt_ru_near"))
+                                 .arg(kTj.size());
+    QCOMPARE(rowsSeen(reader() + options.toStdString(), afterwards), expected);
+}
+
+void TestServerStore::articleRicherThanTheIndexImportedWhole() {
+    // An article with more distinct words than a tsvector holds: imported whole and found by its first
+    // words, and the import says so with its code. The store file indexes it all.
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/ru-tj.tsv";
+    QByteArray rich = "нав\tновый\nбогатый\t";
+    for (int i = 0; i < 150000; ++i)
+        rich += "слово" + QByteArray::number(i) + ' ';
+    rich += "\n";
+    {
+        QFile out(source);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(rich);
+    }
+    const Run run =
+        tool({"import", "--store", QString::fromStdString(editor()), "--replace", "--ru-tj", source});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.err.contains("note: acr_wt_tj: 1 article has more distinct words than the server's article "
+                              "index holds (code 2): imported whole"),
+             run.err.constData());
+    const QString readerInfo = QString::fromStdString(reader());
+    Run found = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "богатый"});
+    QCOMPARE(found.exitCode, 0);
+    QVERIFY(found.out.startsWith("богатый\nслово0 слово1 "));
+    QVERIFY(found.out.contains(" слово149999"));
+    found = tool({"lookup", "--store", readerInfo, "--direction", "ru-tj", "--fulltext", "слово10"});
+    QCOMPARE(found.exitCode, 0);
+    QVERIFY(found.out.startsWith("богатый\t"));
+    srv::PgConnection db = srv::PgConnection::connect(editor());
+    importFixture(db, *m_fixture);
+}
+
+void TestServerStore::interruptedImportEndsOnTheServer() {
+    // What the server does for an import whose tool is interrupted ends with it, whatever it was doing: here
+    // a statement of it waits (on a lock held on the table it must drop) as long as an index build may run.
+    srv::PgConnection holder = srv::PgConnection::connect(admin());
+    holder.execScript("SET ROLE sorbek_editor; CREATE TABLE acr_wt_ru_next (); RESET ROLE");
+    holder.execScript("BEGIN; LOCK TABLE acr_wt_ru_next IN ACCESS SHARE MODE");
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/tj-ru.tsv";
+    StoreFixture::writeTsv(source, {{"нав", "новый"}});
+    QProcess import;
+    import.start(QStringLiteral(SORBEK_TOOL),
+                 {"import", "--store", QString::fromStdString(editor()), "--replace", "--tj-ru", source});
+    QVERIFY(import.waitForStarted());
+    const QString waiting =
+        "SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = to_regclass('acr_wt_ru_next')";
+    QTRY_VERIFY_WITH_TIMEOUT(adminCount(waiting) == 1, 30000);
+    import.terminate();
+    QVERIFY(import.waitForFinished(30000));
+    QCOMPARE(import.exitCode(), 128 + SIGTERM);
+    QCOMPARE(import.readAllStandardError(),
+             QByteArray("sorbek-tool import: interrupted; nothing was changed (the store is as it was)\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        adminCount("SELECT count(*) FROM pg_stat_activity WHERE usename = 'editor1'") == 0, 15000);
+    holder.execScript("ROLLBACK; DROP TABLE acr_wt_ru_next");
+    QCOMPARE(adminCount("SELECT count(*) FROM acr_wt_ru"), qint64(kRu.size()));
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)

@@ -7,6 +7,7 @@
 #include "formats/sourceformat.h"
 #include "store/building/dictionaryeditor.h"
 #include "store/core/dictionarystore.h"
+#include "store/core/fulltext.h"
 #include "store/core/searchbox.h"
 #include "store/core/storedtext.h"
 #include "store/engines/storefactory.h"
@@ -32,6 +33,14 @@ std::u16string u16(const QString &s) {
 
 QString text(const std::string &bytes) {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// A query of `count` distinct words, none of them in any article.
+QString manyWords(std::size_t count) {
+    QString words;
+    for (std::size_t i = 0; i < count; ++i)
+        words += QStringLiteral("ж%1 ").arg(i);
+    return words;
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes) {
@@ -360,6 +369,16 @@ void TestStoreContract::searchInArticles_data() {
             << e << false << "'вод' | !" << 10 << 4
             << QStringList{"8|об|0|вода", "14|об|0|вода (второе значение)",
                            "7|обҳо|0|вода, воды, водная гладь морей и рек", "6|дарё|1|большая вода"};
+        // Queries no index can answer find nothing on both engines, never an error of the engine's own.
+        QTest::addRow("%s: a word longer than the index holds", engine)
+            << e << false << QString(1100, QChar(0x0431)) << 10 << 0 << QStringList{};
+        QTest::addRow("%s: a word of the article among too many words", engine)
+            << e << false << "вода " + manyWords(store::fulltext::kMostQueryWords) << 10 << 0
+            << QStringList{};
+        QTest::addRow("%s: 25,000 words", engine)
+            << e << false << manyWords(25000) << 10 << 0 << QStringList{};
+        QTest::addRow("%s: 100,000 words", engine)
+            << e << false << manyWords(100000) << 10 << 0 << QStringList{};
     })
 }
 
@@ -384,6 +403,8 @@ void TestStoreContract::searchInArticles() {
         // Every emphasis lies inside the line.
         for (const store::fulltext::Span &span : hit.emphasis)
             QVERIFY(span.begin + span.length <= hit.line.size());
+        // The article comes with the hit, read with it.
+        QCOMPARE(hit.article, store->row(tableOf(ruTj), hit.code)->article.value_or(std::string()));
     }
     QCOMPARE(found, expected);
 }
@@ -446,8 +467,12 @@ void TestStoreContract::failedImportChangesNothing() {
     QTemporaryDir dir;
     const QString file = dir.filePath("ru-tj.tsv");
     QVERIFY(writeBytes(file, source));
+    // The other direction is given a good source in the same import: it must not change either.
+    const QString good = dir.filePath("tj-ru.tsv");
+    StoreFixture::writeTsv(good, {{"нав", "новый"}});
     store::ImportOptions options;
     options.existing = store::ExistingStore::Replace;
+    store::addSourceFile(options, store::DictTable::TajikRussian, store::SourceFormat::Tsv, good, false);
     store::addSourceFile(options, store::DictTable::RussianTajik, store::SourceFormat::Tsv, file, false);
     QString error;
     try {
@@ -460,6 +485,8 @@ void TestStoreContract::failedImportChangesNothing() {
     QCOMPARE(store->rowCount(store::DictTable::RussianTajik), qint64(kTj.size()));
     QCOMPARE(store->find(store::DictTable::RussianTajik, "нав", store::Match::Exact, 1).size(), size_t(0));
     QCOMPARE(store->rowCount(store::DictTable::TajikRussian), qint64(kRu.size()));
+    QCOMPARE(store->find(store::DictTable::TajikRussian, "нав", store::Match::Exact, 1).size(), size_t(0));
+    QCOMPARE(store->find(store::DictTable::TajikRussian, "китоб", store::Match::Exact, 1).size(), size_t(1));
 }
 
 void TestStoreContract::sourcesWithoutEntriesRefused_data() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 namespace store::fulltext {
 
@@ -35,6 +36,7 @@ std::u16string searchForm(std::u16string_view text) {
 // The words of a text in search form, each once, in order of first appearance.
 std::vector<std::u16string> wordsOf(std::u16string_view formed) {
     std::vector<std::u16string> words;
+    std::unordered_set<std::u16string_view> seen; // a pasted page holds many thousand words
     std::size_t at = 0;
     while (at < formed.size()) {
         if (formed[at] == u' ') {
@@ -42,9 +44,9 @@ std::vector<std::u16string> wordsOf(std::u16string_view formed) {
             continue;
         }
         const std::size_t end = std::min(formed.find(u' ', at), formed.size());
-        std::u16string word(formed.substr(at, end - at));
-        if (std::find(words.begin(), words.end(), word) == words.end())
-            words.push_back(std::move(word));
+        const std::u16string_view word = formed.substr(at, end - at);
+        if (seen.insert(word).second)
+            words.emplace_back(word);
         at = end;
     }
     return words;

@@ -536,14 +536,16 @@ PgConnection sameRoleConnection(const PgConnection &db, const std::string &setRo
     return connection;
 }
 
-// The server process and login of a session that holds one of the relations (other than this one), for the
-// message of a wait given up; nullopt when none does any more.
+// The server process and login of the session that has held one of the relations (other than this one) the
+// longest, for the message of a wait given up; nullopt when none does any more.
 std::optional<std::pair<std::int64_t, std::string>> holderOf(PgConnection &db, const std::string &relations) {
-    const PgResult holder = db.exec("SELECT l.pid, coalesce(a.usename::text, '') FROM pg_locks l "
-                                    "LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
-                                    "WHERE l.granted AND l.pid <> pg_backend_pid() AND l.relation IN "
-                                    "(SELECT to_regclass(unnest(string_to_array($1, ',')))) LIMIT 1",
-                                    {relations.c_str()}, true);
+    const PgResult holder =
+        db.exec("SELECT l.pid, coalesce(a.usename::text, '') FROM pg_locks l "
+                "LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
+                "WHERE l.granted AND l.pid <> pg_backend_pid() AND l.relation IN "
+                "(SELECT to_regclass(unnest(array_remove(string_to_array($1, ','), '')))) "
+                "ORDER BY a.xact_start NULLS LAST LIMIT 1",
+                {relations.c_str()}, true);
     if (holder.rows() == 0)
         return std::nullopt;
     return std::pair{holder.int64(0, 0), std::string(holder.bytes(0, 1))};
