@@ -205,10 +205,15 @@ private:
 // Gzip without a chunk table: one inflate stream, front to back. Concatenated members are read on, as gunzip
 // reads them. The last block inflated is kept, so that reads that follow each other closely, even a little
 // backwards, inflate nothing twice.
+//
+// A read further back starts again from a checkpoint rather than from the start of the file: every so often
+// (at a deflate block boundary of the first member) the inflater's place is noted with the 32 KiB of text
+// before it, the most any later block can refer back to, so that inflating can resume there. The
+// checkpoints thin out as the file grows, so they never hold more than kMaxCheckpoints windows.
 class GzipBody : public CompressedFile::Body {
 public:
     GzipBody(std::unique_ptr<Input> input, const QString &name)
-        : m_input(std::move(input)), m_name(name), m_stream(15 + 16, name), m_in(kBlock, Qt::Uninitialized) {}
+        : m_input(std::move(input)), m_name(name), m_stream(kGzipWindowBits, name) {}
 
     CompressedFile::Kind kind() const override { return CompressedFile::Kind::Gzip; }
     qint64 size() const override { return m_finished ? m_windowStart + m_window.size() : -1; }
@@ -218,7 +223,7 @@ public:
         if (offset < 0 || length <= 0)
             return out;
         if (offset < m_windowStart)
-            restart();
+            goBackTo(offset);
         for (;;) {
             const qint64 at = offset + out.size();
             if (at >= m_windowStart && at < m_windowStart + m_window.size()) {
@@ -235,14 +240,92 @@ public:
     }
 
 private:
-    void restart() {
-        inflateReset(m_stream.get());
+    static constexpr int kGzipWindowBits = 15 + 16;
+    static constexpr qsizetype kHistory = 32 * 1024; // how far back deflate refers
+    static constexpr std::size_t kMaxCheckpoints = 256;
+
+    struct Checkpoint {
+        qint64 out = 0; // the uncompressed offset
+        qint64 in = 0;  // the compressed offset of the first byte not yet taken
+        int bits = 0;   // bits of the byte before `in` still to be taken
+        QByteArray history;
+    };
+
+    // Back to the last checkpoint at or before `offset`, or to the start of the file.
+    void goBackTo(qint64 offset) {
+        auto after = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), offset,
+                                      [](qint64 at, const Checkpoint &c) { return at < c.out; });
         m_stream->avail_in = 0;
-        m_inputAt = 0;
-        m_window.clear();
-        m_windowStart = 0;
         m_finished = false;
         m_memberEnded = false;
+        m_member = 0;
+        m_previous.clear();
+        m_window.clear();
+        if (after == m_checkpoints.begin()) {
+            inflateReset2(m_stream.get(), kGzipWindowBits);
+            m_raw = false;
+            m_inputAt = 0;
+            m_windowStart = 0;
+            return;
+        }
+        const Checkpoint &c = *std::prev(after);
+        // The member's header is behind the checkpoint: what follows is raw deflate data.
+        inflateReset2(m_stream.get(), -15);
+        m_raw = true;
+        if (c.bits > 0) {
+            const QByteArray partial = m_input->readAt(c.in - 1, 1);
+            if (partial.size() != 1)
+                fail(Z_DATA_ERROR);
+            inflatePrime(m_stream.get(), c.bits, quint8(partial.at(0)) >> (8 - c.bits));
+        }
+        inflateSetDictionary(m_stream.get(), reinterpret_cast<const Bytef *>(c.history.constData()),
+                             uInt(c.history.size()));
+        m_inputAt = c.in;
+        m_windowStart = c.out;
+        m_previous = c.history;
+    }
+
+    [[noreturn]] void fail(int status) {
+        throw SourceError(QStringLiteral("%1: corrupt compressed data: %2")
+                              .arg(m_name, zlibReason(*m_stream.get(), status)));
+    }
+
+    // At a block boundary of the first member, far enough from the last checkpoint: a new one.
+    void noteCheckpoint() {
+        const int type = m_stream->data_type;
+        if (m_member != 0 || !(type & 128) || (type & 64))
+            return;
+        const qsizetype produced = kBlock - qsizetype(m_stream->avail_out);
+        const qint64 out = m_windowStart + produced;
+        if (out - (m_checkpoints.empty() ? 0 : m_checkpoints.back().out) < m_span)
+            return;
+        Checkpoint c;
+        c.out = out;
+        c.in = m_inputAt - qint64(m_stream->avail_in);
+        c.bits = type & 7;
+        // The 32 KiB before `out`: the end of the previous window and the start of this one.
+        const qsizetype fromHere = std::min(produced, kHistory);
+        const qsizetype fromBefore = std::min(kHistory - fromHere, m_previous.size());
+        c.history =
+            m_previous.right(fromBefore) + QByteArray(m_window.constData() + produced - fromHere, fromHere);
+        m_checkpoints.push_back(std::move(c));
+        if (m_checkpoints.size() == kMaxCheckpoints) { // keep every other one, twice as far apart
+            std::vector<Checkpoint> kept;
+            kept.reserve(kMaxCheckpoints);
+            for (std::size_t i = 1; i < m_checkpoints.size(); i += 2)
+                kept.push_back(std::move(m_checkpoints[i]));
+            m_checkpoints = std::move(kept);
+            m_span *= 2;
+        }
+    }
+
+    // A raw stream resumed at a checkpoint has reached its member's end: past the gzip trailer, on to the
+    // next member (if any) as gzip again.
+    void leaveRawMember() {
+        m_inputAt = m_inputAt - qint64(m_stream->avail_in) + 8;
+        m_stream->avail_in = 0;
+        inflateReset2(m_stream.get(), kGzipWindowBits);
+        m_raw = false;
     }
 
     // Inflates the next block into the window; false at the end of the data.
@@ -250,10 +333,11 @@ private:
         if (m_finished)
             return false;
         m_windowStart += m_window.size();
+        std::swap(m_previous, m_window);
         m_window.resize(kBlock);
         m_stream->next_out = reinterpret_cast<Bytef *>(m_window.data());
         m_stream->avail_out = uInt(kBlock);
-        while (m_stream->avail_out == uInt(kBlock)) {
+        while (m_stream->avail_out > 0) {
             if (m_stream->avail_in == 0) {
                 QByteArray more = m_input->readAt(m_inputAt, kBlock);
                 if (more.isEmpty()) {
@@ -263,21 +347,26 @@ private:
                     m_finished = true;
                     break;
                 }
-                m_in = std::move(more);
                 m_inputAt += more.size();
+                m_in = std::move(more);
                 m_stream->next_in = reinterpret_cast<Bytef *>(m_in.data());
                 m_stream->avail_in = uInt(m_in.size());
             }
             if (m_memberEnded) { // more bytes after a member: the next member
                 inflateReset(m_stream.get());
                 m_memberEnded = false;
+                ++m_member;
             }
-            const int status = inflate(m_stream.get(), Z_NO_FLUSH);
+            // Z_BLOCK stops at each block boundary, where a checkpoint may be noted.
+            const int status = inflate(m_stream.get(), Z_BLOCK);
             if (status == Z_STREAM_END) {
                 m_memberEnded = true;
+                if (m_raw)
+                    leaveRawMember();
             } else if (status != Z_OK && !(status == Z_BUF_ERROR && m_stream->avail_in == 0)) {
-                throw SourceError(QStringLiteral("%1: corrupt compressed data: %2")
-                                      .arg(m_name, zlibReason(*m_stream.get(), status)));
+                fail(status);
+            } else {
+                noteCheckpoint();
             }
         }
         m_window.truncate(kBlock - qsizetype(m_stream->avail_out));
@@ -288,11 +377,16 @@ private:
     QString m_name;
     InflateStream m_stream;
     QByteArray m_in;
-    qint64 m_inputAt = 0;
+    qint64 m_inputAt = 0; // the compressed offset after the bytes given to the stream
     QByteArray m_window;
+    QByteArray m_previous; // the window before m_window, for a checkpoint's history
     qint64 m_windowStart = 0;
     bool m_finished = false;
     bool m_memberEnded = false;
+    bool m_raw = false; // resumed at a checkpoint: no gzip header or trailer handling of zlib's own
+    int m_member = 0;
+    std::vector<Checkpoint> m_checkpoints;
+    qint64 m_span = qint64(256) << 10;
 };
 
 class DictzipBody : public CompressedFile::Body {

@@ -5,7 +5,9 @@
 // A dictzip file is gzip whose header carries a chunk table (the "RA" subfield of the extra field): the text
 // is cut into chunks of one length, each deflated after a full flush, so that a byte range is read by
 // inflating only the chunks it touches. Plain gzip has no such table: it is inflated front to back, which
-// makes forward reads cheap and sends a read before the last position back to the start of the file.
+// makes forward reads cheap; a read further back resumes at the last of the places noted on the way (every
+// 256 KiB or so, each with the 32 KiB of text before it), or for the second and later members of a
+// concatenated file, at the start of the file.
 //
 // Nothing the file says is trusted: a chunk table that points past the end of the file, a header that ends
 // early, data that does not inflate to what the table promises, all end in a SourceError naming the file.

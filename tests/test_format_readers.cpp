@@ -247,6 +247,8 @@ private slots:
     void compressedRanges_data();
     void compressedRanges();
     void gzipReadsBackwards();
+    void gzipGoesBackFromCheckpoints_data();
+    void gzipGoesBackFromCheckpoints();
     void damagedCompressedFiles_data();
     void damagedCompressedFiles();
     void readsWhatDictzipWrote();
@@ -326,6 +328,31 @@ void TestFormatReaders::gzipReadsBackwards() {
     QCOMPARE(file.read(3, 50), text.mid(3, 50));
     QCOMPARE(file.read(text.size() - 10, 100), text.right(10));
     QCOMPARE(file.size(), qint64(text.size())); // known once the end has been reached
+}
+
+void TestFormatReaders::gzipGoesBackFromCheckpoints_data() {
+    QTest::addColumn<qint64>("secondMember"); // where a second gzip member begins; 0 for one member
+    QTest::newRow("one member") << qint64(0);
+    QTest::newRow("two members") << qint64(2500000);
+}
+
+// Megabytes in, reads far back resume inflating at a noted place with the text before it; a resumed stream
+// that reaches the end of its member goes on into the next.
+void TestFormatReaders::gzipGoesBackFromCheckpoints() {
+    QFETCH(qint64, secondMember);
+    const QByteArray text = numberedText(150000);
+    QVERIFY(text.size() > 3500000);
+    Files files;
+    const QByteArray bytes =
+        secondMember > 0 ? gzip(text.left(secondMember)) + gzip(text.mid(secondMember)) : gzip(text);
+    store::CompressedFile file(files.write(QStringLiteral("big.gz"), bytes));
+    const qint64 end = text.size();
+    for (const qint64 offset : {end - 100, qint64(1500000), qint64(3000000), qint64(10), qint64(2499990),
+                                qint64(1100003), end - 5000, qint64(2200000), qint64(2999999)}) {
+        QCOMPARE(file.read(offset, 3000), text.mid(offset, 3000));
+    }
+    QCOMPARE(file.read(end - 10, 100), text.right(10));
+    QCOMPARE(file.size(), end);
 }
 
 void TestFormatReaders::damagedCompressedFiles_data() {
