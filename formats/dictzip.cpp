@@ -216,7 +216,7 @@ public:
         : m_input(std::move(input)), m_name(name), m_stream(kGzipWindowBits, name) {}
 
     CompressedFile::Kind kind() const override { return CompressedFile::Kind::Gzip; }
-    qint64 size() const override { return m_finished ? m_windowStart + m_window.size() : -1; }
+    qint64 size() const override { return m_size; }
 
     QByteArray read(qint64 offset, qint64 length) override {
         QByteArray out;
@@ -345,6 +345,7 @@ private:
                         throw SourceError(
                             QStringLiteral("%1: the compressed data ends early (truncated?)").arg(m_name));
                     m_finished = true;
+                    m_size = m_windowStart + (kBlock - qsizetype(m_stream->avail_out));
                     break;
                 }
                 m_inputAt += more.size();
@@ -385,6 +386,7 @@ private:
     bool m_memberEnded = false;
     bool m_raw = false; // resumed at a checkpoint: no gzip header or trailer handling of zlib's own
     int m_member = 0;
+    qint64 m_size = -1; // known once the end has been reached, and kept when a read goes back
     std::vector<Checkpoint> m_checkpoints;
     qint64 m_span = qint64(256) << 10;
 };

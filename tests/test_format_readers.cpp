@@ -328,6 +328,8 @@ void TestFormatReaders::gzipReadsBackwards() {
     QCOMPARE(file.read(3, 50), text.mid(3, 50));
     QCOMPARE(file.read(text.size() - 10, 100), text.right(10));
     QCOMPARE(file.size(), qint64(text.size())); // known once the end has been reached
+    QCOMPARE(file.read(0, 5), text.left(5));
+    QCOMPARE(file.size(), qint64(text.size())); // and kept when a read goes back
 }
 
 void TestFormatReaders::gzipGoesBackFromCheckpoints_data() {
