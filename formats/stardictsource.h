@@ -11,8 +11,9 @@
 // Memory stays flat whatever the dictionary's size: the .idx and .syn are read front to back, the .dict at
 // the offsets the entries give (a dictzip inflates only the chunks an article touches). Only with a .syn are
 // the entries' offsets and sizes kept, 16 bytes an entry, for the synonyms to find their articles.
-// A .dict.dz that is plain gzip rather than dictzip (no chunk table) still reads, but each article before the
-// last one read means inflating the file again from its start: the synonyms of such a dictionary are slow.
+// A .dict.dz that is plain gzip rather than dictzip (no chunk table) still reads, but an article before the
+// last one read is inflated again from a place noted on the way (see dictzip.h): the synonyms of such a
+// dictionary, read in their own order, are far slower than with dictzip's chunks.
 //
 // A bad .ifo is refused. A bad entry (its article past the end of the .dict, a word without its ending zero
 // byte, an empty word, invalid UTF-8 unless kept) is left out and listed in notes(); Options::strict refuses
