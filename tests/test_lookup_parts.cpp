@@ -107,8 +107,8 @@ void TestLookupParts::jsonReadsBack() {
     QFETCH(QString, headword);
     QFETCH(QString, article);
     const std::vector<lookup::FoundEntry> entries = {
-        {headword.toStdString(), article.toStdString(), 42},
-        {"второй", "", 9007199254740993}, // beyond a double's exact integers: printed as a whole number
+        {headword.toStdString(), article.toStdString(), 42, "\x02[b]" + article.toStdString() + "[/b]"},
+        {"второй", "", 9007199254740993, {}}, // beyond a double's exact integers: printed as a whole number
     };
     const std::string json = lookup::formatAsJson(entries);
     QVERIFY(json.ends_with("]\n"));
@@ -123,15 +123,18 @@ void TestLookupParts::jsonReadsBack() {
     QCOMPARE(array[0].toObject().value("code").toInteger(), 42);
     QVERIFY(json.find("\"code\":9007199254740993") != std::string::npos);
     QCOMPARE(array[1].toObject().value("article").toString(), QString());
+    // The marked form beside the plain text, only where there is one.
+    QCOMPARE(array[0].toObject().value("markup").toString(), "\x02[b]" + article + "[/b]");
+    QVERIFY(!array[1].toObject().contains("markup"));
     QCOMPARE(lookup::formatAsJson({}), std::string("[]\n"));
 }
 
 void TestLookupParts::text() {
     const std::vector<lookup::FoundEntry> entries = {
-        {"об", "вода\nжидкость", 3},
-        {"об", "ещё одна\n", 4}, // an article that ends in a line break gets no second one
-        {"обод", "", 7},         // nothing readable: the headword alone
-        {"ҳафта", "неделя", 8},
+        {"об", "вода\nжидкость", 3, {}},
+        {"об", "ещё одна\n", 4, {}}, // an article that ends in a line break gets no second one
+        {"обод", "", 7, {}},         // nothing readable: the headword alone
+        {"ҳафта", "неделя", 8, {}},
     };
     QCOMPARE(lookup::formatAsText(entries, true),
              std::string("об\nвода\nжидкость\n\nоб\nещё одна\n\nобод\n\nҳафта\nнеделя\n"));

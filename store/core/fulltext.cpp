@@ -1,5 +1,6 @@
 #include "store/core/fulltext.h"
 
+#include "store/core/articlemarkup.h"
 #include "store/core/letterfold.h"
 #include "store/core/storedtext.h"
 #include "text/unicodecase.h"
@@ -229,6 +230,9 @@ IndexColumns indexColumns(std::u16string_view article) {
 }
 
 IndexColumns indexColumnsOfStored(std::string_view stored) {
+    // An article with markup is searched by its text, not its tags.
+    if (markup::isMarked(stored))
+        return indexColumnsOfStored(markup::plainText(stored));
     if (std::optional<IndexColumns> columns = indexColumnsDirect(stored))
         return std::move(*columns);
     return indexColumns(decodeStoredText(stored));
@@ -348,7 +352,7 @@ std::optional<Hit> Search::readHit(std::int64_t code, const std::vector<std::u16
     hit.code = code;
     hit.headword = decodeStoredText(characterValue(m_row.bytes(0)));
     hit.article = std::string(m_row.bytes(1));
-    std::u16string text = decodeStoredText(hit.article);
+    std::u16string text = decodeStoredText(markup::plainText(hit.article));
     m_row.reset();
     const std::vector<std::u16string_view> lines = articleLines(text);
     hit.lineIndex = matchingLine(lines, words);

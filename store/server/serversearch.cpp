@@ -1,5 +1,6 @@
 #include "store/server/serversearch.h"
 
+#include "store/core/articlemarkup.h"
 #include "store/core/storedtext.h"
 #include "text/unicodecase.h"
 #include "text/utf8.h"
@@ -248,7 +249,7 @@ fulltext::Result ServerSearch::findInArticles(std::u16string_view query, std::si
         hit.code = rows.int64(row, 0);
         hit.headword = decodeStoredText(characterValue(rows.bytes(row, 1)));
         hit.article = rows.isNull(row, 2) ? std::string() : std::string(rows.bytes(row, 2));
-        const std::u16string article = decodeStoredText(hit.article);
+        const std::u16string article = decodeStoredText(markup::plainText(hit.article));
         const std::vector<std::u16string_view> lines = fulltext::articleLines(article);
         hit.lineIndex = fulltext::matchingLine(lines, words);
         if (hit.lineIndex >= 0) {

@@ -17,7 +17,8 @@ std::string formatFullTextAsText(const std::vector<store::fulltext::Hit> &hits) 
 }
 
 std::string formatFullTextAsJson(const std::vector<store::fulltext::Hit> &hits,
-                                 const std::vector<std::string> &articles) {
+                                 const std::vector<std::string> &articles,
+                                 const std::vector<std::string> &markups) {
     std::string out = "[";
     for (size_t i = 0; i < hits.size(); ++i) {
         if (i > 0)
@@ -28,6 +29,10 @@ std::string formatFullTextAsJson(const std::vector<store::fulltext::Hit> &hits,
         appendJsonString(out, text::utf16ToUtf8(hits[i].headword));
         out += ",\"line\":";
         appendJsonString(out, text::utf16ToUtf8(hits[i].line));
+        if (i < markups.size() && !markups[i].empty()) {
+            out += ",\"markup\":";
+            appendJsonString(out, markups[i]);
+        }
         out += '}';
     }
     out += "]\n";

@@ -1,6 +1,7 @@
 #include "tools/lookup/lookupcommand.h"
 
 #include "settings/installation.h"
+#include "store/core/articlemarkup.h"
 #include "store/core/dictionarystore.h"
 #include "store/core/searchbox.h"
 #include "store/core/storedtext.h"
@@ -76,12 +77,17 @@ const char *const kHelpHead =
     "        operator is understood. Best first: the entry whose matching line comes earlier in its\n"
     "        article, then the shorter article. Each entry prints as its headword, a TAB and the article\n"
     "        line that matched (default limit 20).\n"
+    "    --markup\n"
+    "        Articles as the store holds them: a dictionary imported from DSL, StarDict or XDXF keeps its\n"
+    "        bold, italics, colours, examples, comments, labels and references as [b]...[/b] and the like\n"
+    "        (docs/commands.md). Without it an article prints as its plain text.\n"
     "    -j, --json\n"
     "        Print a JSON array of objects {\"headword\": TEXT, \"article\": TEXT, \"code\": NUMBER} instead "
     "of\n"
     "        text, always with the articles; code identifies the entry's row in its table. With\n"
     "        --fulltext each object also has \"line\", the line that matched, and nothing found is an empty\n"
     "        array; otherwise nothing found is an object {\"entries\": [], \"suggestions\": [TEXT, ...]}.\n"
+    "        An article that has markup is \"article\" as plain text and also \"markup\" as stored.\n"
     "    -s, --store DIR\n"
     "        The dictionary directory holding sorbek.ADD (see STORE AND KEY FILE).\n"
     "    -k, --key-file FILE\n"
@@ -120,7 +126,7 @@ const char *const kHelpTail =
 constexpr OptionDefinition kOptions[] = {
     {'h', "help", false},     {'d', "direction", true}, {'e', "exact", false}, {'p', "prefix", false},
     {'a', "articles", false}, {'n', "limit", true},     {'j', "json", false},  {'s', "store", true},
-    {'k', "key-file", true},  {'f', "fulltext", false}, {0, "no-fold", false},
+    {'k', "key-file", true},  {'f', "fulltext", false}, {0, "no-fold", false}, {0, "markup", false},
 };
 
 int usageError(const std::string &text) {
@@ -148,6 +154,16 @@ std::optional<std::int64_t> positiveNumber(const std::string &text) {
 // Stored bytes as UTF-8 output, by the store's reading rule (text that breaks it prints as empty).
 std::string readable(std::string_view stored) {
     return text::utf16ToUtf8(store::decodeStoredText(stored));
+}
+
+// An article as printed: its plain text, or with `markup` the marked form the store holds (a plain article
+// is the same either way).
+std::string readableArticle(std::string_view stored, bool markup) {
+    return readable(markup ? std::string(stored) : store::markup::plainText(stored));
+}
+// For JSON, beside the plain text: the marked form, for a marked article only.
+std::string markupOf(std::string_view stored) {
+    return store::markup::isMarked(stored) ? readable(stored) : std::string();
 }
 
 std::optional<store::DictTable> directionOption(const ParsedArguments &parsed, std::string *error) {
@@ -209,6 +225,7 @@ int runFullText(const ParsedArguments &parsed) {
         return kExitCannotOpen;
     store::fulltext::Result result;
     std::vector<std::string> articles;
+    std::vector<std::string> markups;
     try {
         result = opened->findInArticles(
             *table, query, size_t(std::min<std::int64_t>(limit, std::numeric_limits<int>::max())));
@@ -221,13 +238,16 @@ int runFullText(const ParsedArguments &parsed) {
         // Each hit's article as it was read with the hit, not again by its code: an import in between
         // would give it another dictionary's.
         if (json)
-            for (const store::fulltext::Hit &hit : result.hits)
-                articles.push_back(readable(hit.article));
+            for (const store::fulltext::Hit &hit : result.hits) {
+                articles.push_back(readableArticle(hit.article, false));
+                markups.push_back(markupOf(hit.article));
+            }
     } catch (const store::EngineError &e) {
         printStoreError("cannot read the store " + opened->name() + ": " + e.what());
         return kExitCannotOpen;
     }
-    printLookupOutput(json ? formatFullTextAsJson(result.hits, articles) : formatFullTextAsText(result.hits),
+    printLookupOutput(json ? formatFullTextAsJson(result.hits, articles, markups)
+                           : formatFullTextAsText(result.hits),
                       json);
     return result.hits.empty() ? kExitNotFound : kExitFound;
 }
@@ -333,10 +353,13 @@ int runLookupCommand(std::span<char *const> args) {
                     "version; no words are suggested until the store is built again\n",
                     store::tableName(table));
         }
-        for (const store::HeadwordEntry &hit : hits)
+        const bool markup = parsed->isSet("markup") && !json;
+        for (const store::HeadwordEntry &hit : hits) {
+            const std::string stored = hit.article.value_or(std::string());
             entries.push_back({readable(hit.hit.bytes),
-                               withArticles ? readable(hit.article.value_or(std::string())) : std::string(),
-                               hit.hit.code});
+                               withArticles ? readableArticle(stored, markup) : std::string(), hit.hit.code,
+                               withArticles && json ? markupOf(stored) : std::string()});
+        }
     } catch (const store::EngineError &e) {
         printStoreError("cannot read the store " + opened->name() + ": " + e.what());
         return kExitCannotOpen;

@@ -92,6 +92,10 @@ std::string formatAsJson(const std::vector<FoundEntry> &entries) {
         appendJsonString(out, entries[i].article);
         out += ",\"code\":" + std::to_string(entries[i].code) + ",\"headword\":";
         appendJsonString(out, entries[i].headword);
+        if (!entries[i].markup.empty()) {
+            out += ",\"markup\":";
+            appendJsonString(out, entries[i].markup);
+        }
         out += '}';
     }
     out += "]\n";

@@ -13,14 +13,15 @@ struct FoundEntry {
     std::string headword;
     std::string article;
     std::int64_t code = 0;
+    std::string markup; // the article's marked form, for JSON; empty for a plain article
 };
 
 // Each headword on a line of its own; withArticles: each followed by its article (ending in a line break)
 // and entries separated by an empty line.
 std::string formatAsText(const std::vector<FoundEntry> &entries, bool withArticles);
 
-// One line: [{"article":…,"code":…,"headword":…},…] (keys in this order), strings escaped as JSON requires
-// and otherwise left as UTF-8.
+// One line: [{"article":…,"code":…,"headword":…},…] (keys in this order, then "markup":… for an article
+// that has markup), strings escaped as JSON requires and otherwise left as UTF-8.
 std::string formatAsJson(const std::vector<FoundEntry> &entries);
 
 // Appends the text as a JSON string: quoted, escaped as JSON requires and otherwise left as UTF-8.
