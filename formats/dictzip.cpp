@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace store {
@@ -573,6 +574,34 @@ int CompressedFile::chunkLength() const {
 
 int CompressedFile::chunkCount() const {
     return m_body->chunkCount();
+}
+
+namespace {
+
+class CompressedStream : public ByteSource {
+public:
+    explicit CompressedStream(const QString &path) : m_path(path) {}
+    qsizetype read(char *into, qsizetype capacity) override {
+        if (!m_file)
+            m_file = std::make_unique<CompressedFile>(m_path);
+        const QByteArray bytes = m_file->read(m_at, capacity);
+        std::memcpy(into, bytes.constData(), std::size_t(bytes.size()));
+        m_at += bytes.size();
+        return bytes.size();
+    }
+    qint64 size() const override { return m_file ? m_file->size() : -1; }
+    const QString &name() const override { return m_path; }
+
+private:
+    QString m_path;
+    std::unique_ptr<CompressedFile> m_file;
+    qint64 m_at = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ByteSource> compressedByteSource(const QString &path) {
+    return std::make_unique<CompressedStream>(path);
 }
 
 } // namespace store

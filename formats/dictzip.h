@@ -54,4 +54,9 @@ private:
     std::unique_ptr<Body> m_body;
 };
 
+// The uncompressed bytes of a plain, gzipped or dictzipped file as a stream, front to back (the cheap way
+// for gzip). The file is opened at the first read, so that making the source never fails; its size is -1
+// until the file knows it (a dictzip file at once, a gzip file at its end).
+std::unique_ptr<ByteSource> compressedByteSource(const QString &path);
+
 } // namespace store

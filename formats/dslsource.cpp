@@ -1,6 +1,11 @@
 #include "formats/dslsource.h"
 
+#include "formats/dictzip.h"
 #include "formats/entrycheck.h"
+#include "store/core/articlemarkup.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -39,13 +44,101 @@ QString withTilde(const QString &phrase, const QString &tilde) {
 }
 } // namespace
 
-DslSource::DslSource(const QString &path, Options options) : m_options(options), m_text(path) {}
+namespace {
+// A ".dz" is inflated as it is read; anything else is read as it stands (standard input too).
+TextLines textOf(const QString &path) {
+    if (path.endsWith(QLatin1String(".dz"), Qt::CaseInsensitive))
+        return TextLines(compressedByteSource(path));
+    return TextLines(path);
+}
+
+// An abbreviations file this large is not one: its labels are left without their full forms.
+constexpr qsizetype kMostAbbreviations = 100000;
+} // namespace
+
+DslSource::DslSource(const QString &path, Options options) : m_options(options), m_text(textOf(path)) {}
 
 DslSource::DslSource(std::unique_ptr<ByteSource> source, Options options)
     : m_options(options), m_text(std::move(source)) {}
 
 void DslSource::open() {
+    if (m_options.readAbbreviations)
+        readAbbreviations();
     m_text.open();
+}
+
+QString DslSource::abbreviationsPathOf(const QString &path) {
+    const QFileInfo file(path);
+    QString name = file.fileName();
+    for (const QLatin1String suffix : {QLatin1String(".dsl.dz"), QLatin1String(".dsl")}) {
+        if (name.endsWith(suffix, Qt::CaseInsensitive)) {
+            name.chop(suffix.size());
+            break;
+        }
+    }
+    if (path == u"-" || name.endsWith(QLatin1String("_abrv"), Qt::CaseInsensitive))
+        return {};
+    for (const char *suffix : {"_abrv.dsl", "_abrv.dsl.dz"}) {
+        const QString candidate = file.dir().filePath(name + QLatin1String(suffix));
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
+void DslSource::readAbbreviations() {
+    const QString abbreviations = abbreviationsPathOf(path());
+    if (abbreviations.isEmpty())
+        return;
+    const QString name = QFileInfo(abbreviations).fileName();
+    try {
+        DslSource source(abbreviations, Options{m_options.keepInvalidUtf8, false, false});
+        source.open();
+        SourceEntry entry;
+        while (source.next(entry)) {
+            if (m_abbreviations.size() >= kMostAbbreviations) {
+                m_abbreviationNotes << QStringLiteral("%1: more than %2 abbreviations; the rest are left out")
+                                           .arg(name)
+                                           .arg(kMostAbbreviations);
+                break;
+            }
+            const QString full =
+                QString::fromStdString(markup::plainText(entry.article.toStdString())).simplified();
+            m_abbreviations.insert(QString::fromUtf8(entry.headword), full);
+        }
+        for (const QString &note : source.notes())
+            m_abbreviationNotes << note;
+    } catch (const SourceError &e) {
+        m_abbreviations.clear();
+        m_abbreviationNotes << QStringLiteral("%1 is not read (%2): labels keep their short form")
+                                   .arg(name, QString::fromUtf8(e.what()));
+    }
+}
+
+QStringList DslSource::notes() const {
+    QStringList out = m_abbreviationNotes;
+    out += m_mendNotes;
+    if (m_cardsMended > 0)
+        out << QStringLiteral("%1: faults of markup mended in %2 card(s), %3 in all")
+                   .arg(QFileInfo(path()).fileName())
+                   .arg(m_cardsMended)
+                   .arg(m_mends);
+    return out;
+}
+
+QByteArray DslSource::article(const std::vector<dsl::SourceLine> &body, const QString &tilde, bool &mended) {
+    if (m_options.strict)
+        return QByteArray::fromStdString(dsl::cardMarkup(body, tilde, {&m_abbreviations, nullptr}));
+    std::vector<dsl::Mend> mends;
+    const std::string text = dsl::cardMarkup(body, tilde, {&m_abbreviations, &mends});
+    const QString file = QFileInfo(path()).fileName();
+    for (const dsl::Mend &mend : mends) {
+        ++m_mends;
+        if (m_mendNotes.size() < kListedMends)
+            m_mendNotes << QStringLiteral("%1:%2: %3").arg(file).arg(mend.line).arg(mend.reason);
+    }
+    mended = mended || !mends.empty();
+    return QByteArray::fromStdString(text);
 }
 
 bool DslSource::nextLine(dsl::SourceLine &line) {
@@ -227,14 +320,16 @@ void DslSource::emitCard(const std::vector<dsl::SourceLine> &headwords,
         (inSubCard ? subCards.back().body : main).push_back(line);
     }
     const QString tilde = dsl::tildeForm(headwords.front().text);
-    const QByteArray article = dsl::cardText(main, tilde).toUtf8();
+    bool mended = false;
+    const QByteArray text = article(main, tilde, mended);
     QSet<QString> seen;
     for (const dsl::SourceLine &headword : headwords)
-        emitEntries(headword, article, seen);
+        emitEntries(headword, text, seen);
     for (SubCard &sub : subCards) {
         sub.headword.text = withTilde(sub.headword.text, tilde);
-        emitEntries(sub.headword, dsl::cardText(sub.body, tilde).toUtf8(), seen);
+        emitEntries(sub.headword, article(sub.body, tilde, mended), seen);
     }
+    m_cardsMended += mended;
 }
 
 bool DslSource::next(SourceEntry &entry) {

@@ -26,6 +26,12 @@ std::optional<SourceFormat> sourceFormatNamed(const QString &name) {
 
 std::optional<SourceFormat> sourceFormatOfFile(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"dz") { // only the readers that inflate as they read take a compressed file
+        const QString inner = QFileInfo(QFileInfo(path).completeBaseName()).suffix().toLower();
+        if (inner == u"dsl")
+            return SourceFormat::Dsl;
+        return std::nullopt;
+    }
     if (suffix == u"tsv")
         return SourceFormat::Tsv;
     if (suffix == u"tab" || suffix == u"txt")
@@ -60,20 +66,26 @@ bool formatRepeatsHeadwords(SourceFormat format) {
            format == SourceFormat::Dictd;
 }
 
-std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8) {
+std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path,
+                                             SourceOptions options) {
+    const bool keep = options.keepInvalidUtf8;
     switch (format) {
     case SourceFormat::Tsv:
-        return std::make_unique<TsvSource>(path, TsvSource::Options{keepInvalidUtf8});
+        return std::make_unique<TsvSource>(path, TsvSource::Options{keep});
     case SourceFormat::Tabfile:
-        return std::make_unique<TabfileSource>(path, TabfileSource::Options{keepInvalidUtf8});
+        return std::make_unique<TabfileSource>(path, TabfileSource::Options{keep});
     case SourceFormat::Dsl:
-        return std::make_unique<DslSource>(path, DslSource::Options{keepInvalidUtf8});
+        return std::make_unique<DslSource>(path, DslSource::Options{keep, options.strict});
     case SourceFormat::Stardict:
-        return std::make_unique<StardictSource>(path, StardictSource::Options{keepInvalidUtf8, false});
+        return std::make_unique<StardictSource>(path, StardictSource::Options{keep, options.strict});
     case SourceFormat::Dictd:
-        return std::make_unique<DictdSource>(path, DictdSource::Options{keepInvalidUtf8, false});
+        return std::make_unique<DictdSource>(path, DictdSource::Options{keep, options.strict});
     }
     return nullptr;
+}
+
+std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8) {
+    return makeEntrySource(format, path, SourceOptions{keepInvalidUtf8, false});
 }
 
 } // namespace store

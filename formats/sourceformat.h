@@ -19,8 +19,8 @@ enum class SourceFormat {
 
 // "tsv", "tabfile", "dsl", "stardict" or "dictd"; nullopt for anything else.
 std::optional<SourceFormat> sourceFormatNamed(const QString &name);
-// The format a file name suggests: .tsv, .tab/.txt (tabfile), .dsl, .ifo (stardict), .index (dictd);
-// nullopt when it suggests none.
+// The format a file name suggests: .tsv, .tab/.txt (tabfile), .dsl or .dsl.dz, .ifo (stardict), .index
+// (dictd); nullopt when it suggests none.
 std::optional<SourceFormat> sourceFormatOfFile(const QString &path);
 const char *sourceFormatName(SourceFormat format);
 
@@ -28,6 +28,14 @@ const char *sourceFormatName(SourceFormat format);
 // own, and StarDict and dictd dictionaries may give a word several entries.
 bool formatRepeatsHeadwords(SourceFormat format);
 
+struct SourceOptions {
+    bool keepInvalidUtf8 = false;
+    // Refuse a damaged dictionary at its first fault instead of mending it or leaving the entry out (the
+    // readers that mend: DSL, StarDict, dictd).
+    bool strict = false;
+};
+
+std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, SourceOptions options);
 std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path, bool keepInvalidUtf8);
 
 } // namespace store

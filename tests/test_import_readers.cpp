@@ -1,12 +1,14 @@
 // The readers of outside dictionary formats, as the importer uses them: the DSL markup of each tag and its
-// plain text (tags.dsl against tags.expected), headword expansion, malformed DSL reported with its line, the
-// encodings a DSL file arrives in, StarDict tabfiles, and the TSV article escapes that export relies on.
+// plain text (tags.dsl against tags.expected), the marked article each becomes, headword expansion, malformed
+// DSL mended with notes or, strictly, reported with its line, the encodings a DSL file arrives in, StarDict
+// tabfiles, and the TSV article escapes that export relies on.
 #include "formats/bytesource.h"
 #include "formats/dslmarkup.h"
 #include "formats/dslsource.h"
 #include "formats/tabfilesource.h"
 #include "formats/tsvsource.h"
 #include "store/building/tsvexport.h"
+#include "store/core/articlemarkup.h"
 
 #include <QFile>
 #include <QSet>
@@ -33,14 +35,20 @@ QByteArray utf16(const QString &text, bool littleEndian, bool byteOrderMark) {
     return out;
 }
 
-// "headword|article" for each entry, or "error: <message>" after the entries read before an error.
+// "headword|article" for each entry, or "error: <message>" after the entries read before an error. A marked
+// article (every DSL article) gives its plain text, which is what the card showed before articles had marks.
 QStringList readAll(store::EntrySource &source) {
     QStringList out;
     try {
         source.open();
         store::SourceEntry entry;
-        while (source.next(entry))
-            out << QString::fromUtf8(entry.headword + '|' + entry.article);
+        while (source.next(entry)) {
+            const QByteArray article =
+                store::markup::isMarked(entry.article.toStdString())
+                    ? QByteArray::fromStdString(store::markup::plainText(entry.article.toStdString()))
+                    : entry.article;
+            out << QString::fromUtf8(entry.headword + '|' + article);
+        }
     } catch (const store::SourceError &e) {
         out << QStringLiteral("error: ") + QString::fromUtf8(e.what());
     }
@@ -61,13 +69,20 @@ private:
     QTemporaryDir m_dir;
 };
 
-QStringList readDsl(const QByteArray &bytes, QString *path = nullptr) {
+QStringList readDsl(const QByteArray &bytes, QString *path = nullptr,
+                    store::DslSource::Options options = {}) {
     Files files;
     const QString file = files.write(QStringLiteral("test.dsl"), bytes);
     if (path)
         *path = file;
-    store::DslSource source(file, {});
+    store::DslSource source(file, options);
     return readAll(source);
+}
+
+store::DslSource::Options strictly() {
+    store::DslSource::Options options;
+    options.strict = true;
+    return options;
 }
 
 // tags.expected: headword TAB article, in the TSV escapes.
@@ -99,6 +114,15 @@ private slots:
     void eachTagGivesItsText_data();
     void eachTagGivesItsText();
     void tagsFixtureHasAnExpectationForEveryEntry();
+    void dslArticlesAreAlwaysMarked_data();
+    void dslArticlesAreAlwaysMarked();
+    void cardMarkup_data();
+    void cardMarkup();
+    void dslColourNames_data();
+    void dslColourNames();
+    void mendedDsl_data();
+    void mendedDsl();
+    void mendNotesListTheFirstPlaces();
     void headwordForms_data();
     void headwordForms();
     void headwordFormsUpToTheLimit();
@@ -143,6 +167,215 @@ void TestImportReaders::tagsFixtureHasAnExpectationForEveryEntry() {
     for (const auto &[headword, article] : expectedTags())
         expected << headword + u'|' + article;
     QCOMPARE(readTagsFixture(), expected); // same entries, in card order, and no error
+}
+
+void TestImportReaders::dslArticlesAreAlwaysMarked_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("tags") << kFixtures + QStringLiteral("tags.dsl");
+    QTest::newRow("sample") << kFixtures + QStringLiteral("sample.dsl");
+}
+
+void TestImportReaders::dslArticlesAreAlwaysMarked() {
+    // Marked even without any structure, so that every DSL article reads one way; eachTagGivesItsText holds
+    // their plain text to what the cards gave before they were marked.
+    QFETCH(QString, file);
+    store::DslSource source(file, {});
+    source.open();
+    store::SourceEntry entry;
+    int entries = 0;
+    while (source.next(entry)) {
+        ++entries;
+        QVERIFY2(store::markup::isMarked(entry.article.toStdString()), entry.headword.constData());
+    }
+    QVERIFY(entries > 0);
+    QCOMPARE(source.notes(), QStringList());
+}
+
+void TestImportReaders::cardMarkup_data() {
+    QTest::addColumn<QString>("body");   // body lines, one per line of the string
+    QTest::addColumn<QString>("marked"); // after the marker
+    QTest::newRow("emphasis nested") << " [b]а [i]б[/i][/b] [u]в[/u]"
+                                     << "[b]а [i]б[/i][/b] [u]в[/u]";
+    QTest::newRow("a blank between runs takes only their shared marks") << " [b][i]а[/i] [u]б[/u][/b]"
+                                                                        << "[b][i]а[/i] [u]б[/u][/b]";
+    QTest::newRow("colours onto the palette")
+        << " [c]а[/c] [c darkgreen]б[/c] [c gray]в[/c] [c navy]г[/c] [c crimson]д[/c] [c black]е[/c] [c "
+           "puce]ж[/c]"
+        << "[c=green]а[/c] [c=green]б[/c] [c=grey]в[/c] [c=blue]г[/c] [c=red]д[/c] [c]е[/c] [c=green]ж[/c]";
+    QTest::newRow("example, comment, transcription")
+        << " слово [com](разг.)[/com] \\[[t]kɪˈtɔb[/t]\\]\n [ex]пример[/ex]"
+        << "слово [com](разг.)[/com] \\[[t]kɪˈtɔb[/t]\\]\n\t[ex]пример[/ex]";
+    QTest::newRow("references") << " см. [ref]об[/ref] и <<китоб>>"
+                                << "см. [ref]об[/ref] и [ref]китоб[/ref]";
+    QTest::newRow("a reference to the headword") << " см. <<~>>"
+                                                 << "см. [ref]калима[/ref]";
+    QTest::newRow("label with its full form") << " [p]сущ.[/p] книга"
+                                              << "[lbl=имя существительное]сущ.[/lbl] книга";
+    QTest::newRow("label the abbreviations do not know") << " [p]ж.[/p] книга"
+                                                         << "[lbl=ж.]ж.[/lbl] книга";
+    QTest::newRow("tags without marks keep their text")
+        << " [trn]а[/trn] [*]б[/*] [lang id=1]в[/lang] г[']д[/'] H[sub]2[/sub] [!trs]е[/!trs] [url]ё[/url]"
+        << "а б в гд H2 е ё";
+    QTest::newRow("media dropped") << " звук [s]a.wav[/s] тут"
+                                   << "звук тут";
+    QTest::newRow("brackets of the markup's own escaped") << " а\\[б\\] [[в]] \\\\"
+                                                          << "а\\[б\\] \\[в\\] \\\\";
+    QTest::newRow("marks inside margins") << " [m1][b]один[/b][/m]\n [m2]два"
+                                          << "\t[b]один[/b]\n\t\tдва";
+    QTest::newRow("a zone over two lines is marked on each") << " [com]а\n б[/com] в"
+                                                             << "[com]а[/com]\n[com]б[/com] в";
+    QTest::newRow("no structure at all") << " просто текст"
+                                         << "просто текст";
+}
+
+void TestImportReaders::cardMarkup() {
+    QFETCH(QString, body);
+    QFETCH(QString, marked);
+    std::vector<store::dsl::SourceLine> lines;
+    qint64 number = 2;
+    for (const QString &line : body.split(u'\n'))
+        lines.push_back({line, number++});
+    const QHash<QString, QString> abbreviations{
+        {QStringLiteral("сущ."), QStringLiteral("имя существительное")}};
+    const std::string article =
+        store::dsl::cardMarkup(lines, QStringLiteral("калима"), {&abbreviations, nullptr});
+    QCOMPARE(QString::fromStdString(article), QChar(store::markup::kMarker) + marked);
+    // Its plain text is the card's text as it was before articles had marks.
+    QCOMPARE(QString::fromStdString(store::markup::plainText(article)),
+             store::dsl::cardText(lines, QStringLiteral("калима")));
+}
+
+void TestImportReaders::dslColourNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("palette");
+    QTest::newRow("red") << "red"
+                         << "red";
+    QTest::newRow("maroon") << "maroon"
+                            << "red";
+    QTest::newRow("darkred") << "darkred"
+                             << "red";
+    QTest::newRow("green") << "green"
+                           << "green";
+    QTest::newRow("steelblue") << "steelblue"
+                               << "blue";
+    QTest::newRow("darkblue") << "darkblue"
+                              << "blue";
+    QTest::newRow("saddlebrown") << "saddlebrown"
+                                 << "brown";
+    QTest::newRow("purple") << "purple"
+                            << "violet";
+    QTest::newRow("darkorange") << "darkorange"
+                                << "orange";
+    QTest::newRow("darkcyan") << "darkcyan"
+                              << "teal";
+    QTest::newRow("silver") << "silver"
+                            << "grey";
+    QTest::newRow("darkgray") << "darkgray"
+                              << "grey";
+    QTest::newRow("quoted, upper case") << "\"DarkGreen\""
+                                        << "green";
+    QTest::newRow("black is the text's own") << "black"
+                                             << "";
+    QTest::newRow("unknown is green") << "nosuchcolour"
+                                      << "green";
+}
+
+void TestImportReaders::dslColourNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, palette);
+    const std::string_view got = store::dsl::paletteColour(name);
+    QCOMPARE(QString::fromUtf8(got.data(), qsizetype(got.size())), palette);
+    if (!palette.isEmpty())
+        QVERIFY(std::find(store::markup::paletteColours().begin(), store::markup::paletteColours().end(),
+                          got) != store::markup::paletteColours().end());
+}
+
+void TestImportReaders::mendedDsl_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("entries"); // plain text
+    QTest::addColumn<QStringList>("notes");
+    const QString summary = QStringLiteral("test.dsl: faults of markup mended in %1 card(s), %2 in all");
+    QTest::newRow("unknown tag shown as text")
+        << kHeader + "слово\n [bold]а[/bold] [b]б[/b]\n\nдругое\n т\n"
+        << QStringList{"слово|[bold]а[/bold] б", "другое|т"}
+        << QStringList{"test.dsl:6: unknown tag [bold] (card kept, tag shown as text)",
+                       "test.dsl:6: unknown tag [/bold] (card kept, tag shown as text)",
+                       summary.arg(1).arg(2)};
+    QTest::newRow("closing tag without its opening") << kHeader + "слово\n текст[/i]\n"
+                                                     << QStringList{"слово|текст"}
+                                                     << QStringList{"test.dsl:6: [/i] without an opening [i] "
+                                                                    "(card kept, tag dropped)",
+                                                                    summary.arg(1).arg(1)};
+    QTest::newRow("formatting tag open at the end of its line")
+        << kHeader + "слово\n [b]жирный\n ещё[/b]\n"
+        << QStringList{"слово|жирный\nещё"}
+        << QStringList{"test.dsl:6: [b] is not closed on its line (card kept, closed there)",
+                       "test.dsl:7: [/b] without an opening [b] (card kept, tag dropped)",
+                       summary.arg(1).arg(2)};
+    QTest::newRow("zone tag open at the end of the card")
+        << kHeader + "слово\n [trn]перевод\n ещё\n\nдругое\n т\n"
+        << QStringList{"слово|перевод\nещё", "другое|т"}
+        << QStringList{"test.dsl:6: [trn] is not closed by the end of the card (card kept, closed there)",
+                       summary.arg(1).arg(1)};
+    QTest::newRow("bracket without its end")
+        << kHeader + "слово\n а [b текст\n"
+        << QStringList{"слово|а [b текст"}
+        << QStringList{"test.dsl:6: \"[\" without \"]\" (card kept, bracket shown as text)",
+                       summary.arg(1).arg(1)};
+    QTest::newRow("empty tag") << kHeader + "слово\n а[]б\n"
+                               << QStringList{"слово|а[]б"}
+                               << QStringList{"test.dsl:6: empty tag \"[]\" (card kept, shown as text)",
+                                              summary.arg(1).arg(1)};
+    QTest::newRow("tag inside itself")
+        << kHeader + "слово\n\t[b]а [b]б[/b] в[/b] г\n"
+        << QStringList{"слово|а б в г"}
+        << QStringList{"test.dsl:6: [b] inside another [b] (opened on line 6) (card kept, inner tag dropped)",
+                       summary.arg(1).arg(1)};
+    QTest::newRow("tag inside a link")
+        << kHeader + "слово\n [ref]а [b]б[/b][/ref]\n"
+        << QStringList{"слово|а б"}
+        << QStringList{"test.dsl:6: [b] inside a link (card kept, tag dropped)",
+                       "test.dsl:6: [/b] inside a link (card kept, tag dropped)", summary.arg(1).arg(2)};
+    QTest::newRow("<< without >>") << kHeader + "слово\n см. <<другое\n"
+                                   << QStringList{"слово|см. другое"}
+                                   << QStringList{"test.dsl:6: \"<<\" without \">>\" on its line (card kept, "
+                                                  "closed there)",
+                                                  summary.arg(1).arg(1)};
+    QTest::newRow("faults in a sub-card count its card once")
+        << kHeader + "слово\n [x]а\n @ ~ два\n [y]б\n @\n"
+        << QStringList{"слово|[x]а", "слово два|[y]б"}
+        << QStringList{"test.dsl:6: unknown tag [x] (card kept, tag shown as text)",
+                       "test.dsl:8: unknown tag [y] (card kept, tag shown as text)", summary.arg(1).arg(2)};
+}
+
+void TestImportReaders::mendedDsl() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, notes);
+    Files files;
+    const QString path = files.write(QStringLiteral("test.dsl"), file);
+    store::DslSource source(path, {});
+    QCOMPARE(readAll(source), entries);
+    QCOMPARE(source.notes(), notes);
+    QCOMPARE(source.cardsMended(), 1);
+    // Strictly, the same file is refused at its first fault.
+    const QStringList strict = readDsl(file, nullptr, strictly());
+    QVERIFY2(strict.last().startsWith(u"error: "), qPrintable(strict.join(u'\n')));
+}
+
+void TestImportReaders::mendNotesListTheFirstPlaces() {
+    QByteArray file = kHeader;
+    for (int i = 0; i < 30; ++i)
+        file += "слово" + QByteArray::number(i) + "\n [zz]" + QByteArray::number(i) + "\n\n";
+    Files files;
+    store::DslSource source(files.write(QStringLiteral("many.dsl"), file), {});
+    QCOMPARE(readAll(source).size(), 30);
+    const QStringList notes = source.notes();
+    QCOMPARE(notes.size(), store::DslSource::kListedMends + 1);
+    QCOMPARE(notes.first(), QStringLiteral("many.dsl:6: unknown tag [zz] (card kept, tag shown as text)"));
+    QCOMPARE(notes.at(19), QStringLiteral("many.dsl:63: unknown tag [zz] (card kept, tag shown as text)"));
+    QCOMPARE(notes.last(), QStringLiteral("many.dsl: faults of markup mended in 30 card(s), 30 in all"));
+    QCOMPARE(source.cardsMended(), 30);
 }
 
 void TestImportReaders::headwordForms_data() {
@@ -279,7 +512,7 @@ void TestImportReaders::malformedDsl() {
     QFETCH(QByteArray, file);
     QFETCH(QString, message);
     QString path;
-    const QStringList entries = readDsl(file, &path);
+    const QStringList entries = readDsl(file, &path, strictly());
     QVERIFY(!entries.isEmpty());
     QVERIFY2(entries.last().startsWith(QStringLiteral("error: ") + path + u':' + message),
              qPrintable(entries.last()));
@@ -318,7 +551,7 @@ void TestImportReaders::dslEntriesArriveBeforeALaterError() {
     Files files;
     const QString path =
         files.write(QStringLiteral("late.dsl"), kHeader + "первое\n текст\n\nвторое\n [b]без конца\n");
-    store::DslSource source(path, {});
+    store::DslSource source(path, strictly());
     source.open();
     store::SourceEntry entry;
     QVERIFY(source.next(entry)); // the first card is handed over before the second is even looked at
