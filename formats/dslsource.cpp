@@ -59,7 +59,9 @@ constexpr qsizetype kMostAbbreviations = 100000;
 DslSource::DslSource(const QString &path, Options options) : m_options(options), m_text(textOf(path)) {}
 
 DslSource::DslSource(std::unique_ptr<ByteSource> source, Options options)
-    : m_options(options), m_text(std::move(source)) {}
+    : m_options(options), m_text(std::move(source)) {
+    m_options.readAbbreviations = false; // a stream has no folder to find them in
+}
 
 void DslSource::open() {
     if (m_options.readAbbreviations)

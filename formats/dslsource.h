@@ -35,7 +35,7 @@ public:
     struct Options {
         bool keepInvalidUtf8 = false; // keep characters beyond U+FFFF, which the store cannot show
         bool strict = false; // refuse the file at a card's first fault of markup instead of mending it
-        bool readAbbreviations = true; // the *_abrv.dsl beside a file given by its path
+        bool readAbbreviations = true; // the *_abrv.dsl beside a file given by its path (not a stream)
     };
 
     // At most this many places of mended cards are listed in notes(); the rest are counted.

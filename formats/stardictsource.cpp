@@ -1,6 +1,8 @@
 #include "formats/stardictsource.h"
 
+#include "formats/elementmarkup.h"
 #include "formats/entrycheck.h"
+#include "store/core/articlemarkup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,129 +54,31 @@ QString fileName(const QString &path) {
     return QFileInfo(path).fileName();
 }
 
-void appendUtf8(QByteArray &out, char32_t code) {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | code >> 6);
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | code >> 12);
-        out += char(0x80 | (code >> 6 & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | code >> 18);
-        out += char(0x80 | (code >> 12 & 0x3F));
-        out += char(0x80 | (code >> 6 & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
-
-// The character an entity ("lt", "#1234", "#x4d2") stands for, or nothing for one this reader does not know
-// or one that names no character (a zero, a surrogate, beyond U+10FFFF): that stays as it was written.
-std::optional<char32_t> entityCharacter(QByteArrayView name) {
-    if (name == "lt")
-        return U'<';
-    if (name == "gt")
-        return U'>';
-    if (name == "amp")
-        return U'&';
-    if (name == "quot")
-        return U'"';
-    if (name == "apos")
-        return U'\'';
-    if (name == "nbsp")
-        return U'\u00A0';
-    if (name.size() < 2 || name.at(0) != '#')
-        return std::nullopt;
-    const bool hex = name.at(1) == 'x' || name.at(1) == 'X';
-    const QByteArrayView digits = name.sliced(hex ? 2 : 1);
-    if (digits.isEmpty() || digits.size() > 8)
-        return std::nullopt;
-    bool ok = false;
-    const uint code = digits.toByteArray().toUInt(&ok, hex ? 16 : 10);
-    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return std::nullopt;
-    return char32_t(code);
-}
-
-// The elements that stand on lines of their own: HTML's blocks, and XDXF's (whose <tr> is a transcription,
-// not a table row). Pango markup has none: its line ends are in the text.
-bool isBlockElement(QByteArrayView name, char kind) {
-    static const char *const html[] = {"p",  "div", "li", "tr", "table", "ul", "ol",         "dl", "dt",
-                                       "dd", "h1",  "h2", "h3", "h4",    "h5", "blockquote", "pre"};
-    static const char *const xdxf[] = {"blockquote", "def"};
-    auto among = [name](const auto &names) {
-        return std::any_of(std::begin(names), std::end(names), [name](const char *b) { return name == b; });
-    };
-    return kind == 'h' ? among(html) : kind == 'x' ? among(xdxf) : false;
-}
-
-// HTML (h), Pango (g) and XDXF (x) markup as plain text. In HTML the line ends of the source are spaces, as a
-// browser shows them; Pango and XDXF text keeps them.
-QByteArray markupText(QByteArrayView in, char kind) {
-    const bool html = kind == 'h';
+// The article of an entry's fields, one line break between them: plain text when every field is plain, so
+// that a plain dictionary's articles stay exactly as they were; a marked article as soon as one field is
+// HTML, Pango or XDXF, the plain fields then its text (a transcription marked as one).
+template <typename Parts> QByteArray joinedFields(const Parts &parts) {
+    const bool marked = std::any_of(parts.begin(), parts.end(), [](const auto &p) {
+        return markup::isMarked(std::string_view(p.text.constData(), std::size_t(p.text.size())));
+    });
     QByteArray out;
-    out.reserve(in.size());
-    auto lineBreak = [&out] {
-        while (out.endsWith(' '))
-            out.chop(1);
-        out += '\n';
-    };
-    auto endLine = [&] { // a block begins or ends: what follows starts a line of its own
-        if (!out.isEmpty() && !out.endsWith('\n'))
-            lineBreak();
-    };
-    qsizetype i = 0;
-    while (i < in.size()) {
-        const char c = in.at(i);
-        if (c == '<' && in.sliced(i).startsWith("<!--")) {
-            const qsizetype end = in.indexOf(QByteArrayView("-->"), i + 4);
-            i = end < 0 ? in.size() : end + 3;
-            continue;
+    for (const auto &part : parts) {
+        if (!out.isEmpty())
+            out += '\n';
+        if (!marked) {
+            out += part.text;
+        } else if (markup::isMarked(std::string_view(part.text.constData(), std::size_t(part.text.size())))) {
+            out += part.text.sliced(out.isEmpty() ? 0 : 1);
+        } else {
+            markup::MarkupWriter writer;
+            if (part.kind == 't')
+                writer.open(markup::Tag::Transcription);
+            writer.text(part.text.toStdString());
+            const std::string written = writer.finish();
+            out += QByteArrayView(written).sliced(out.isEmpty() ? 0 : 1);
         }
-        if (c == '<' && i + 1 < in.size() &&
-            (isAsciiLetter(in.at(i + 1)) || in.at(i + 1) == '/' || in.at(i + 1) == '!' ||
-             in.at(i + 1) == '?')) {
-            const qsizetype end = in.indexOf('>', i + 1);
-            if (end < 0) { // not a tag after all: the rest is text
-                out += in.sliced(i).toByteArray();
-                break;
-            }
-            const QByteArrayView tag = in.sliced(i + 1, end - i - 1);
-            const bool closing = tag.startsWith('/');
-            qsizetype n = closing ? 1 : 0;
-            while (n < tag.size() && (isAsciiLetter(tag.at(n)) || (tag.at(n) >= '0' && tag.at(n) <= '9')))
-                ++n;
-            const QByteArray name =
-                tag.sliced(closing ? 1 : 0, n - (closing ? 1 : 0)).toByteArray().toLower();
-            if (name == "br")
-                lineBreak();
-            else if ((html && name == "hr") || isBlockElement(name, kind))
-                endLine();
-            i = end + 1;
-            continue;
-        }
-        if (c == '&') {
-            const qsizetype semicolon = in.indexOf(';', i + 1);
-            if (semicolon > i + 1 && semicolon - i <= 12) {
-                if (const auto code = entityCharacter(in.sliced(i + 1, semicolon - i - 1))) {
-                    appendUtf8(out, *code);
-                    i = semicolon + 1;
-                    continue;
-                }
-            }
-        }
-        if (html && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
-            if (!out.isEmpty() && !out.endsWith(' ') && !out.endsWith('\n'))
-                out += ' ';
-            ++i;
-            continue;
-        }
-        out += c;
-        ++i;
     }
-    return out.trimmed();
+    return out;
 }
 
 } // namespace
@@ -275,9 +179,11 @@ bool stardictKindIsText(char kind) {
 QByteArray stardictFieldText(char kind, QByteArrayView bytes) {
     switch (kind) {
     case 'h':
+        return QByteArray::fromStdString(tagged::markupOfTaggedText(bytes, tagged::Dialect::Html));
     case 'g':
+        return QByteArray::fromStdString(tagged::markupOfTaggedText(bytes, tagged::Dialect::Pango));
     case 'x':
-        return markupText(bytes, kind);
+        return QByteArray::fromStdString(tagged::markupOfTaggedText(bytes, tagged::Dialect::Xdxf));
     default:
         // "l" is in the encoding of the writer's locale, which nothing records; today that is UTF-8, and
         // anything else stays as it is for the entry check to refuse or keep.
@@ -613,7 +519,11 @@ std::optional<QByteArray> StardictSource::article(quint64 offset, quint64 size, 
 std::optional<QByteArray> StardictSource::articleText(QByteArrayView data, QString &fault) {
     // Synonyms read their articles again: their fields are counted once, with the .idx entry.
     const bool counting = m_stage == Stage::Idx;
-    QByteArray text;
+    struct Part {
+        char kind;
+        QByteArray text;
+    };
+    std::vector<Part> parts;
     auto take = [&](char kind, QByteArrayView field) {
         if (!stardictKindIsText(kind)) {
             if (counting)
@@ -621,12 +531,9 @@ std::optional<QByteArray> StardictSource::articleText(QByteArrayView data, QStri
             return;
         }
         const qsizetype zero = field.indexOf('\0'); // text ends at a zero byte, as StarDict reads it
-        const QByteArray part = stardictFieldText(kind, zero < 0 ? field : field.first(zero));
-        if (part.isEmpty())
-            return;
-        if (!text.isEmpty())
-            text += '\n';
-        text += part;
+        QByteArray part = stardictFieldText(kind, zero < 0 ? field : field.first(zero));
+        if (!part.isEmpty())
+            parts.push_back({kind, std::move(part)});
     };
     // A field at `at` of kind `kind`: a lower-case kind's text ends at a zero byte (or the data's end), an
     // upper-case kind's size comes first; the last field of a sametypesequence has neither.
@@ -678,7 +585,7 @@ std::optional<QByteArray> StardictSource::articleText(QByteArrayView data, QStri
                 return std::nullopt;
         }
     }
-    return text;
+    return joinedFields(parts);
 }
 
 void StardictSource::finishIdx() {

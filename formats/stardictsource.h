@@ -54,9 +54,15 @@ struct StardictInfo {
 StardictInfo parseStardictInfo(QByteArrayView text, const QString &name);
 
 // The text a field of kind `kind` shows: m, l, t, y, k, w, r as they are (l, in the locale's encoding, is
-// taken as UTF-8 when it is, else left as it is for the entry check to judge); h, g and x with their tags
-// removed, the character entities decoded and <br> and the ends of blocks as line breaks. Any other kind
-// (binary kinds, WordNet's n) gives nothing. Every field's text goes through here, and only here.
+// taken as UTF-8 when it is, else left as it is for the entry check to judge); h (HTML), g (Pango) and x
+// (XDXF) as a marked article (elementmarkup.h): their emphasis, colours, examples, comments, transcriptions,
+// labels and links to other headwords kept, line breaks where their blocks and <br> are, scripts and styles
+// left out and every other tag reduced to its text; empty when they show no text. Any other kind (binary
+// kinds, WordNet's n) gives nothing. Every field's text goes through here, and only here.
+//
+// An entry's article is its fields' texts one line break apart: plain when every field is of a plain kind,
+// so that plain dictionaries keep exactly the articles they always had, and marked as soon as one field is
+// h, g or x (a t field then marked as a transcription).
 QByteArray stardictFieldText(char kind, QByteArrayView bytes);
 // Whether stardictFieldText gives a field of this kind its text.
 bool stardictKindIsText(char kind);

@@ -1,14 +1,17 @@
 // The readers of whole dictionaries from other programs: gzip and dictzip files read at any offset, StarDict
-// (.ifo, .idx or .idx.gz, .dict or .dict.dz, .syn) and dictd (.index, .dict or .dict.dz). Every dictionary
-// here is written by the test itself, compressed with zlib, so that each shows one fault; the one check
-// against Debian's dictzip reads what the real program wrote.
+// (.ifo, .idx or .idx.gz, .dict or .dict.dz, .syn) with the marked articles of its HTML, Pango and XDXF
+// fields (hostile HTML among them), dictd (.index, .dict or .dict.dz), DSL compressed and with its
+// abbreviations. Every dictionary here is written by the test itself, compressed with zlib, so that each
+// shows one fault; the one check against Debian's dictzip reads what the real program wrote.
 #include "formats/dictdsource.h"
 #include "formats/dictzip.h"
+#include "formats/dslsource.h"
 #include "formats/sourceformat.h"
 #include "formats/stardictsource.h"
 #include "store/building/storebuilder.h"
 #include "store/building/storecheck.h"
 #include "store/building/storesources.h"
+#include "store/core/articlemarkup.h"
 #include "tests/support/storefixture.h"
 
 #include <QDir>
@@ -17,6 +20,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <bit>
 
 #include <zlib.h>
 
@@ -37,14 +42,23 @@ private:
     QTemporaryDir m_dir;
 };
 
-// "headword|article" for each entry, or "error: <message>" after the entries read before an error.
+std::string_view view(const QByteArray &bytes) {
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// "headword|article" for each entry, or "error: <message>" after the entries read before an error. A marked
+// article gives its plain text (the tests of the marks read the articles themselves).
 QStringList readAll(store::EntrySource &source) {
     QStringList out;
     try {
         source.open();
         store::SourceEntry entry;
         while (source.next(entry))
-            out << QString::fromUtf8(entry.headword + '|' + entry.article);
+            out << QString::fromUtf8(
+                entry.headword + '|' +
+                (store::markup::isMarked(view(entry.article))
+                     ? QByteArray::fromStdString(store::markup::plainText(view(entry.article)))
+                     : entry.article));
     } catch (const store::SourceError &e) {
         out << QStringLiteral("error: ") + QString::fromUtf8(e.what());
     }
@@ -181,6 +195,37 @@ struct Stardict {
 };
 
 // The three-entry dictionary most cases vary.
+
+QByteArray utf16(const QString &text, bool littleEndian) {
+    QByteArray out;
+    for (const QChar c : QChar(0xFEFF) + text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        out += littleEndian ? low : high;
+        out += littleEndian ? high : low;
+    }
+    return out;
+}
+
+const QString kDslHeader =
+    QStringLiteral("#NAME \"Test\"\n#INDEX_LANGUAGE \"Tajik\"\n#CONTENTS_LANGUAGE \"Russian\"\n\n");
+
+// The entries of a DSL file as "headword|marked article" with the marker shown as "^B", and the notes.
+QStringList readMarked(const QString &path, QStringList *notes = nullptr) {
+    const auto source = store::makeEntrySource(*store::sourceFormatOfFile(path), path, false);
+    QStringList out;
+    try {
+        source->open();
+        store::SourceEntry entry;
+        while (source->next(entry))
+            out << QString::fromUtf8(entry.headword + '|' + entry.article)
+                       .replace(QChar(0x02), QStringLiteral("^B"));
+    } catch (const store::SourceError &e) {
+        out << QStringLiteral("error: ") + QString::fromUtf8(e.what());
+    }
+    if (notes)
+        *notes = source->notes();
+    return out;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Stardict)
@@ -264,6 +309,11 @@ private slots:
     void stardictWithoutItsFiles();
     void fieldText_data();
     void fieldText();
+    void fieldMarkup_data();
+    void fieldMarkup();
+    void hostileHtml_data();
+    void hostileHtml();
+    void stardictMarkedArticles();
     void dictd_data();
     void dictd();
     void dictdOriginalWords();
@@ -273,6 +323,11 @@ private slots:
     void dictdNumbers_data();
     void dictdNumbers();
     void formatsByName();
+    void compressedDsl_data();
+    void compressedDsl();
+    void dslAbbreviations_data();
+    void dslAbbreviations();
+    void strictReachesTheDslReader();
     void importedIntoAStore();
 };
 
@@ -715,7 +770,132 @@ void TestFormatReaders::fieldText() {
     QFETCH(char, kind);
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, text);
-    QCOMPARE(store::stardictFieldText(kind, bytes), text);
+    // HTML, Pango and XDXF are marked now; their plain text is what the field gave before it had marks.
+    const QByteArray field = store::stardictFieldText(kind, bytes);
+    QCOMPARE(store::markup::isMarked(view(field)), QByteArrayView("hgx").contains(kind) && !text.isEmpty());
+    QCOMPARE(QByteArray::fromStdString(store::markup::plainText(view(field))), text);
+}
+
+void TestFormatReaders::fieldMarkup_data() {
+    QTest::addColumn<char>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("marked"); // after the marker
+    QTest::newRow("h emphasis") << 'h'
+                                << QByteArray("<b>a</b> <i>b</i> <u>c</u> <STRONG>d</STRONG> <em>e</em>")
+                                << "[b]a[/b] [i]b[/i] [u]c[/u] [b]d[/b] [i]e[/i]";
+    QTest::newRow("h colours onto the palette")
+        << 'h'
+        << QByteArray("<font color=\"red\">a</font> <font color=\"#008000\">b</font> "
+                      "<span style=\"color: navy; font-weight: bold\">c</span> <font color=black>d</font> "
+                      "<font color=\"bogus\">e</font>")
+        << "[c=red]a[/c] [c=green]b[/c] [b][c=blue]c[/c][/b] d e";
+    QTest::newRow("h a link to a headword, and one elsewhere")
+        << 'h' << QByteArray("<a href=\"bword://об\">вода</a> и <a href=\"http://x/y\">сайт</a>")
+        << "[ref=об]вода[/ref] и сайт";
+    QTest::newRow("h abbreviation with its title")
+        << 'h' << QByteArray("<abbr title=\"noun\">n.</abbr> book") << "[lbl=noun]n.[/lbl] book";
+    QTest::newRow("h blocks and lists")
+        << 'h' << QByteArray("<p>a</p><ul><li>b</li><li>c</li></ul>d<br>e") << "a\nb\nc\nd\ne";
+    QTest::newRow("h table cells are text")
+        << 'h' << QByteArray("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>") << "a b\nc";
+    QTest::newRow("h the markup's own brackets are text")
+        << 'h' << QByteArray("[b]a\\b[/b]") << "\\[b\\]a\\\\b\\[/b\\]";
+    QTest::newRow("g span and line ends")
+        << 'g' << QByteArray("<span foreground=\"blue\" weight=\"bold\">a</span>\n<i>b</i>")
+        << "[b][c=blue]a[/c][/b]\n[i]b[/i]";
+    QTest::newRow("x elements")
+        << 'x'
+        << QByteArray("<k>об</k>\n<tr>ob</tr> <abr>сущ.</abr> <c c=\"darkred\">вода</c>\n<ex>оби хунук</ex> "
+                      "<co>разг.</co> <kref>дарё</kref> <c>зелёный</c>")
+        << "[b]об[/b]\n[t]ob[/t] [lbl=сущ.]сущ.[/lbl] [c=red]вода[/c]\n[ex]оби хунук[/ex] [com]разг.[/com] "
+           "[ref]дарё[/ref] [c=green]зелёный[/c]";
+    QTest::newRow("x blockquote and def")
+        << 'x' << QByteArray("a<blockquote>b</blockquote><def>c</def>d") << "a\nb\nc\nd";
+}
+
+void TestFormatReaders::fieldMarkup() {
+    QFETCH(char, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, marked);
+    QCOMPARE(QString::fromUtf8(store::stardictFieldText(kind, bytes)),
+             QChar(store::markup::kMarker) + marked);
+}
+
+void TestFormatReaders::hostileHtml_data() {
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QByteArrayList>("absent"); // from the whole article, marks and all
+    QTest::newRow("script") << QByteArray("<script>alert(1)</script>ok") << "ok"
+                            << QByteArrayList{"alert", "script"};
+    QTest::newRow("script in capitals, markup inside")
+        << QByteArray("a<SCRIPT type=x>if (a<b) document.write('<b>x</b>')</SCRIPT >b") << "ab"
+        << QByteArrayList{"document", "write"};
+    QTest::newRow("script never closed") << QByteArray("a<script>alert(1)") << "a" << QByteArrayList{"alert"};
+    QTest::newRow("style") << QByteArray("<style>b { color: red }</style>ok") << "ok"
+                           << QByteArrayList{"color", "[c"};
+    QTest::newRow("picture") << QByteArray("<img src=\"http://x/y.png\" alt=\"pic\">ok") << "ok"
+                             << QByteArrayList{"http", "png"};
+    QTest::newRow("link to a file") << QByteArray("<a href=\"file:///etc/passwd\">x</a>") << "x"
+                                    << QByteArrayList{"passwd", "file:", "[ref"};
+    QTest::newRow("link to a script")
+        << QByteArray("<a href=\"javascript:alert(1)\" onclick=\"evil()\">x</a>") << "x"
+        << QByteArrayList{"javascript", "evil", "[ref"};
+    QTest::newRow("frame") << QByteArray("<iframe src=\"http://evil/\">inner</iframe>") << "inner"
+                           << QByteArrayList{"evil", "iframe"};
+    QTest::newRow("object") << QByteArray(
+                                   "<object data=\"http://x/o.swf\"><param name=m value=\"http://x/o.swf\">"
+                                   "fallback</object>")
+                            << "fallback" << QByteArrayList{"http", "swf"};
+    QByteArray cells = "<table><tr>";
+    QString cellText;
+    for (int i = 0; i < 10000; ++i) {
+        cells += "<td>c" + QByteArray::number(i) + "</td>";
+        cellText += (i ? QStringLiteral(" c") : QStringLiteral("c")) + QString::number(i);
+    }
+    QTest::newRow("10,000 table cells") << cells + "</tr></table>" << cellText << QByteArrayList{"td"};
+    QTest::newRow("100,000 nested <b>")
+        << QByteArray("<b>").repeated(100000) + "x" + QByteArray("</b>").repeated(100000) << "x"
+        << QByteArrayList{"[b][b]"};
+    QTest::newRow("100,000 nested elements never closed")
+        << QByteArray("<span><font color=red><i>").repeated(100000) + "x"
+        << "x" << QByteArrayList{"[i][i]"};
+    QTest::newRow("100,000 stray end tags") << "a" + QByteArray("</b></div>").repeated(100000) + "b"
+                                            << "a\nb" << QByteArrayList{};
+}
+
+void TestFormatReaders::hostileHtml() {
+    QFETCH(QByteArray, html);
+    QFETCH(QString, plain);
+    QFETCH(QByteArrayList, absent);
+    const QByteArray article = store::stardictFieldText('h', html);
+    QVERIFY(store::markup::isMarked(view(article)));
+    QCOMPARE(QString::fromStdString(store::markup::plainText(view(article))), plain);
+    for (const QByteArray &text : absent)
+        QVERIFY2(!article.contains(text), text.constData());
+    // Nothing grows faster than the input: no tag is left open deeper than the markup allows.
+    QVERIFY2(article.size() <= 2 * html.size() + 16, QByteArray::number(article.size()).constData());
+    int depth = 0;
+    for (const store::markup::Line &line : store::markup::parse(view(article)))
+        for (const store::markup::Span &span : line.spans)
+            depth = std::max(depth, std::popcount(span.styles));
+    QVERIFY(depth <= 6);
+}
+
+void TestFormatReaders::stardictMarkedArticles() {
+    Stardict d;
+    d.sameTypeSequence.clear();
+    d.words = {"китоб", "об", "скрипт"};
+    d.data = {QByteArray("tkitob") + '\0' + "h<b>книга</b>" + '\0', QByteArray("mвода") + '\0',
+              QByteArray("m[a]") + '\0' + "h<i>b</i>" + '\0'};
+    Files files;
+    store::StardictSource source(d.write(files), {});
+    source.open();
+    QStringList articles;
+    store::SourceEntry entry;
+    while (source.next(entry))
+        articles << QString::fromUtf8(entry.article);
+    // A plain entry stays plain; beside a marked field, a plain one is escaped text and t a transcription.
+    QCOMPARE(articles, (QStringList{"\x02[t]kitob[/t]\n[b]книга[/b]", "вода", "\x02\\[a\\]\n[i]b[/i]"}));
 }
 
 void TestFormatReaders::dictd_data() {
@@ -823,12 +1003,98 @@ void TestFormatReaders::formatsByName() {
             store::SourceFormat::Stardict);
     QVERIFY(store::sourceFormatOfFile(QStringLiteral("/x/freedict-tgk-rus.index")) ==
             store::SourceFormat::Dictd);
+    QVERIFY(store::sourceFormatOfFile(QStringLiteral("/x/LingvoUniversal.dsl.DZ")) ==
+            store::SourceFormat::Dsl);
+    QVERIFY(!store::sourceFormatOfFile(QStringLiteral("/x/freedict-tgk-rus.dict.dz")));
+    QVERIFY(!store::sourceFormatOfFile(QStringLiteral("/x/words.tsv.dz"))); // no reader inflates a TSV
     for (const auto format : {store::SourceFormat::Stardict, store::SourceFormat::Dictd}) {
         QVERIFY(store::sourceFormatNamed(QLatin1String(store::sourceFormatName(format))) == format);
         QVERIFY(store::formatRepeatsHeadwords(format));
         const auto source = store::makeEntrySource(format, QStringLiteral("x"), false);
         QCOMPARE(QByteArray(source->formatName()), QByteArray(store::sourceFormatName(format)));
     }
+}
+
+void TestFormatReaders::compressedDsl_data() {
+    QTest::addColumn<QByteArray>("bytes"); // of dict.dsl.dz
+    const QString text =
+        kDslHeader + QStringLiteral("китоб\n [b]книга[/b]\n\nоб\n\tвода\n\t[ex]~и хунук[/ex]\n");
+    QTest::newRow("dictzip, UTF-16LE with BOM") << dictzip(utf16(text, true), 16);
+    QTest::newRow("gzip, UTF-16BE with BOM") << gzip(utf16(text, false));
+    QTest::newRow("gzip, UTF-8") << gzip(text.toUtf8());
+    QTest::newRow("dictzip, UTF-8 with BOM") << dictzip("\xEF\xBB\xBF" + text.toUtf8(), 32);
+    QTest::newRow("not compressed after all") << text.toUtf8();
+}
+
+void TestFormatReaders::compressedDsl() {
+    QFETCH(QByteArray, bytes);
+    Files files;
+    const QString path = files.write(QStringLiteral("dict.dsl.dz"), bytes);
+    QCOMPARE(readMarked(path), (QStringList{"китоб|^B[b]книга[/b]", "об|^Bвода\n\t[ex]оби хунук[/ex]"}));
+}
+
+void TestFormatReaders::dslAbbreviations_data() {
+    QTest::addColumn<QString>("dictionary");    // file name
+    QTest::addColumn<QString>("abbreviations"); // file name, "" for none
+    QTest::addColumn<QByteArray>("abbreviationBytes");
+    QTest::addColumn<QString>("article"); // of "китоб", "^B" the marker
+    QTest::addColumn<QStringList>("notes");
+    // Two headwords share a card, a full form runs over two lines and has markup of its own.
+    const QString cards =
+        kDslHeader + QStringLiteral("сущ.\nсуш.\n [i]имя[/i]\n существительное\n\nж.\n женский род\n");
+    const QString known =
+        QStringLiteral("^B[lbl=имя существительное]сущ.[/lbl] [lbl=женский род]ж.[/lbl] книга");
+    QTest::newRow("beside a plain file, in UTF-16")
+        << "dict.dsl"
+        << "dict_abrv.dsl" << utf16(cards, true) << known << QStringList();
+    QTest::newRow("compressed, beside a compressed file")
+        << "dict.dsl.dz"
+        << "dict_abrv.dsl.dz" << dictzip(cards.toUtf8(), 16) << known << QStringList();
+    QTest::newRow("none") << "dict.dsl"
+                          << "" << QByteArray() << "^B[lbl=сущ.]сущ.[/lbl] [lbl=ж.]ж.[/lbl] книга"
+                          << QStringList();
+    QTest::newRow("another dictionary's") << "dict.dsl"
+                                          << "other_abrv.dsl" << cards.toUtf8()
+                                          << "^B[lbl=сущ.]сущ.[/lbl] [lbl=ж.]ж.[/lbl] книга" << QStringList();
+    QTest::newRow("not a DSL file")
+        << "dict.dsl"
+        << "dict_abrv.dsl" << QByteArray("сущ.\n имя\n") << "^B[lbl=сущ.]сущ.[/lbl] [lbl=ж.]ж.[/lbl] книга"
+        << QStringList{"dict_abrv.dsl is not read (<dir>/dict_abrv.dsl:1: the header lacks "
+                       "#NAME, #INDEX_LANGUAGE, #CONTENTS_LANGUAGE (a DSL file begins with "
+                       "#NAME, #INDEX_LANGUAGE and #CONTENTS_LANGUAGE lines)): labels keep "
+                       "their short form"};
+}
+
+void TestFormatReaders::dslAbbreviations() {
+    QFETCH(QString, dictionary);
+    QFETCH(QString, abbreviations);
+    QFETCH(QByteArray, abbreviationBytes);
+    QFETCH(QString, article);
+    QFETCH(QStringList, notes);
+    Files files;
+    const QByteArray text = (kDslHeader + QStringLiteral("китоб\n [p]сущ.[/p] [p]ж.[/p] книга\n")).toUtf8();
+    const QString path = files.write(dictionary, dictionary.endsWith(u".dz") ? dictzip(text, 16) : text);
+    if (!abbreviations.isEmpty())
+        files.write(abbreviations, abbreviationBytes);
+    QStringList got;
+    QCOMPARE(readMarked(path, &got), QStringList{QStringLiteral("китоб|") + article});
+    for (QString &note : notes)
+        note.replace(QStringLiteral("<dir>"), QFileInfo(path).absolutePath());
+    QCOMPARE(got, notes);
+}
+
+void TestFormatReaders::strictReachesTheDslReader() {
+    Files files;
+    const QString path = files.write(QStringLiteral("dict.dsl"),
+                                     (kDslHeader + QStringLiteral("китоб\n [foo]книга\n")).toUtf8());
+    const auto mended =
+        store::makeEntrySource(store::SourceFormat::Dsl, path, store::SourceOptions{false, false});
+    const auto strict =
+        store::makeEntrySource(store::SourceFormat::Dsl, path, store::SourceOptions{false, true});
+    QCOMPARE(readAll(*mended), QStringList{QStringLiteral("китоб|[foo]книга")});
+    QCOMPARE(readAll(*strict),
+             QStringList{QStringLiteral("error: ") + path +
+                         QStringLiteral(":6: unknown tag [foo] (a bracket is written \\[)")});
 }
 
 // Through the import as the tool and the window run it: a word given several entries is taken, and the store
