@@ -98,6 +98,8 @@ private slots:
     void tabStopsEvery48Pixels_data();
     void tabStopsEvery48Pixels();
     void ruleIsInsetAndSpacedBelowTheText();
+    void markedArticleRuns();
+    void hostileTextStaysText();
 };
 
 void TestCardDocument::textStyles_data() {
@@ -408,6 +410,71 @@ void TestCardDocument::ruleIsInsetAndSpacedBelowTheText() {
     QCOMPARE(margin, 5.0);
     QCOMPARE(rule.layout()->position().x() + line.x(), margin + 5);
     QCOMPARE(line.width(), textWidth - 2 * margin - 2 * 5);
+}
+
+void TestCardDocument::markedArticleRuns() {
+    // Each run of a marked article with its look, read back from the document: styles, colours, the
+    // label's full form as tool tip, the reference's target; every line a paragraph with its indent.
+    QTextDocument doc;
+    card::fillArticle(
+        doc, QStringLiteral("китоб"),
+        QString(QChar(0x02)) +
+            QStringLiteral("[lbl=существительное]сущ.[/lbl] [b]книга[/b]\n\t[ex]китоби дарсӣ[/ex] "
+                           "[com](разг.)[/com] [c=red]красный[/c] [t]kitob[/t] см. [ref]дафтар[/ref]"));
+    QStringList runs;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            QString look = QString::number(f.intProperty(card::MarkupStylesProperty));
+            if (f.fontWeight() == QFont::Bold)
+                look += ",bold";
+            if (!f.toolTip().isEmpty())
+                look += ",tip=" + f.toolTip();
+            if (f.isAnchor())
+                look += ",href=" + card::referenceTarget(f.anchorHref());
+            if (f.hasProperty(QTextFormat::ForegroundBrush))
+                look += "," + f.foreground().color().name();
+            runs << it.fragment().text() + "{" + look + "}";
+        }
+    const QStringList expected{"китоб{0,bold,#000080}", // the headword as in every card
+                               "сущ.{0,tip=существительное,href=}",
+                               " {0}",
+                               "книга{1,bold}",
+                               "\t{0}",
+                               "китоби дарсӣ{8,#2a7a9a}",
+                               " {0}",
+                               "(разг.){16,#808080}",
+                               " {0}",
+                               "красный{0,#c03030}",
+                               " {0}",
+                               "kitob{32,#9a622c}",
+                               " см. {0}",
+                               "дафтар{0,href=дафтар,#2a62c9}"};
+    QCOMPARE(runs, expected);
+    QCOMPARE(doc.blockCount(), 4); // headword, two lines, the rule
+}
+
+void TestCardDocument::hostileTextStaysText() {
+    // Whatever an article holds is shown as the text it is: no image, no table, no resource is asked for,
+    // nothing is interpreted as HTML, in a marked article or a plain one.
+    const QString hostile =
+        QStringLiteral("<script>alert(1)</script><img src=\"http://example.org/x.png\">"
+                       "<a href=\"file:///etc/passwd\">x</a><table><tr><td>1</td></tr></table>");
+    for (const QString &article :
+         {hostile, QString(QChar(0x02)) + hostile + QStringLiteral("[ref]<b>x</b>[/ref]")}) {
+        QTextDocument doc;
+        card::fillArticle(doc, QStringLiteral("h"), article);
+        QVERIFY2(doc.toPlainText().contains(hostile), qPrintable(doc.toPlainText()));
+        QCOMPARE(doc.allFormats().size() > 0, true);
+        for (const QTextFormat &format : doc.allFormats()) {
+            QVERIFY(!format.isImageFormat());
+            QVERIFY(!format.isTableFormat());
+            if (format.isCharFormat() && format.toCharFormat().isAnchor()) {
+                const QString href = format.toCharFormat().anchorHref();
+                QVERIFY2(href.startsWith("ref:") || href.startsWith("label:"), qPrintable(href));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestCardDocument)

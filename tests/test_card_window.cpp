@@ -44,6 +44,12 @@ public:
         }
         return it->second;
     }
+    std::optional<QString> codeOfHeadword(const QString &headword) override {
+        for (const auto &[code, record] : rows)
+            if (record.wrd == headword)
+                return code;
+        return std::nullopt;
+    }
 
     std::map<QString, ArticleRecord> rows;
     QStringList asked;
@@ -129,6 +135,8 @@ private slots:
     void fillinRv_data();
     void fillinRv();
     void closeOnlyHides();
+    void referencesAreFollowedByKeyboardAndMouse();
+    void referenceToAMissingHeadwordSaidInTheCard();
 };
 
 void TestCardWindow::designValues() {
@@ -548,6 +556,75 @@ void TestCardWindow::closeOnlyHides() {
     card->show();
     QVERIFY(QTest::qWaitForWindowExposed(card.data()));
     QCOMPARE(card->frameGeometry(), placed);
+}
+
+void TestCardWindow::referencesAreFollowedByKeyboardAndMouse() {
+    // A marked article: a label, then a reference. Tab reaches each in turn, showing the label's full form;
+    // Enter on the reference shows that headword's card; a click does the same. No key reached the search
+    // box meanwhile.
+    FakeArticleSource source;
+    source.rows["1"] = ArticleRecord{QStringLiteral("kitob"),
+                                     QString(QChar(0x02)) +
+                                         QStringLiteral("[lbl=noun]n.[/lbl] book, see [ref]daftar[/ref]")};
+    source.rows["2"] =
+        ArticleRecord{QStringLiteral("daftar"),
+                      QString(QChar(0x02)) + QStringLiteral("notebook, see [ref=kitob]book[/ref]")};
+    SearchWindow search;
+    TCardFrm card;
+    card.setArticleSource(&source);
+    QSignalSpy requests(&card, &TCardFrm::focusSearchBoxRequested);
+    card.FillinRv(QStringLiteral("1"));
+    card.show();
+    card.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&card));
+
+    QTest::keyClick(card.windowHandle(), Qt::Key_Tab);
+    QCOMPARE(card.viewer()->textCursor().selectedText(), QStringLiteral("n."));
+    QCOMPARE(card.viewer()->focusedAnchor(), QStringLiteral("label:noun"));
+    QTest::keyClick(card.windowHandle(), Qt::Key_Tab);
+    QCOMPARE(card.viewer()->textCursor().selectedText(), QStringLiteral("daftar"));
+    QTest::keyClick(card.windowHandle(), Qt::Key_Backtab);
+    QCOMPARE(card.viewer()->textCursor().selectedText(), QStringLiteral("n."));
+    // Enter on a label follows nothing; it is a key like any other.
+    QTest::keyClick(card.windowHandle(), Qt::Key_Tab);
+    QCOMPARE(requests.count(), 0);
+    QTest::keyClick(card.windowHandle(), Qt::Key_Return);
+    QCOMPARE(requests.count(), 0);
+    QVERIFY(card.document()->toPlainText().startsWith(QStringLiteral("daftar\nnotebook, see book\n")));
+
+    // The mouse: a click on "book" leads back.
+    const QTextCursor book = card.document()->find(QStringLiteral("book"), 0, QTextDocument::FindWholeWords);
+    QVERIFY(!book.isNull());
+    QTextCursor middle(card.document());
+    middle.setPosition(book.selectionStart() + 2);
+    const QPoint at = card.viewer()->cursorRect(middle).center();
+    QTest::mouseClick(card.viewer()->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(card.document()->toPlainText().startsWith(QStringLiteral("kitob")));
+    QCOMPARE(requests.count(), 0);
+    // Past the last anchor, Tab is a key that goes back to the search box, as in any card.
+    QTest::keyClick(card.windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(card.windowHandle(), Qt::Key_Tab);
+    QCOMPARE(requests.count(), 0);
+    QTest::keyClick(card.windowHandle(), Qt::Key_Tab);
+    QCOMPARE(requests.count(), 1);
+}
+
+void TestCardWindow::referenceToAMissingHeadwordSaidInTheCard() {
+    FakeArticleSource source;
+    source.rows["1"] = ArticleRecord{QStringLiteral("kitob"),
+                                     QString(QChar(0x02)) + QStringLiteral("see [ref]nowhere[/ref]")};
+    MessageRecorder recorder;
+    TCardFrm card;
+    card.setArticleSource(&source);
+    card.setProperty("MissingReferenceText", QStringLiteral("«%1» нет в этом словаре."));
+    card.FillinRv(QStringLiteral("1"));
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    emit card.viewer()->referenceActivated(QStringLiteral("nowhere"));
+    QVERIFY(recorder.texts.isEmpty());
+    const QString text = card.document()->toPlainText();
+    QVERIFY2(text.startsWith(QStringLiteral("kitob")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("«nowhere» нет в этом словаре.")), qPrintable(text));
 }
 
 QTEST_MAIN(TestCardWindow)

@@ -582,6 +582,7 @@ ImportResult importStore(ImportOptions options) {
                     records.push_back(std::move(record));
                     bytesBefore += std::max<qint64>(source->bytesRead(), source->totalBytes());
                     names << source->path();
+                    result.notes += source->notes();
                     source.reset(); // closes the file
                 }
                 if (!sources.empty() && writer.rows() == 0 && !options.allowEmpty)
@@ -627,6 +628,15 @@ ImportResult importStore(ImportOptions options) {
     result.carriedOver = keepOld;
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
     return result;
+}
+
+QStringList sourceNotes(const ImportOptions &options) {
+    QStringList notes;
+    for (const auto *sources : {&options.tajikRussianSources, &options.russianTajikSources})
+        for (const auto &source : *sources)
+            if (source) // the store file's import closes each source once read, and keeps its notes
+                notes += source->notes();
+    return notes;
 }
 
 ImportOptions importOptionsOfBuild(const BuildOptions &options) {

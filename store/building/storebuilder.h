@@ -119,6 +119,10 @@ struct ImportOptions {
     std::function<void(const ImportProgress &)> progress;
 };
 
+// What the sources have to tell of their reading (EntrySource::notes), every source's in turn: an import puts
+// them first among its result's notes.
+QStringList sourceNotes(const ImportOptions &options);
+
 struct ImportResult {
     qint64 tajikRussianRows = 0; // rows of each table in the new store
     qint64 russianTajikRows = 0;

@@ -1,5 +1,7 @@
 #include "store/datamodule/articlequery.h"
 
+#include "store/core/letterfold.h"
+#include "store/core/storedtext.h"
 #include "store/datamodule/storeconnection.h"
 
 namespace store {
@@ -67,6 +69,30 @@ bool ArticleQuery::locateCode(qint64 code) {
     m_loaded = true;
     emit currentChanged();
     return true;
+}
+
+std::optional<qint64> ArticleQuery::codeOfHeadword(const QString &headword) {
+    if (!m_open)
+        return std::nullopt;
+    const std::u16string typed(reinterpret_cast<const char16_t *>(headword.utf16()), size_t(headword.size()));
+    const std::string key = encodeStoredKey(typed, kHeadwordFieldSize, true);
+    const std::string folded = encodeStoredKey(foldLetters(typed), kHeadwordFieldSize, true);
+    std::optional<std::int64_t> code;
+    try {
+        code =
+            m_connection
+                ->read([&](DictionaryStore &store) -> std::optional<std::int64_t> {
+                    if (const auto hits = store.find(m_table, key, Match::Exact, 1); !hits.empty())
+                        return hits.front().code;
+                    if (const auto hits = store.findFolded(m_table, folded, Match::Exact, 1); !hits.empty())
+                        return hits.front().code;
+                    return std::nullopt;
+                })
+                .value_or(std::nullopt);
+    } catch (const StoreError &e) {
+        fail(e);
+    }
+    return code;
 }
 
 void ArticleQuery::loadCurrent() const {

@@ -32,6 +32,9 @@ public:
 
     // Makes the row with this code current; false and no change when there is none.
     bool locateCode(qint64 code);
+    // The code of the headword in this query's direction: the first row holding it as typed, else folded as
+    // the search box folds; nullopt when the direction has no such headword.
+    std::optional<qint64> codeOfHeadword(const QString &headword);
 
 private:
     void loadCurrent() const;

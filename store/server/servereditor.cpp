@@ -122,7 +122,7 @@ ImportResult ServerEditor::importEntries(ImportOptions options) {
                 .arg(m_name));
     // Both directions are built before either replaces its table: a failure in the second leaves the first
     // as it was too.
-    ServerImport import(m_db, {options.lockWaitMilliseconds, options.onLockWait});
+    ServerImport serverImport(m_db, {options.lockWaitMilliseconds, options.onLockWait});
     for (const DictTable table : {DictTable::TajikRussian, DictTable::RussianTajik}) {
         std::vector<std::unique_ptr<EntrySource>> &sources =
             table == DictTable::TajikRussian ? options.tajikRussianSources : options.russianTajikSources;
@@ -168,7 +168,7 @@ ImportResult ServerEditor::importEntries(ImportOptions options) {
             }
             return stream.next(out);
         };
-        const TableImportResult imported = import.build(table, next, options.allowDuplicates);
+        const TableImportResult imported = serverImport.build(table, next, options.allowDuplicates);
         rows = imported.rows;
         added = stream.read();
         if (imported.articlesIndexedInPart > 0) {
@@ -188,14 +188,15 @@ ImportResult ServerEditor::importEntries(ImportOptions options) {
                                          : QString());
         }
     }
-    import.commit([&options](PgConnection &db) {
+    serverImport.commit([&options](PgConnection &db) {
         if (options.lang)
             saveLanguage(db, *options.lang);
-});
-result.seconds = double(clock.nsecsElapsed()) / 1e9;
-result.carriedOver = true;
-return result;
-} // namespace store::server
+    });
+    result.seconds = double(clock.nsecsElapsed()) / 1e9;
+    result.carriedOver = true;
+    result.notes = sourceNotes(options) + result.notes;
+    return result;
+}
 
 CheckReport ServerEditor::check() {
     CheckReport report;

@@ -775,9 +775,9 @@ void ServerImport::commit(const std::function<void(PgConnection &)> &alsoInTrans
 
 TableImportResult importTable(PgConnection &db, DictTable table,
                               const std::function<bool(ServerEntry &)> &next, bool allowDuplicates) {
-    ServerImport import(db, {});
-    TableImportResult result = import.build(table, next, allowDuplicates);
-    import.commit();
+    ServerImport serverImport(db, {});
+    TableImportResult result = serverImport.build(table, next, allowDuplicates);
+    serverImport.commit();
     return result;
 }
 

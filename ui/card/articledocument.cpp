@@ -1,12 +1,16 @@
 #include "ui/card/articledocument.h"
 
+#include "store/core/articlemarkup.h"
+
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLength>
 #include <QTextOption>
+#include <QUrl>
 #include <QtEndian>
 
 #include <array>
@@ -277,11 +281,93 @@ void appendRule(QTextDocument &doc) {
     startParagraph(cursor, blockFormat, charFormat);
 }
 
+QString referenceHref(const QString &headword) {
+    return QLatin1String(kReferenceScheme) + QLatin1Char(':') +
+           QString::fromLatin1(QUrl::toPercentEncoding(headword));
+}
+
+QString referenceTarget(const QString &href) {
+    const QString prefix = QLatin1String(kReferenceScheme) + QLatin1Char(':');
+    if (!href.startsWith(prefix))
+        return {};
+    return QUrl::fromPercentEncoding(href.mid(prefix.size()).toLatin1());
+}
+
+bool isMarkedArticle(const QString &article) {
+    return !article.isEmpty() && article.front() == QLatin1Char(store::markup::kMarker);
+}
+
+void appendMarkedArticle(QTextDocument &doc, const QString &article) {
+    namespace mk = store::markup;
+    // Mid tones that read on a light and on a dark background alike.
+    static const QHash<QString, QColor> palette{
+        {QStringLiteral("red"), QColor(0xc0, 0x30, 0x30)},
+        {QStringLiteral("green"), QColor(0x2e, 0x8b, 0x3a)},
+        {QStringLiteral("blue"), QColor(0x2a, 0x62, 0xc9)},
+        {QStringLiteral("brown"), QColor(0x9a, 0x62, 0x2c)},
+        {QStringLiteral("violet"), QColor(0x8a, 0x4a, 0xb8)},
+        {QStringLiteral("orange"), QColor(0xd0, 0x70, 0x10)},
+        {QStringLiteral("teal"), QColor(0x10, 0x8a, 0x8a)},
+        {QStringLiteral("grey"), QColor(0x80, 0x80, 0x80)},
+    };
+    const QColor exampleColour(0x2a, 0x7a, 0x9a);
+    const QColor commentColour(0x80, 0x80, 0x80);
+    const QColor transcriptionColour(0x9a, 0x62, 0x2c);
+    const QColor linkColour(0x2a, 0x62, 0xc9);
+
+    QTextCursor cursor(&doc);
+    cursor.movePosition(QTextCursor::End);
+    const QTextCharFormat normal = textStyleFormat(NormalText);
+    for (const mk::Line &line : mk::parse(article.toStdString())) {
+        startLine(cursor, LineStart::NewParagraph, false, normal);
+        if (line.indent > 0)
+            cursor.insertText(QString(line.indent, QLatin1Char('\t')), normal);
+        for (const mk::Span &span : line.spans) {
+            QTextCharFormat format = normal;
+            format.setProperty(MarkupStylesProperty, int(span.styles));
+            if (span.styles & mk::Bold)
+                format.setFontWeight(QFont::Bold);
+            if (span.styles & mk::Italic)
+                format.setFontItalic(true);
+            if (span.styles & mk::Underline)
+                format.setFontUnderline(true);
+            if (span.styles & mk::Example)
+                format.setForeground(exampleColour);
+            if (span.styles & mk::Comment)
+                format.setForeground(commentColour);
+            if (span.styles & mk::Transcription) {
+                format.setForeground(transcriptionColour);
+                format.setFontFamilies({QStringLiteral("DejaVu Sans")}); // it has the phonetic letters
+            }
+            if (!span.colour.empty())
+                format.setForeground(palette.value(QString::fromStdString(span.colour)));
+            if (!span.label.empty()) {
+                const QString full = QString::fromStdString(span.label);
+                format.setToolTip(full);
+                format.setAnchor(true);
+                format.setAnchorHref(QLatin1String(kLabelScheme) + QLatin1Char(':') +
+                                     QString::fromLatin1(QUrl::toPercentEncoding(full)));
+                format.setUnderlineStyle(QTextCharFormat::DotLine);
+            }
+            if (!span.ref.empty()) {
+                format.setAnchor(true);
+                format.setAnchorHref(referenceHref(QString::fromStdString(span.ref)));
+                format.setForeground(linkColour);
+                format.setFontUnderline(true);
+            }
+            cursor.insertText(QString::fromStdString(span.text), format);
+        }
+    }
+}
+
 void fillArticle(QTextDocument &doc, const std::optional<QString> &headword,
                  const std::optional<QString> &article) {
     prepareArticleDocument(doc);
     appendText(doc, headword.value_or(QString()), Subheading, BreakMode::SingleParagraph);
-    appendText(doc, article.value_or(QString()), NormalText, BreakMode::Paragraph);
+    if (article && isMarkedArticle(*article))
+        appendMarkedArticle(doc, *article);
+    else
+        appendText(doc, article.value_or(QString()), NormalText, BreakMode::Paragraph);
     appendRule(doc);
 }
 

@@ -48,7 +48,17 @@ enum ArticleProperty : int {
     // bool, on the character format of a U+2028 line separator: the line after it carries a
     // page-break mark. A mark on a new paragraph is the block's PageBreak_AlwaysBefore policy.
     PageBreakLineProperty,
+    // int, on character formats of a marked article: the run's markup styles (store::markup::Style).
+    MarkupStylesProperty,
 };
+
+// The anchors of a marked article: a reference leads to a headword of the same direction, a label
+// carries its full form (also as the run's tool tip).
+inline constexpr const char *kReferenceScheme = "ref";
+inline constexpr const char *kLabelScheme = "label";
+QString referenceHref(const QString &headword);
+// The headword a reference's href leads to; empty for any other href.
+QString referenceTarget(const QString &href);
 
 constexpr int kDefaultTabStopPx = 48;
 constexpr int kDocumentMarginPx = 5;
@@ -77,8 +87,18 @@ void appendText(QTextDocument &doc, const QString &text, int textStyle, BreakMod
 // left edge of the text area to 5 px inside its right edge, 5 px below the line above it.
 void appendRule(QTextDocument &doc);
 
+// Appends an article that holds markup (store/core/articlemarkup.h), the marker already seen:
+// each of its lines a paragraph, its runs in the normal style with their emphasis, palette colour,
+// the own colours of examples, comments and transcription, references as links and labels with
+// their full form as tool tip. Nothing in it can load a resource or run anything: the document is
+// built run by run, never from HTML.
+void appendMarkedArticle(QTextDocument &doc, const QString &article);
+// Whether an article (as the card gets it) holds markup.
+bool isMarkedArticle(const QString &article);
+
 // Appends the whole card: the headword in the subheading style, single-paragraph mode; the article
-// in the normal style, paragraph mode; the rule. A missing value is shown as an empty text.
+// in the normal style, paragraph mode (or as marked text); the rule. A missing value is shown as an
+// empty text.
 void fillArticle(QTextDocument &doc, const std::optional<QString> &headword,
                  const std::optional<QString> &article);
 

@@ -19,6 +19,9 @@ public:
     // The article row whose code matches the given decimal text (a partial-key, case-exact
     // search of the current article query), or nothing when no row matches.
     virtual std::optional<ArticleRecord> locateByCode(const QString &code) = 0;
+    // The code (decimal text) of a headword in the same direction, for a reference in an article;
+    // nothing when the direction lacks it.
+    virtual std::optional<QString> codeOfHeadword(const QString &headword) = 0;
 
 protected:
     ArticleSource() = default;

@@ -14,6 +14,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QToolTip>
+
+#include <vector>
 
 namespace {
 
@@ -84,7 +87,106 @@ bool ArticleViewer::event(QEvent *event) {
     }
 }
 
+QString ArticleViewer::focusedAnchor() const {
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return {};
+    QTextCursor inside(document());
+    inside.setPosition(cursor.selectionStart() + 1);
+    const QTextCharFormat format = inside.charFormat();
+    return format.isAnchor() ? format.anchorHref() : QString();
+}
+
+bool ArticleViewer::moveToAnchor(bool forward) {
+    // The anchors in document order: each a run of fragments with one href.
+    struct Anchor {
+        int begin;
+        int end;
+    };
+    std::vector<Anchor> anchors;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isAnchor() || format.anchorHref().isEmpty())
+                continue;
+            const int begin = fragment.position();
+            const int end = begin + fragment.length();
+            if (!anchors.empty() && anchors.back().end == begin) {
+                QTextCursor previous(document());
+                previous.setPosition(anchors.back().begin + 1);
+                if (previous.charFormat().anchorHref() == format.anchorHref()) {
+                    anchors.back().end = end;
+                    continue;
+                }
+            }
+            anchors.push_back({begin, end});
+        }
+    if (anchors.empty())
+        return false;
+    const QTextCursor current = textCursor();
+    const int at =
+        current.hasSelection() ? current.selectionStart() : (forward ? -1 : document()->characterCount());
+    const Anchor *next = nullptr;
+    if (forward) {
+        for (const Anchor &a : anchors)
+            if (a.begin > at) {
+                next = &a;
+                break;
+            }
+    } else {
+        for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
+            if (it->begin < at) {
+                next = &*it;
+                break;
+            }
+    }
+    if (next == nullptr)
+        return false;
+    QTextCursor cursor(document());
+    cursor.setPosition(next->begin);
+    cursor.setPosition(next->end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    showAnchorTip();
+    return true;
+}
+
+void ArticleViewer::showAnchorTip() {
+    // A label's full form, for the keyboard as for the mouse; a screen reader hears it as the tool tip.
+    QTextCursor inside(document());
+    inside.setPosition(textCursor().selectionStart() + 1);
+    const QString tip = inside.charFormat().toolTip();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(viewport()->mapToGlobal(cursorRect(textCursor()).bottomLeft()), tip, viewport());
+}
+
+void ArticleViewer::focusOutEvent(QFocusEvent *event) {
+    QToolTip::hideText();
+    QTextEdit::focusOutEvent(event);
+}
+
 void ArticleViewer::keyPressEvent(QKeyEvent *event) {
+    // In an article with references and labels, Tab and Shift+Tab go from one to the next, and Enter
+    // follows the reference reached; past the last (or in an article without any) they are keys like
+    // any other.
+    const bool tab = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ControlModifier);
+    const bool backTab = event->key() == Qt::Key_Backtab;
+    if ((tab || backTab) && moveToAnchor(tab && !(event->modifiers() & Qt::ShiftModifier))) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QString target = card::referenceTarget(focusedAnchor());
+        if (!target.isEmpty()) {
+            event->accept();
+            emit referenceActivated(target);
+            return;
+        }
+    }
     emit keyWentDown(event->key(), event->modifiers());
     if (isCopyKey(*event)) {
         copy();
@@ -104,6 +206,22 @@ void ArticleViewer::mousePressEvent(QMouseEvent *event) {
         return;
     }
     QTextEdit::mousePressEvent(event);
+}
+
+void ArticleViewer::mouseReleaseEvent(QMouseEvent *event) {
+    // A click on a reference follows it; a drag that selects text over it does not.
+    const QString target = card::referenceTarget(anchorAt(event->position().toPoint()));
+    const bool click = event->button() == Qt::LeftButton && !textCursor().hasSelection();
+    QTextEdit::mouseReleaseEvent(event);
+    if (click && !target.isEmpty())
+        emit referenceActivated(target);
+}
+
+void ArticleViewer::mouseMoveEvent(QMouseEvent *event) {
+    QTextEdit::mouseMoveEvent(event);
+    viewport()->setCursor(card::referenceTarget(anchorAt(event->position().toPoint())).isEmpty()
+                              ? Qt::IBeamCursor
+                              : Qt::PointingHandCursor);
 }
 
 void ArticleViewer::contextMenuEvent(QContextMenuEvent *event) {

@@ -66,6 +66,7 @@ TCardFrm::TCardFrm(QWidget *parent) : QWidget(parent, Qt::Window) {
 
     m_viewer = new ArticleViewer(this);
     connect(m_viewer, &ArticleViewer::keyWentDown, this, &TCardFrm::RVKeyDown);
+    connect(m_viewer, &ArticleViewer::referenceActivated, this, &TCardFrm::followReference);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -128,6 +129,24 @@ void TCardFrm::FillinRv(const QString &code) {
         return;
     }
     fill(record->wrd, record->text);
+}
+
+void TCardFrm::followReference(const QString &headword) {
+    if (m_source != nullptr)
+        if (const std::optional<QString> code = m_source->codeOfHeadword(headword))
+            if (const std::optional<ArticleRecord> record = m_source->locateByCode(*code)) {
+                clearViewer();
+                fill(record->wrd, record->text);
+                return;
+            }
+    // In the card, not in a box: the reader stays in the article, which is still there above.
+    QTextDocument *doc = m_viewer->document();
+    card::appendText(*doc, m_missingReferenceText.arg(headword), card::NormalText,
+                     card::BreakMode::Paragraph);
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    m_viewer->setTextCursor(end);
+    m_viewer->ensureCursorVisible();
 }
 
 void TCardFrm::showNoArticleMessage() {

@@ -20,6 +20,8 @@ class TCardFrm : public QWidget {
     Q_CLASSINFO("LanguageKey", "TCardFrm") // its texts' key in the language files
     // 1 marks a window as an article card; every other window of the program has 0.
     Q_PROPERTY(int Tag READ tag WRITE setTag)
+    // Said at the end of the card when a reference leads to a headword the direction lacks; %1 the headword.
+    Q_PROPERTY(QString MissingReferenceText MEMBER m_missingReferenceText)
 
 public:
     static constexpr int kCardTag = 1;
@@ -50,6 +52,10 @@ public:
     // The message for a code without an article: a plain box whose text is a single space.
     void showNoArticleMessage();
 
+    // Shows the card of the headword a reference of the article leads to, in the same direction; when the
+    // direction lacks it, says so at the end of this card.
+    void followReference(const QString &headword);
+
     QTextDocument *document() const;
     ArticleViewer *viewer() const { return m_viewer; }
 
@@ -76,6 +82,7 @@ private:
     void placeAtDesignedGeometry();
 
     int m_tag = kCardTag;
+    QString m_missingReferenceText = QStringLiteral("\u201C%1\u201D is not in this dictionary.");
     ArticleSource *m_source = nullptr;
     bool m_placedForFrame = false;
     QToolBar *m_toolBar = nullptr;

@@ -10,6 +10,7 @@ class DataModuleArticles : public ArticleSource {
 public:
     explicit DataModuleArticles(TDMain *dataModule) : m_dm(dataModule) {}
     std::optional<ArticleRecord> locateByCode(const QString &code) override;
+    std::optional<QString> codeOfHeadword(const QString &headword) override;
 
 private:
     TDMain *m_dm;
