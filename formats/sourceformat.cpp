@@ -5,6 +5,7 @@
 #include "formats/stardictsource.h"
 #include "formats/tabfilesource.h"
 #include "formats/tsvsource.h"
+#include "formats/xdxfsource.h"
 
 #include <QFileInfo>
 
@@ -21,6 +22,8 @@ std::optional<SourceFormat> sourceFormatNamed(const QString &name) {
         return SourceFormat::Stardict;
     if (name == u"dictd")
         return SourceFormat::Dictd;
+    if (name == u"xdxf")
+        return SourceFormat::Xdxf;
     return std::nullopt;
 }
 
@@ -30,6 +33,8 @@ std::optional<SourceFormat> sourceFormatOfFile(const QString &path) {
         const QString inner = QFileInfo(QFileInfo(path).completeBaseName()).suffix().toLower();
         if (inner == u"dsl")
             return SourceFormat::Dsl;
+        if (inner == u"xdxf")
+            return SourceFormat::Xdxf;
         return std::nullopt;
     }
     if (suffix == u"tsv")
@@ -42,6 +47,8 @@ std::optional<SourceFormat> sourceFormatOfFile(const QString &path) {
         return SourceFormat::Stardict;
     if (suffix == u"index")
         return SourceFormat::Dictd;
+    if (suffix == u"xdxf")
+        return SourceFormat::Xdxf;
     return std::nullopt;
 }
 
@@ -57,13 +64,15 @@ const char *sourceFormatName(SourceFormat format) {
         return "stardict";
     case SourceFormat::Dictd:
         return "dictd";
+    case SourceFormat::Xdxf:
+        return "xdxf";
     }
     return "";
 }
 
 bool formatRepeatsHeadwords(SourceFormat format) {
     return format == SourceFormat::Tabfile || format == SourceFormat::Stardict ||
-           format == SourceFormat::Dictd;
+           format == SourceFormat::Dictd || format == SourceFormat::Xdxf;
 }
 
 std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString &path,
@@ -80,6 +89,8 @@ std::unique_ptr<EntrySource> makeEntrySource(SourceFormat format, const QString 
         return std::make_unique<StardictSource>(path, StardictSource::Options{keep, options.strict});
     case SourceFormat::Dictd:
         return std::make_unique<DictdSource>(path, DictdSource::Options{keep, options.strict});
+    case SourceFormat::Xdxf:
+        return std::make_unique<XdxfSource>(path, XdxfSource::Options{keep, options.strict});
     }
     return nullptr;
 }

@@ -15,23 +15,24 @@ enum class SourceFormat {
     Dsl,      // ABBYY Lingvo DSL
     Stardict, // StarDict .ifo with its .idx, .dict and .syn
     Dictd,    // dictd .index with its .dict
+    Xdxf,     // XDXF, plain or dictzipped
 };
 
-// "tsv", "tabfile", "dsl", "stardict" or "dictd"; nullopt for anything else.
+// "tsv", "tabfile", "dsl", "stardict", "dictd" or "xdxf"; nullopt for anything else.
 std::optional<SourceFormat> sourceFormatNamed(const QString &name);
 // The format a file name suggests: .tsv, .tab/.txt (tabfile), .dsl or .dsl.dz, .ifo (stardict), .index
-// (dictd); nullopt when it suggests none.
+// (dictd), .xdxf or .xdxf.dz; nullopt when it suggests none.
 std::optional<SourceFormat> sourceFormatOfFile(const QString &path);
 const char *sourceFormatName(SourceFormat format);
 
 // Whether the format allows a headword more than once: a tabfile lists each sense of a word on a line of its
-// own, and StarDict and dictd dictionaries may give a word several entries.
+// own, and StarDict, dictd and XDXF dictionaries may give a word several entries.
 bool formatRepeatsHeadwords(SourceFormat format);
 
 struct SourceOptions {
     bool keepInvalidUtf8 = false;
     // Refuse a damaged dictionary at its first fault instead of mending it or leaving the entry out (the
-    // readers that mend: DSL, StarDict, dictd).
+    // readers that mend: DSL, StarDict, dictd, XDXF).
     bool strict = false;
 };
 

@@ -1,13 +1,14 @@
 // The readers of whole dictionaries from other programs: gzip and dictzip files read at any offset, StarDict
 // (.ifo, .idx or .idx.gz, .dict or .dict.dz, .syn) with the marked articles of its HTML, Pango and XDXF
 // fields (hostile HTML among them), dictd (.index, .dict or .dict.dz), DSL compressed and with its
-// abbreviations. Every dictionary here is written by the test itself, compressed with zlib, so that each
-// shows one fault; the one check against Debian's dictzip reads what the real program wrote.
+// abbreviations, and XDXF. Every dictionary here is written by the test itself, compressed with zlib, so that
+// each shows one fault; the one check against Debian's dictzip reads what the real program wrote.
 #include "formats/dictdsource.h"
 #include "formats/dictzip.h"
 #include "formats/dslsource.h"
 #include "formats/sourceformat.h"
 #include "formats/stardictsource.h"
+#include "formats/xdxfsource.h"
 #include "store/building/storebuilder.h"
 #include "store/building/storecheck.h"
 #include "store/building/storesources.h"
@@ -210,8 +211,9 @@ const QString kDslHeader =
     QStringLiteral("#NAME \"Test\"\n#INDEX_LANGUAGE \"Tajik\"\n#CONTENTS_LANGUAGE \"Russian\"\n\n");
 
 // The entries of a DSL file as "headword|marked article" with the marker shown as "^B", and the notes.
-QStringList readMarked(const QString &path, QStringList *notes = nullptr) {
-    const auto source = store::makeEntrySource(*store::sourceFormatOfFile(path), path, false);
+QStringList readMarked(const QString &path, QStringList *notes = nullptr, bool strict = false) {
+    const auto source =
+        store::makeEntrySource(*store::sourceFormatOfFile(path), path, store::SourceOptions{false, strict});
     QStringList out;
     try {
         source->open();
@@ -328,6 +330,10 @@ private slots:
     void dslAbbreviations_data();
     void dslAbbreviations();
     void strictReachesTheDslReader();
+    void xdxf_data();
+    void xdxf();
+    void xdxfNames_data();
+    void xdxfNames();
     void importedIntoAStore();
 };
 
@@ -1007,6 +1013,12 @@ void TestFormatReaders::formatsByName() {
             store::SourceFormat::Dsl);
     QVERIFY(!store::sourceFormatOfFile(QStringLiteral("/x/freedict-tgk-rus.dict.dz")));
     QVERIFY(!store::sourceFormatOfFile(QStringLiteral("/x/words.tsv.dz"))); // no reader inflates a TSV
+    QVERIFY(store::sourceFormatOfFile(QStringLiteral("/x/tgk-rus.xdxf")) == store::SourceFormat::Xdxf);
+    QVERIFY(store::sourceFormatOfFile(QStringLiteral("/x/tgk-rus.xdxf.dz")) == store::SourceFormat::Xdxf);
+    QVERIFY(store::sourceFormatNamed(QStringLiteral("xdxf")) == store::SourceFormat::Xdxf);
+    QCOMPARE(QByteArray(
+                 store::makeEntrySource(store::SourceFormat::Xdxf, QStringLiteral("x"), false)->formatName()),
+             QByteArray("xdxf"));
     for (const auto format : {store::SourceFormat::Stardict, store::SourceFormat::Dictd}) {
         QVERIFY(store::sourceFormatNamed(QLatin1String(store::sourceFormatName(format))) == format);
         QVERIFY(store::formatRepeatsHeadwords(format));
@@ -1095,6 +1107,110 @@ void TestFormatReaders::strictReachesTheDslReader() {
     QCOMPARE(readAll(*strict),
              QStringList{QStringLiteral("error: ") + path +
                          QStringLiteral(":6: unknown tag [foo] (a bracket is written \\[)")});
+}
+
+namespace {
+const QByteArray kXdxfStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!DOCTYPE xdxf SYSTEM \"xdxf_strict.dtd\">\n"
+                              "<xdxf lang_from=\"TGK\" lang_to=\"RUS\" format=\"visual\">\n"
+                              "<full_name>Тоҷикӣ–русӣ</full_name>\n<description>test</description>\n";
+} // namespace
+
+void TestFormatReaders::xdxf_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<QStringList>("entries"); // "^B" the marker; the last may be "error: <dir>/..."
+    QTest::addColumn<QStringList>("notes");
+    const QByteArray articles =
+        kXdxfStart + "<ar><k>об</k><k>обҳо</k>\n<tr>ob</tr> <abr>сущ.</abr> вода\n"            // lines 6, 7
+                     "<ex>оби хунук</ex> <co>разг.</co> см. <kref>дарё</kref></ar>\n"          // line 8
+                     "<ar><k>кит<opt>об</opt></k> <b>книга</b> &amp; <i>дафтар</i></ar>\n"     // line 9
+                     "<ar>без ключа</ar>\n"                                                    // line 10
+                     "<ar><k>дарё</k><def><c c=\"blue\">река</c></def><def>поток</def></ar>\n" // line 11
+                     "</xdxf>\n";
+    const QStringList entries{
+        "об|^B[t]ob[/t] [lbl=сущ.]сущ.[/lbl] вода\n[ex]оби хунук[/ex] [com]разг.[/com] см. [ref]дарё[/ref]",
+        "обҳо|^B[t]ob[/t] [lbl=сущ.]сущ.[/lbl] вода\n[ex]оби хунук[/ex] [com]разг.[/com] см. [ref]дарё[/ref]",
+        "китоб|^B[b]книга[/b] & [i]дафтар[/i]", "кит|^B[b]книга[/b] & [i]дафтар[/i]",
+        "дарё|^B[c=blue]река[/c]\nпоток"};
+    const QStringList keyless{"dict.xdxf: line 10: an article without a key <k> (skipped)"};
+    QTest::newRow("keys, optional parts, markup") << "dict.xdxf" << articles << false << entries << keyless;
+    QTest::newRow("gzipped") << "dict.xdxf.dz" << gzip(articles) << false << entries
+                             << QStringList{"dict.xdxf.dz: line 10: an article without a key <k> (skipped)"};
+    QTest::newRow("dictzipped") << "dict.xdxf.dz" << dictzip(articles, 64) << false << entries
+                                << QStringList{
+                                       "dict.xdxf.dz: line 10: an article without a key <k> (skipped)"};
+    QTest::newRow("strictly, an article without a key stops it")
+        << "dict.xdxf" << articles << true
+        << entries.mid(0, 4) + QStringList{"error: <dir>/dict.xdxf: line 10: an article without a key <k>"}
+        << QStringList();
+    QTest::newRow("broken XML stops at its line")
+        << "dict.xdxf"
+        << kXdxfStart + "<ar><k>а</k>один</ar>\n<ar><k>б</k><b>два</i></ar>\n<ar><k>в</k>три</ar></xdxf>"
+        << false
+        << QStringList{"а|^Bодин",
+                       "error: <dir>/dict.xdxf:7: broken XML: Opening and ending tag mismatch. (the "
+                       "rest of the file is not read)"}
+        << QStringList();
+    QTest::newRow("the file ends inside an article")
+        << "dict.xdxf" << kXdxfStart + "<ar><k>а</k>один</ar>\n<ar><k>б</k>два" << false
+        << QStringList{"а|^Bодин", "error: <dir>/dict.xdxf:7: the file ends inside the <ar> of line 7"}
+        << QStringList();
+    QTest::newRow("not XDXF")
+        << "dict.xdxf" << QByteArray("<?xml version=\"1.0\"?>\n<html><ar><k>a</k></ar></html>") << false
+        << QStringList{"error: <dir>/dict.xdxf:2: not an XDXF file: its root element is "
+                       "<html>, not <xdxf>"}
+        << QStringList();
+    QTest::newRow("script and picture give nothing")
+        << "dict.xdxf"
+        << kXdxfStart + "<ar><k>а</k><script>alert(1)</script><img src=\"http://x/y.png\"/>текст</ar></xdxf>"
+        << false << QStringList{"а|^Bтекст"} << QStringList();
+}
+
+void TestFormatReaders::xdxf() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, strict);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, notes);
+    Files files;
+    const QString path = files.write(name, bytes);
+    for (QString &entry : entries)
+        entry.replace(QStringLiteral("<dir>"), QFileInfo(path).absolutePath());
+    QStringList got;
+    const QStringList read = readMarked(path, &got, strict);
+    if (entries.last().startsWith(u"error: ")) {
+        QCOMPARE(read.mid(0, read.size() - 1), entries.mid(0, entries.size() - 1));
+        QVERIFY2(read.last().startsWith(entries.last()), qPrintable(read.last()));
+    } else {
+        QCOMPARE(read, entries);
+    }
+    QCOMPARE(got, notes);
+}
+
+void TestFormatReaders::xdxfNames_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("older: full_name") << kXdxfStart + "<ar><k>a</k>b</ar></xdxf>"
+                                      << "Тоҷикӣ–русӣ";
+    QTest::newRow("newer: meta_info and full_title")
+        << QByteArray("<xdxf lang_from=\"TGK\" lang_to=\"RUS\" format=\"logical\" revision=\"033\">"
+                      "<meta_info><title>T</title><full_title>Тоҷикӣ  ба\n русӣ</full_title></meta_info>"
+                      "<lexicon><ar><k>a</k><def>b</def></ar></lexicon></xdxf>")
+        << "Тоҷикӣ ба русӣ";
+}
+
+void TestFormatReaders::xdxfNames() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    Files files;
+    store::XdxfSource source(files.write(QStringLiteral("d.xdxf"), bytes), {});
+    QCOMPARE(readAll(source), QStringList{QStringLiteral("a|b")});
+    QCOMPARE(source.dictionaryName(), name);
+    QCOMPARE(source.languageFrom(), QStringLiteral("TGK"));
+    QCOMPARE(source.languageTo(), QStringLiteral("RUS"));
+    QCOMPARE(source.bytesRead(), bytes.size());
 }
 
 // Through the import as the tool and the window run it: a word given several entries is taken, and the store
