@@ -312,10 +312,12 @@ public:
                     putText(QStringLiteral("<<"));
                 } else {
                     m_angleLink = true;
+                    refreshMarks();
                 }
                 i += 2;
             } else if (c == u'>' && next == u'>' && m_angleLink) {
                 m_angleLink = false;
+                refreshMarks();
                 i += 2;
             } else if (c == u'^' && next == u'~') {
                 putText(m_flippedTilde);
@@ -346,6 +348,7 @@ public:
         if (m_angleLink) {
             fault(QStringLiteral("\"<<\" without \">>\" on its line"), QStringLiteral("closed there"));
             m_angleLink = false;
+            refreshMarks();
         }
         m_suppressed.clear();
     }
@@ -391,14 +394,15 @@ private:
         return std::any_of(m_open.begin(), m_open.end(), [](const Open &o) { return o.name == u"ex"; });
     }
 
-    Marks marks() const {
-        Marks out;
+    // The marks of the text written now, kept up to date as tags open and close rather than gathered for
+    // every character.
+    void refreshMarks() {
+        m_marks.clear();
         for (const Open &open : m_open)
             if (open.mark)
-                out.push_back(*open.mark);
+                m_marks.push_back(*open.mark);
         if (m_angleLink)
-            out.push_back(Mark{markup::Tag::Ref, -1});
-        return out;
+            m_marks.push_back(Mark{markup::Tag::Ref, -1});
     }
 
     void put(QChar c) {
@@ -406,7 +410,7 @@ private:
             return;
         if (m_labelOpen)
             m_label += c;
-        m_lines.put(c, inExample(), marks());
+        m_lines.put(c, inExample(), m_marks);
     }
     void putText(const QString &text) {
         for (const QChar c : text) {
@@ -433,6 +437,7 @@ private:
             m_labelOpen = false;
         }
         m_open.erase(m_open.begin() + qsizetype(index));
+        refreshMarks();
     }
 
     void tag(const QString &content) {
@@ -511,6 +516,7 @@ private:
             open.mark = mark;
         }
         m_open.push_back(std::move(open));
+        refreshMarks();
     }
 
     QString m_tilde;
@@ -523,6 +529,7 @@ private:
     bool m_labelOpen = false;
     QString m_label; // the text of the open [p]
     bool m_angleLink = false;
+    Marks m_marks;
     qint64 m_lineNumber = 0;
 };
 
