@@ -138,6 +138,16 @@ std::optional<char32_t> entityCharacter(std::string_view name) {
         return U'\'';
     if (name == "nbsp")
         return U'\u00A0';
+    if (name == "ndash")
+        return U'\u2013';
+    if (name == "mdash")
+        return U'\u2014';
+    if (name == "laquo")
+        return U'\u00AB';
+    if (name == "raquo")
+        return U'\u00BB';
+    if (name == "hellip")
+        return U'\u2026';
     if (name.size() < 2 || name.front() != '#')
         return std::nullopt;
     const bool hex = name[1] == 'x' || name[1] == 'X';
@@ -227,6 +237,15 @@ bool isVoidElement(std::string_view name) {
 }
 
 } // namespace
+
+std::string entityText(std::string_view name) {
+    std::string out;
+    if (const auto code = entityCharacter(name))
+        appendUtf8(out, *code);
+    else
+        out.append("&").append(name).append(";");
+    return out;
+}
 
 std::string paletteColourOf(std::string_view colour) {
     const std::string value = lower(trimmed(colour));

@@ -91,6 +91,10 @@ private:
 // common character entities decoded, comments dropped. A "<" that begins no tag is text.
 std::string markupOfTaggedText(QByteArrayView in, Dialect dialect);
 
+// The text an entity stands for ("nbsp", "mdash", "#1234", "#x4d2") in UTF-8, or the entity as written
+// ("&name;") when this reader knows no character by that name.
+std::string entityText(std::string_view name);
+
 // The palette colour for a colour as HTML, Pango or XDXF write it (a name, "#rgb" or "#rrggbb"): empty for
 // black, unknown names and what cannot be read, so that text keeps its own colour.
 std::string paletteColourOf(std::string_view colour);

@@ -195,15 +195,22 @@ void XdxfSource::readArticle() {
             break;
         }
         case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::EntityReference: {
+            // An entity the file's DTD would declare (XDXF files name theirs, which is not read) comes
+            // undecoded: the common HTML ones are known here.
+            const QString text =
+                m_xml.isCharacters() || !m_xml.text().isEmpty()
+                    ? m_xml.text().toString()
+                    : QString::fromStdString(tagged::entityText(m_xml.name().toString().toStdString()));
             if (keyDepth > 0) {
-                keys.back().full += m_xml.text();
+                keys.back().full += text;
                 if (optDepth == 0)
-                    keys.back().required += m_xml.text();
+                    keys.back().required += text;
             } else {
-                article.text(m_xml.text().toString().toStdString());
+                article.text(text.toStdString());
             }
             break;
+        }
         default:
             break;
         }

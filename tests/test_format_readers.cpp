@@ -760,6 +760,9 @@ void TestFormatReaders::fieldText_data() {
                                    << QByteArray("one\ntwo\nthree\nfour\nfive");
     QTest::newRow("h source line ends are spaces")
         << 'h' << QByteArray("  a\n  b\t\tc  <br>  d ") << QByteArray("a b c\nd");
+    QTest::newRow("h common named entities")
+        << 'h' << QByteArray("a&nbsp;b &ndash; &mdash; &laquo;c&raquo;&hellip;")
+        << QByteArray("a\u00A0b – — «c»…");
     QTest::newRow("h entity naming no character") << 'h' << QByteArray("&#0;&#xD800;&#99999999;&bogus;&")
                                                   << QByteArray("&#0;&#xD800;&#99999999;&bogus;&");
     QTest::newRow("h a lone <") << 'h' << QByteArray("1 < 2 and <3") << QByteArray("1 < 2 and <3");
@@ -1162,6 +1165,10 @@ void TestFormatReaders::xdxf_data() {
         << QStringList{"error: <dir>/dict.xdxf:2: not an XDXF file: its root element is "
                        "<html>, not <xdxf>"}
         << QStringList();
+    QTest::newRow("entities a DTD would declare")
+        << "dict.xdxf"
+        << kXdxfStart + "<ar><k>а&nbsp;б</k>в&nbsp;г &mdash; &laquo;д&raquo; &frac12;</ar></xdxf>" << false
+        << QStringList{"а б|^Bв\u00A0г — «д» &frac12;"} << QStringList();
     QTest::newRow("script and picture give nothing")
         << "dict.xdxf"
         << kXdxfStart + "<ar><k>а</k><script>alert(1)</script><img src=\"http://x/y.png\"/>текст</ar></xdxf>"
