@@ -1,5 +1,5 @@
-// The common face of every reader the builder takes (TSV, StarDict tabfile, Lingvo DSL, StarDict, dictd):
-// entries one at a time. Their error, SourceError, comes with the byte sources they read.
+// The common face of every reader the builder takes (TSV, StarDict tabfile, Lingvo DSL, StarDict, dictd,
+// XDXF): entries one at a time. Their error, SourceError, comes with the byte sources they read.
 #pragma once
 
 #include "formats/bytesource.h" // SourceError
@@ -30,11 +30,12 @@ public:
     virtual qint64 bytesRead() const = 0;
     virtual qint64 totalBytes() const = 0;
     virtual const QString &path() const = 0;
-    // "tsv", "tabfile", "dsl", "stardict" or "dictd": what the store records as the source's format.
+    // "tsv", "tabfile", "dsl", "stardict", "dictd" or "xdxf": what the store records as the source's format.
     virtual const char *formatName() const = 0;
     // What the import should tell the user once the source has been read: entries of a damaged dictionary
     // left out, and parts of articles no store can hold (one line each, "dict.idx: entry 17: ... (skipped)").
-    // Only the readers of dictionaries that are mended rather than refused have any.
+    // Only the readers of dictionaries that are mended rather than refused have any (DSL lists its cards
+    // whose markup was mended, "dict.dsl:812: unknown tag [foo] (card kept, tag shown as text)").
     virtual QStringList notes() const { return {}; }
 };
 
