@@ -132,6 +132,7 @@ private slots:
     void progressOnATerminal();
     void failedImportLeavesTheOldStore_data();
     void failedImportLeavesTheOldStore();
+    void damagedDictionaryImportedWithNotes();
 };
 
 void TestImportCli::roundTrip_data() {
@@ -554,6 +555,20 @@ void TestImportCli::failedImportLeavesTheOldStore() {
     QCOMPARE(ws.rows("acr_wt_ru"), rowsBefore);
     if (how != u"SIGKILL")
         QCOMPARE(ws.leftovers(), QStringList{"sorbek.ADD"}); // it cleaned up after itself
+}
+
+void TestImportCli::damagedDictionaryImportedWithNotes() {
+    // A dictd database one of whose index lines points past its .dict: the good entries are imported, and the
+    // user is told which entry was left out, after the summary, on standard error.
+    Workspace ws;
+    writeFile(ws.path("words.dict"), "book\nkitob\n");
+    writeFile(ws.path("words.index"), "book\tA\tL\npen\tL\tF\n"); // "pen": bytes 11 to 16 of 11
+    const Run r = ws.import({"--tj-ru", ws.path("words.index")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(ws.rows("acr_wt_ru"), QList<QByteArray>{"1|book|book\nkitob\n"});
+    const QStringList notes = r.err.split('\n').filter("sorbek-tool import: note: ");
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes[0].contains("words.index") && notes[0].contains("skipped"), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestImportCli)

@@ -30,10 +30,10 @@ constexpr int kExitUsage = SubcommandLine::kExitUsage;
 
 const char *const kHelp =
     "NAME\n"
-    "    sorbek-tool import - read dictionary sources (TSV, StarDict tabfile, Lingvo DSL) into the store\n"
+    "    sorbek-tool import - read dictionaries (TSV, StarDict, dictd, XDXF, Lingvo DSL) into the store\n"
     "\n"
     "SYNOPSIS\n"
-    "    sorbek-tool import (--out DIR | --store STORE) [--format tsv|tabfile|dsl] [--replace | --append]\n"
+    "    sorbek-tool import (--out DIR | --store STORE) [--format FORMAT] [--replace | --append] [--strict]\n"
     "                       [--tj-ru FILE]... [--ru-tj FILE]... [--table ru|tj|both] [FILE...]\n"
     "                       [--key-file FILE] [--lang N] [--allow-duplicates] [--keep-invalid-utf8]\n"
     "                       [--allow-empty] [--lock-wait SECONDS]\n"
@@ -91,22 +91,31 @@ const char *const kHelp =
     "             header must give #NAME, #INDEX_LANGUAGE and #CONTENTS_LANGUAGE. Each headword line of a\n"
     "             card, and each sub-card \"@ phrase\", becomes a row whose article is the card's text;\n"
     "             optional parts \"(...)\" give a headword for every combination, unsorted parts \"{...}\"\n"
-    "             are left out of the headword. The markup becomes plain text: [mN] starts a line indented\n"
-    "             by N tabs, [br] breaks a line, a line that begins with an [ex] example is indented one\n"
-    "             tab deeper than the line it illustrates, ~ is the card's headword, media ([s], [video])\n"
-    "             and {{comments}} are dropped, and every other tag ([b] [i] [u] [c] [p] [trn] [com] [*]\n"
-    "             [lang] [ref] <<...>> ...) is dropped with its text kept. A malformed card (an unknown or\n"
-    "             unclosed tag, a closing tag without its opening one, a formatting tag running past the\n"
-    "             end of its line, a body line before any headword, a missing header line) stops the\n"
-    "             import with the file and line.\n"
+    "             are left out of the headword. The card keeps its markup: bold, italics, colours,\n"
+    "             examples, comments, transcription, labels (with their full form from the _abrv.dsl file\n"
+    "             beside it) and references; [mN] indents a line by N tabs, ~ is the card's headword, media\n"
+    "             ([s], [video]) and {{comments}} are dropped. A .dsl.dz is read as it inflates. A card\n"
+    "             with a malformed tag keeps its text and is noted (file:line); --strict stops instead.\n"
+    "    stardict A StarDict dictionary, named by its .ifo: the .idx (or .idx.gz), .dict (or .dict.dz)\n"
+    "             and .syn beside it; a synonym is a headword of the same article. HTML, XDXF and Pango\n"
+    "             fields keep their emphasis, colours and links as markup, any other tag only its text;\n"
+    "             sounds and pictures are left out and counted.\n"
+    "    dictd    A dictd database, named by its .index, with the .dict or .dict.dz beside it.\n"
+    "    xdxf     An XDXF dictionary (.xdxf or .xdxf.dz), read as a stream.\n"
+    "    Entries a damaged dictionary cannot give are left out and told after the import (the first\n"
+    "    twenty places and a count); --strict refuses the dictionary at its first fault instead.\n"
     "    A tsv or tabfile source in UTF-16 is refused with the command that converts it to UTF-8.\n"
-    "    Without --format, each file's name gives its format: .tsv, .tab or .txt (tabfile), .dsl.\n"
+    "    Without --format, each file's name gives its format: .tsv, .tab or .txt (tabfile), .dsl or\n"
+    "    .dsl.dz, .ifo (stardict), .index (dictd), .xdxf or .xdxf.dz.\n"
     "\n"
     "OPTIONS\n"
     "    --out DIR\n"
     "        The dictionary directory; the store is DIR/sorbek.ADD. Made when missing.\n"
-    "    --format tsv|tabfile|dsl\n"
+    "    --format tsv|tabfile|dsl|stardict|dictd|xdxf\n"
     "        The format of every file given.\n"
+    "    --strict\n"
+    "        Refuse a dictionary at its first damaged entry or malformed card instead of leaving the\n"
+    "        entry out (or mending the card) and telling so.\n"
     "    --tj-ru FILE, --ru-tj FILE, --table ru|tj|both\n"
     "        Which table a file fills (see above).\n"
     "    --replace, --append\n"
@@ -221,10 +230,11 @@ int runImportCommand(const QStringList &arguments) {
     const QCommandLineOption keepInvalid(QStringLiteral("keep-invalid-utf8"), QString());
     const QCommandLineOption allowEmpty(QStringLiteral("allow-empty"), QString());
     const QCommandLineOption lockWait(QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS"));
+    const QCommandLineOption strict(QStringLiteral("strict"), QString());
     if (const std::optional<int> stop =
             line.parse(arguments,
                        {format, out, storeOption, tjRu, ruTj, table, key, lang, replace, append, allowDup,
-                        keepInvalid, allowEmpty, lockWait},
+                        keepInvalid, allowEmpty, lockWait, strict},
                        true))
         return *stop;
     const QCommandLineParser &parser = line.parser();
@@ -272,7 +282,8 @@ int runImportCommand(const QStringList &arguments) {
         forAll = store::sourceFormatNamed(parser.value(format));
         if (!forAll) {
             line.usageError(
-                QStringLiteral("--format is tsv, tabfile or dsl, not \"%1\"").arg(parser.value(format)));
+                QStringLiteral("--format is tsv, tabfile, dsl, stardict, dictd or xdxf, not \"%1\"")
+                    .arg(parser.value(format)));
             return kExitUsage;
         }
     }
@@ -326,7 +337,9 @@ int runImportCommand(const QStringList &arguments) {
             stderr, "sorbek-tool import: another writer (process %lld) is changing %s; waiting up to %d s\n",
             static_cast<long long>(holder), QFile::encodeName(storeName).constData(), lockWaitSeconds);
     };
-    const bool keepInvalidUtf8 = parser.isSet(keepInvalid);
+    store::SourceOptions sourceOptions;
+    sourceOptions.keepInvalidUtf8 = parser.isSet(keepInvalid);
+    sourceOptions.strict = parser.isSet(strict);
     for (auto [files, which] : {std::pair{&tajikRussianFiles, store::DictTable::TajikRussian},
                                 std::pair{&russianTajikFiles, store::DictTable::RussianTajik}}) {
         for (const QString &file : *files) {
@@ -337,7 +350,7 @@ int runImportCommand(const QStringList &arguments) {
                     QStringLiteral("cannot tell the format of %1 from its name: say --format").arg(file));
                 return kExitUsage;
             }
-            store::addSourceFile(options, which, *fileFormat, file, keepInvalidUtf8);
+            store::addSourceFile(options, which, *fileFormat, file, sourceOptions);
         }
     }
     const bool terminal = ::isatty(STDERR_FILENO);

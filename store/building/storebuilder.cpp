@@ -714,10 +714,17 @@ int tablePercent(const ImportProgress &p, bool appending) {
 }
 
 void addSourceFile(ImportOptions &options, DictTable table, SourceFormat format, const QString &path,
-                   bool keepInvalidUtf8) {
+                   SourceOptions sourceOptions) {
     options.allowDuplicates = options.allowDuplicates || formatRepeatsHeadwords(format);
     (table == DictTable::TajikRussian ? options.tajikRussianSources : options.russianTajikSources)
-        .push_back(makeEntrySource(format, path, keepInvalidUtf8));
+        .push_back(makeEntrySource(format, path, sourceOptions));
+}
+
+void addSourceFile(ImportOptions &options, DictTable table, SourceFormat format, const QString &path,
+                   bool keepInvalidUtf8) {
+    SourceOptions sourceOptions;
+    sourceOptions.keepInvalidUtf8 = keepInvalidUtf8;
+    addSourceFile(options, table, format, path, sourceOptions);
 }
 
 } // namespace store

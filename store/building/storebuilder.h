@@ -143,6 +143,8 @@ ImportResult importStore(ImportOptions options);
 // Adds a file to the sources of a table, as every import does it (the tool's and the window's): its reader,
 // and repeated headwords accepted when the format lists a word once per sense.
 void addSourceFile(ImportOptions &options, DictTable table, SourceFormat format, const QString &path,
+                   SourceOptions sourceOptions);
+void addSourceFile(ImportOptions &options, DictTable table, SourceFormat format, const QString &path,
                    bool keepInvalidUtf8);
 
 // The temporary name a build in progress writes to, ".sorbek.ADD.build-<pid>"; a tool may remove it when it
