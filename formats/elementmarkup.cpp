@@ -305,11 +305,12 @@ void ElementMarkup::closeFrom(std::size_t from) {
 }
 
 void ElementMarkup::start(std::string_view name, const std::vector<Attribute> &attributes, bool selfClosing) {
-    Element element{std::string(name), {}, false, false};
-    if (isRawTextElement(name))
-        element.skipsText = true;
     const bool html = m_dialect == Dialect::Html;
     const bool xdxf = m_dialect == Dialect::Xdxf;
+    Element element{std::string(name), {}, false, false};
+    // XDXF's <rref> holds the name of a sound or picture file: no more text than an <img> is.
+    if (isRawTextElement(name) || (xdxf && name == "rref"))
+        element.skipsText = true;
     if (name == "br") {
         lineBreak();
     } else if ((html && among(name, {"p", "div", "li", "tr", "table", "ul", "ol", "dl", "dt", "dd", "h1",

@@ -1169,9 +1169,10 @@ void TestFormatReaders::xdxf_data() {
         << "dict.xdxf"
         << kXdxfStart + "<ar><k>а&nbsp;б</k>в&nbsp;г &mdash; &laquo;д&raquo; &frac12;</ar></xdxf>" << false
         << QStringList{"а б|^Bв\u00A0г — «д» &frac12;"} << QStringList();
-    QTest::newRow("script and picture give nothing")
+    QTest::newRow("script, picture and sound give nothing")
         << "dict.xdxf"
-        << kXdxfStart + "<ar><k>а</k><script>alert(1)</script><img src=\"http://x/y.png\"/>текст</ar></xdxf>"
+        << kXdxfStart + "<ar><k>а</k><script>alert(1)</script><img "
+                        "src=\"http://x/y.png\"/><rref>a.wav</rref>текст</ar></xdxf>"
         << false << QStringList{"а|^Bтекст"} << QStringList();
 }
 
