@@ -97,6 +97,10 @@ void TestExport::everyByteSequenceComesBack_data() {
     QTest::newRow("leading blanks of a headword") << Field("  слово") << Field("x") << false;
     QTest::newRow("not UTF-8") << Field("\xEA\xED\xE8\xE3\xE0") << Field("\xFF\xFE\x80") << true;
     QTest::newRow("null article") << Field("ничего") << Field() << false;
+    QTest::newRow("a marked article") << Field("китоб")
+                                      << Field("\x02[lbl=существительное]сущ.[/lbl] [b]книга[/b] \\[1\\]\n\t"
+                                               "[ex]китоби дарсӣ[/ex] [ref=дафтар]см.[/ref]")
+                                      << false;
 }
 
 void TestExport::everyByteSequenceComesBack() {
