@@ -88,6 +88,10 @@ void TestArticleMarkup::reading_data() {
     QTest::newRow("lines and indents") << "один\n\t[ex]два[/ex]\n\t\tтри"
                                        << "один| / >два{ex}| / >>три|"
                                        << "один\n\tдва\n\t\tтри";
+    QTest::newRow("a backslash before a line end escapes nothing, in a reference's target neither")
+        << "[ref]a\\\nb[/ref]"
+        << "a\\{ref=a\\}| / b{ref=a\\}|"
+        << "a\\\nb";
     QTest::newRow("a tag spans lines") << "[i]раз\nдва[/i] три"
                                        << "раз{i}| / два{i}| три|"
                                        << "раз\nдва три";
@@ -149,6 +153,9 @@ void TestArticleMarkup::writerReadsBack() {
         .open(mk::Tag::Ref, "китоб")
         .text("ссылка");
     QVERIFY(writer.isOpen(mk::Tag::Ref));
+    // A value keeps to its line, or the tag would never close.
+    QCOMPARE(describe(mk::parse(mk::MarkupWriter().open(mk::Tag::Label, "two\nlines").text("x").finish())),
+             QStringLiteral("x{lbl=two lines}|"));
     QVERIFY(!writer.isOpen(mk::Tag::Bold));
     const std::string article = writer.finish();
     QCOMPARE(describe(mk::parse(article)),

@@ -215,7 +215,7 @@ std::vector<Line> parse(std::string_view article) {
         if (*tag == Tag::Ref && value.empty()) {
             std::string target;
             for (std::size_t k = i + 1; k < body.size() && body[k] != '\n'; ++k) {
-                if (body[k] == '\\' && k + 1 < body.size()) {
+                if (body[k] == '\\' && k + 1 < body.size() && body[k + 1] != '\n') {
                     target += body[++k];
                     continue;
                 }
@@ -262,7 +262,10 @@ MarkupWriter &MarkupWriter::open(Tag tag, std::string_view value) {
     m_body += nameOf(tag);
     if (!value.empty()) {
         m_body += '=';
-        appendEscaped(m_body, value);
+        // A value ends with its line: a line break in it would leave the tag unclosed.
+        std::string oneLine(value);
+        std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+        appendEscaped(m_body, oneLine);
     }
     m_body += ']';
     m_open.push_back(tag);
