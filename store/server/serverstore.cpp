@@ -24,8 +24,17 @@ namespace {
 // Sending rows in chunks of this size keeps memory flat and the socket busy.
 constexpr size_t kCopyChunk = 1 << 20;
 
+// Whether the session's login may read the dictionary: the login is session_user, since a client may SET
+// ROLE (or send role=) to any group it is a member of, which changes current_user but not who logged in. The
+// table is named with its schema: a login's own temporary table "users" would come first on the search path.
+// Written into each policy as it stands (not as a function, which the server would call and plan anew in
+// every statement): the server reads it once per statement, as an init plan.
+constexpr const char *kLoginUnblocked =
+    "(SELECT NOT EXISTS (SELECT 1 FROM public.users u WHERE u.name = session_user AND u.blocked))";
+
 // A table's statements with %T% replaced by its name (only our fixed names ever reach SQL text), %S% by the
-// suffix of the generation being built ("" for the live one), and %P% by the half of the article index.
+// suffix of the generation being built ("" for the live one), %P% by the half of the article index, and %U%
+// by kLoginUnblocked.
 std::string tableSql(std::string_view pattern, DictTable table, std::string_view suffix = {},
                      std::string_view half = {}) {
     std::string out;
@@ -38,6 +47,9 @@ std::string tableSql(std::string_view pattern, DictTable table, std::string_view
             i += 2;
         } else if (pattern.substr(i, 3) == "%P%") {
             out += half;
+            i += 2;
+        } else if (pattern.substr(i, 3) == "%U%") {
+            out += kLoginUnblocked;
             i += 2;
         } else {
             out += pattern[i];
@@ -111,9 +123,9 @@ ALTER TABLE %T%_near ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS unblocked ON %T%;
 DROP POLICY IF EXISTS unblocked ON %T%_list;
 DROP POLICY IF EXISTS unblocked ON %T%_near;
-CREATE POLICY unblocked ON %T% FOR SELECT USING ((SELECT sorbek_login_unblocked()));
-CREATE POLICY unblocked ON %T%_list FOR SELECT USING ((SELECT sorbek_login_unblocked()));
-CREATE POLICY unblocked ON %T%_near FOR SELECT USING ((SELECT sorbek_login_unblocked()));
+CREATE POLICY unblocked ON %T% FOR SELECT USING (%U%);
+CREATE POLICY unblocked ON %T%_list FOR SELECT USING (%U%);
+CREATE POLICY unblocked ON %T%_near FOR SELECT USING (%U%);
 DO $$ BEGIN
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'sorbek_reader') THEN
     GRANT SELECT ON %T%, %T%_list, %T%_near TO sorbek_reader;
@@ -142,11 +154,6 @@ END $$;
 CREATE TABLE IF NOT EXISTS users (name name PRIMARY KEY, blocked boolean NOT NULL DEFAULT false);
 CREATE TABLE IF NOT EXISTS sorbek_lists (name text PRIMARY KEY, rows bigint NOT NULL);
 CREATE TABLE IF NOT EXISTS sorbek_imports ();
--- The login is session_user: a client may SET ROLE (or send role=) to any group it is a member of, which
--- changes current_user but not who logged in.
-CREATE OR REPLACE FUNCTION sorbek_login_unblocked() RETURNS boolean LANGUAGE sql STABLE
-  SET search_path = pg_catalog, public
-  AS $f$ SELECT NOT EXISTS (SELECT 1 FROM users WHERE users.name = session_user AND users.blocked) $f$;
 )SQL";
 
 // Search inside articles for readers, who may not read the article index itself: the direction's index and
@@ -161,7 +168,7 @@ BEGIN
   IF direction NOT IN ('acr_wt_ru', 'acr_wt_tj') THEN
     RAISE EXCEPTION 'no dictionary direction %', quote_literal(direction) USING ERRCODE = '22023';
   END IF;
-  IF NOT sorbek_login_unblocked() THEN
+  IF NOT %U% THEN
     RAISE EXCEPTION 'User % is blocked', quote_ident(session_user) USING ERRCODE = '42501';
   END IF;
   RETURN QUERY EXECUTE format('%Q%', direction) USING every_word, any_word, most;
@@ -469,6 +476,7 @@ std::string rolesSql(const std::string &databaseName) {
 void ensureSchema(PgConnection &db) {
     db.execScript(kCommonSchema);
     std::string searchFunction(kArticleSearchFunction);
+    searchFunction.replace(searchFunction.find("%U%"), 3, kLoginUnblocked);
     // The function's statement names its tables by format()'s first argument, the direction it checked.
     searchFunction.replace(searchFunction.find("%Q%"), 3, articleSearchSql("%1$s"));
     db.execScript(searchFunction);
