@@ -806,6 +806,10 @@ void TestServerStore::blockedLoginReadsNothingWhateverRoleItSets_data() {
     QTest::newRow("SET ROLE once connected") << ""
                                              << ""
                                              << "SET ROLE sorbek_reader";
+    QTest::newRow("a temporary users table of its own")
+        << ""
+        << ""
+        << "CREATE TEMP TABLE users (name name, blocked boolean); SET search_path = pg_temp, public";
 }
 
 void TestServerStore::blockedLoginReadsNothingWhateverRoleItSets() {

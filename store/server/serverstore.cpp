@@ -162,7 +162,7 @@ constexpr const char *kArticleSearchFunction = R"SQL(
 CREATE OR REPLACE FUNCTION sorbek_find_in_articles(direction text, every_word tsquery, any_word tsquery,
                                                    most bigint)
   RETURNS TABLE (code integer, wrd bytea, text bytea, matches bigint)
-  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public
+  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp
   AS $f$
 BEGIN
   IF direction NOT IN ('acr_wt_ru', 'acr_wt_tj') THEN
