@@ -318,8 +318,8 @@ void TestDictionaries::badFileShowsItsLine_data() {
     QTest::addColumn<bool>("append");
     QTest::addColumn<QString>("where"); // what the message must name: file and line
     const QByteArray header = "#NAME \"Bad\"\n#INDEX_LANGUAGE \"Tajik\"\n#CONTENTS_LANGUAGE \"Russian\"\n\n";
-    QTest::newRow("DSL, unknown tag")
-        << "bad.dsl" << header + "нав\n\t[m1]новый[/m]\n\nбад\n\t[zz]плохо[/zz]\n"
+    QTest::newRow("DSL, blank line after a headword")
+        << "bad.dsl" << header + "нав\n\t[m1]новый[/m]\n\nбад\n\n\tплохо\n"
         << false << "bad.dsl:9: ";
     QTest::newRow("DSL, missing header line")
         << "bad.dsl" << QByteArray("#NAME \"Bad\"\n\nнав\n\tновый\n") << false << "bad.dsl:";
@@ -539,7 +539,7 @@ void TestDictionaries::verifyChecksTheRecord_data() {
     QTest::newRow("a record naming no table")
         << QByteArray("UPDATE sorbek_sources SET tbl = 'words' WHERE tbl = 'acr_wt_tj'")
         << "sorbek_sources: 1 record naming no dictionary table" << QString();
-    QTest::newRow("an unknown format") << QByteArray("UPDATE sorbek_sources SET format = 'xdxf'")
+    QTest::newRow("an unknown format") << QByteArray("UPDATE sorbek_sources SET format = 'mobi'")
                                        << "sorbek_sources: 2 records naming no known format" << QString();
     QTest::newRow("an unreadable time") << QByteArray("UPDATE sorbek_sources SET imported = 'yesterday'")
                                         << "sorbek_sources: 2 records without a readable time" << QString();

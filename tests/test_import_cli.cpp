@@ -186,13 +186,16 @@ void TestImportCli::whatEachFormatStores_data() {
                              "4|slash|обратная \\ черта, \\r остаётся, \t табуляция", "5|tab|a\tb"};
     QTest::newRow("DSL: several headwords, optional parts, a sub-card")
         << "sample.dsl"
-        << QList<QByteArray>{
-               "1|китоб|\t1. с. книга\n\t\tкитоби нав — новая книга\n\t2. письмо\n\tсм. китобхона",
-               "2|китобҳо|\t1. с. книга\n\t\tкитоби нав — новая книга\n\t2. письмо\n\tсм. китобхона",
-               "3|надониста|\tне зная",
-               "4|дониста|\tне зная",
-               "5|надониста гуфтан|\tсказать не зная",
-               "6|об|\tвода\n\t\tоби хунук — холодная вода"};
+        << QList<QByteArray>{"1|китоб|\x02\t[b]1.[/b] [lbl=с.]с.[/lbl] книга\n\t\t[ex]китоби нав — новая "
+                             "книга[/ex]\n\t[b]2.[/b] "
+                             "письмо\n\tсм. [ref]китобхона[/ref]",
+                             "2|китобҳо|\x02\t[b]1.[/b] [lbl=с.]с.[/lbl] книга\n\t\t[ex]китоби нав — новая "
+                             "книга[/ex]\n\t[b]2.[/b] "
+                             "письмо\n\tсм. [ref]китобхона[/ref]",
+                             "3|надониста|\x02\tне зная",
+                             "4|дониста|\x02\tне зная",
+                             "5|надониста гуфтан|\x02\tсказать не зная",
+                             "6|об|\x02\tвода\n\t\t[ex]оби хунук — холодная вода[/ex]"};
 }
 
 void TestImportCli::whatEachFormatStores() {
@@ -282,7 +285,7 @@ void TestImportCli::replaceRefillsOneTableOnly() {
         "#NAME \"n\"\n#INDEX_LANGUAGE \"Russian\"\n#CONTENTS_LANGUAGE \"Tajik\"\n\nвода\n [trn]об[/trn]\n");
     const Run r = ws.import({"--replace", "--ru-tj", ws.path("new.dsl"), "--lang", "0"});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(ws.rows("acr_wt_tj"), QList<QByteArray>{"1|вода|об"});
+    QCOMPARE(ws.rows("acr_wt_tj"), QList<QByteArray>{"1|вода|\x02об"}); // a DSL article is marked
     QCOMPARE(ws.rows("acr_wt_ru"), ru);
     QCOMPARE(ws.scalar("SELECT Lang FROM Setups"), 0);
     QCOMPARE(ws.scalar("SELECT count(*) FROM Setups"), 1);
@@ -399,8 +402,9 @@ void TestImportCli::usageAndInputErrors_data() {
         << false << QStringList{"--table", "ru", "--ru-tj", ok} << 2 << "files for the other table";
     QTest::newRow("unknown --table") << false << QStringList{"--table", "de", ok} << 2
                                      << "--table is ru, tj or both";
-    QTest::newRow("unknown --format") << false << QStringList{"--format", "xdxf", "--tj-ru", ok} << 2
-                                      << "--format is tsv, tabfile or dsl, not \"xdxf\"";
+    QTest::newRow("unknown --format")
+        << false << QStringList{"--format", "mobi", "--tj-ru", ok} << 2
+        << "--format is tsv, tabfile, dsl, stardict, dictd or xdxf, not \"mobi\"";
     QTest::newRow("format not told by the name") << false << QStringList{"--tj-ru", "<dir>/words.dat"} << 2
                                                  << "cannot tell the format of <dir>/words.dat";
     QTest::newRow("--replace with --append") << false << QStringList{"--replace", "--append", "--tj-ru", ok}
@@ -528,7 +532,7 @@ void TestImportCli::failedImportLeavesTheOldStore() {
         }
         big.write(how == u"bad line"    ? "без табуляции\n"
                   : how == u"duplicate" ? "слово7\tещё\n"
-                  : how == u"dsl"       ? "конец\n [b]\n"
+                  : how == u"dsl"       ? "конец\n"
                                         : "");
     }
     if (how == u"dsl") {
