@@ -567,11 +567,18 @@ std::string targetName(const PgConnection &db) {
 ServerImport::ServerImport(PgConnection &db, ImportWaits waits) : m_db(db), m_waits(std::move(waits)) {
     m_db.execScript(kBecomeEditor);
     m_db.execScript(kNoticeLostClient);
-    ensureSchema(m_db);
+    // The lock's table before anything else: all an import changes, the schema included, is changed under
+    // the lock, so that two imports never replace the same function or policy at once.
+    m_db.execScript("CREATE TABLE IF NOT EXISTS sorbek_imports ()");
     m_setRole =
         "SET ROLE " + std::string(m_db.exec("SELECT quote_ident(current_user)", {}, true).bytes(0, 0));
     // The lock is the lock connection's transaction's: it ends with this object, or with the process.
     m_lockDb = sameRoleConnection(m_db, m_setRole);
+    takeImportLock();
+    ensureSchema(m_db);
+}
+
+void ServerImport::takeImportLock() {
     constexpr const char *lockImports = "LOCK TABLE sorbek_imports IN EXCLUSIVE MODE";
     m_lockDb.execScript("BEGIN");
     try {

@@ -98,6 +98,7 @@ public:
     void commit(const std::function<void(PgConnection &)> &alsoInTransaction = {});
 
 private:
+    void takeImportLock();
     void dropBuilt() noexcept;
 
     PgConnection &m_db;
