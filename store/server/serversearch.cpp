@@ -232,11 +232,9 @@ fulltext::Result ServerSearch::findInArticles(std::u16string_view query, std::si
     try {
         // Readers may not read the article index itself (serverstore.cpp): the function searches it for a
         // login that is not blocked.
-        std::vector<PgParam> withDirection{tableName(m_table)};
-        withDirection.insert(withDirection.end(), params.begin(), params.end());
         rows = m_db->exec("SELECT code, wrd, text, matches FROM sorbek_find_in_articles($1, $2::tsquery, "
                           "$3::tsquery, $4)",
-                          withDirection);
+                          {tableName(m_table), all.c_str(), any.c_str(), std::int64_t(limit)});
     } catch (const PgError &e) {
         // A dictionary imported by an older version has no such function, and lets readers read the index.
         if (e.sqlState() != kUndefinedFunction)
