@@ -13,6 +13,7 @@
 #include "store/building/storecheck.h"
 #include "store/building/storesources.h"
 #include "store/core/articlemarkup.h"
+#include "tests/support/scratchfiles.h"
 #include "tests/support/storefixture.h"
 
 #include <QDir>
@@ -27,21 +28,6 @@
 #include <zlib.h>
 
 namespace {
-
-class Files {
-public:
-    QString write(const QString &name, const QByteArray &bytes) {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write a test file");
-        return path;
-    }
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 std::string_view view(const QByteArray &bytes) {
     return std::string_view(bytes.constData(), std::size_t(bytes.size()));

@@ -9,6 +9,7 @@
 #include "formats/tsvsource.h"
 #include "store/building/tsvexport.h"
 #include "store/core/articlemarkup.h"
+#include "tests/support/scratchfiles.h"
 
 #include <QFile>
 #include <QSet>
@@ -54,20 +55,6 @@ QStringList readAll(store::EntrySource &source) {
     }
     return out;
 }
-
-class Files {
-public:
-    QString write(const QString &name, const QByteArray &bytes) {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write a test file");
-        return path;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 QStringList readDsl(const QByteArray &bytes, QString *path = nullptr,
                     store::DslSource::Options options = {}) {
