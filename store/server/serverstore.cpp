@@ -14,6 +14,7 @@
 #include <exception>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -211,15 +212,18 @@ bool tableExists(PgConnection &db, const char *name) {
 // when words were left out for want of room.
 bool appendWordsVector(std::string &row, std::string_view words, std::vector<std::string_view> &lexemes,
                        std::size_t &budget) {
+    // The words a lexeme may hold, in the order they come.
+    const auto forEachWord = [words](const auto &take) {
+        for (std::size_t at = 0; at < words.size();) {
+            const std::size_t end = std::min(words.find(' ', at), words.size());
+            const std::string_view word = words.substr(at, end - at);
+            at = end + 1;
+            if (!word.empty() && word.size() <= fulltext::kLongestIndexedWord)
+                take(word);
+        }
+    };
     lexemes.clear();
-    std::size_t at = 0;
-    while (at < words.size()) {
-        const std::size_t end = std::min(words.find(' ', at), words.size());
-        const std::string_view word = words.substr(at, end - at);
-        at = end + 1;
-        if (!word.empty() && word.size() <= fulltext::kLongestIndexedWord)
-            lexemes.push_back(word);
-    }
+    forEachWord([&lexemes](std::string_view word) { lexemes.push_back(word); });
     std::sort(lexemes.begin(), lexemes.end());
     lexemes.erase(std::unique(lexemes.begin(), lexemes.end()), lexemes.end());
     std::size_t bytes = 0;
@@ -228,24 +232,16 @@ bool appendWordsVector(std::string &row, std::string_view words, std::vector<std
     const bool fits = bytes <= budget;
     if (!fits) {
         // The words that come first in the article are kept: they are the ones people look for.
-        std::vector<std::string_view> seen;
-        std::size_t keptBytes = 0;
-        at = 0;
-        while (at < words.size()) {
-            const std::size_t end = std::min(words.find(' ', at), words.size());
-            const std::string_view word = words.substr(at, end - at);
-            at = end + 1;
-            if (word.empty() || word.size() > fulltext::kLongestIndexedWord ||
-                keptBytes + word.size() > budget)
-                continue;
-            const auto place = std::lower_bound(seen.begin(), seen.end(), word);
-            if (place != seen.end() && *place == word)
-                continue;
-            seen.insert(place, word);
-            keptBytes += word.size();
-        }
-        lexemes = std::move(seen);
-        bytes = keptBytes;
+        std::unordered_set<std::string_view> seen;
+        lexemes.clear();
+        bytes = 0;
+        forEachWord([&](std::string_view word) {
+            if (bytes + word.size() <= budget && seen.insert(word).second) {
+                lexemes.push_back(word);
+                bytes += word.size();
+            }
+        });
+        std::sort(lexemes.begin(), lexemes.end());
     }
     budget -= bytes;
     std::size_t length = 4;
